@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test, installing what it needs first: the
+# Linux program and its tests (window tests on a private X server), the unit
+# tests under the sanitizers, and the Windows program with its tests under Wine.
+set -euo pipefail
+cd "$(dirname "$0")"
+cmake/install-deps.sh test
+
+jobs=$(nproc)
+for preset in ci sanitize windows; do
+    echo "=== $preset"
+    cmake --preset "$preset"
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$jobs" --timeout 600
+done

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# install-deps.sh run|test: installs, from Debian's or Ubuntu's packages, what
+# it takes to build and start the program (run) or to build and run every test
+# (test). Packages already present are left alone.
+set -euo pipefail
+
+run_packages=(
+    cmake g++ make pkg-config
+    qt6-base-dev libgl-dev
+)
+test_packages=(
+    "${run_packages[@]}"
+    googletest libgtest-dev libbenchmark-dev
+    xvfb openbox xdotool xclip x11-utils imagemagick
+    valgrind binutils file
+    g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
+    desktop-file-utils dpkg-dev
+)
+
+case "${1:-}" in
+    run) wanted=("${run_packages[@]}") ;;
+    test) wanted=("${test_packages[@]}") ;;
+    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
+        || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -q
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

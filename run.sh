@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds wordbench (optimised) and starts it, installing what it needs first.
+set -euo pipefail
+cd "$(dirname "$0")"
+cmake/install-deps.sh run
+cmake --preset default -DWORDBENCH_BUILD_TESTS=OFF
+cmake --build --preset default --target wordbench -j "$(nproc)"
+exec build/default/bin/wordbench "$@"
