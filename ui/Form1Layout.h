@@ -12,6 +12,13 @@ namespace Form1Layout {
 constexpr const char* Title = "Form1";
 constexpr const char* ResultsTitle = "Results";
 
+// Shown in place of the Results box when the clipboard refuses the report.
+constexpr const char* ClipboardFailureTitle = "Clipboard unavailable";
+constexpr const char* ClipboardFailureText =
+    "The results could not be copied to the clipboard, so they are not shown.\n\n"
+    "Another program may be holding the clipboard open. Close it or wait a moment, "
+    "then click the button again.";
+
 constexpr int TwipsPerInch = 1440;
 constexpr int ClientWidthTwips = 5040;
 constexpr int ClientHeightTwips = 2595;
