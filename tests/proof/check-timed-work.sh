@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# check-timed-work.sh DRIVER WORDOPS_LIBRARY: proves from the optimised build
+# that what the runs time really happens.
+#  - Under callgrind, one click of each button calls each routine once per
+#    iteration: 1,600,000 times for the powers-of-two routines (and as many
+#    lookups in the table), 1,000,000 times for each sign routine; the loops
+#    call nothing else, so nothing is allocated inside them.
+#  - Each empty loop executes at least one instruction per iteration, so it
+#    was not deleted or collapsed.
+#  - MakeWordBySignTest still tests and branches.
+set -euo pipefail
+driver=$1
+wordops=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" --compress-strings=no \
+    --compress-pos=no "$driver" >"$work/reports.txt" 2>"$work/valgrind.log" \
+    || { cat "$work/valgrind.log"; exit 1; }
+cat "$work/reports.txt"
+
+# For every function: its own instruction count (self cost), and for every
+# call arc caller -> callee the number of calls.
+awk '
+    /^fn=/   { fn = substr($0, 4); next }
+    /^cfn=/  { cfn = substr($0, 5); next }
+    /^calls=/ { split(substr($0, 7), a, " "); calls[fn "\t" cfn] += a[1]; incall = 1; next }
+    /^[0-9+-]/ {
+        if (incall) { incall = 0; next }   # the cost line of a call arc is inclusive
+        n = split($0, f, " "); if (n >= 2) self[fn] += f[2]; next
+    }
+    END {
+        for (k in calls) print "calls\t" k "\t" calls[k]
+        for (k in self) print "self\t" k "\t" self[k]
+    }' "$work/cg.out" >"$work/arcs.tsv"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# calls LOOP ROUTINE: calls made from the loop function to the routine.
+calls() {
+    awk -F'\t' -v loop="$1" -v routine="$2" \
+        '$1 == "calls" && index($2, loop) && index($3, routine) { n += $4 } END { print n + 0 }' \
+        "$work/arcs.tsv"
+}
+expect_calls() {
+    local loop=$1 routine=$2 expected=$3 got
+    got=$(calls "$loop" "$routine")
+    if [ "$got" -eq "$expected" ]; then
+        echo "ok: $loop -> $routine: $got calls"
+    else
+        fail "$loop -> $routine: $got calls, expected $expected"
+    fi
+}
+expect_calls PowersByPowerLoop 'WordOps::BitSetByPower(' 1600000
+expect_calls PowersByLookupLoop 'WordOps::BitSetByLookup(' 1600000
+expect_calls 'WordOps::BitSetByLookup(' 'WordOps::PowerOfTwo(' 1600000
+expect_calls MakeWordBySignTestLoop 'WordOps::MakeWordBySignTest(' 1000000
+expect_calls MakeWordByMathLoop 'WordOps::MakeWordByMath(' 1000000
+expect_calls SwapWordsByNarrowingLoop 'WordOps::SwapWordsByNarrowing(' 1000000
+expect_calls SwapWordsByMathLoop 'WordOps::SwapWordsByMath(' 1000000
+
+# The loops call their routine and nothing else: no allocation, no text work.
+others=$(awk -F'\t' '$1 == "calls" && $2 ~ /Loop/ && $3 !~ /WordOps::/ { print $2 " -> " $3 }' "$work/arcs.tsv")
+[ -z "$others" ] || fail "a timed loop calls something besides its routine: $others"
+for loop in PowersEmptyLoop SignEmptyLoop; do
+    n=$(awk -F'\t' -v loop="$loop" '$1 == "calls" && index($2, loop) { n += $4 } END { print n + 0 }' "$work/arcs.tsv")
+    [ "$n" -eq 0 ] || fail "$loop makes $n calls"
+done
+
+# self LOOP: instructions executed in the loop function itself.
+self() {
+    awk -F'\t' -v loop="$1" '$1 == "self" && index($2, loop) { n += $3 } END { print n + 0 }' "$work/arcs.tsv"
+}
+expect_iterations() {
+    local loop=$1 iterations=$2 got
+    got=$(self "$loop")
+    if [ "$got" -ge "$iterations" ]; then
+        echo "ok: $loop executed $got instructions for $iterations iterations"
+    else
+        fail "$loop executed only $got instructions for $iterations iterations"
+    fi
+}
+expect_iterations PowersEmptyLoop 1600000
+# The two sign runs share one empty loop shape: 2 x 1,000,000 iterations.
+expect_iterations SignEmptyLoop 2000000
+
+# The sign test keeps its compare and conditional branch.
+body=$(objdump -d --no-show-raw-insn -C "$wordops" \
+    | awk '/^[0-9a-f]+ <WordOps::MakeWordBySignTest\(/ { on = 1; next } on && /^$/ { exit } on')
+if echo "$body" | grep -Eq $'\tj(a|ae|b|be|e|ne|g|ge|l|le|s|ns|o|no)\\b'; then
+    echo "ok: MakeWordBySignTest branches"
+else
+    echo "$body"
+    fail "MakeWordBySignTest has no conditional branch"
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "every timed call and every empty iteration happens"
