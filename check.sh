@@ -13,3 +13,8 @@ for preset in ci sanitize windows; do
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs" --timeout 600
 done
+
+# The packages, built and checked; the .deb is installed, started and removed.
+echo "=== packages"
+tests/package/check-linux-package.sh
+tests/package/check-windows-package.sh

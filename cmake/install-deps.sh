@@ -14,7 +14,7 @@ test_packages=(
     xvfb openbox xdotool xclip x11-utils imagemagick
     valgrind binutils file
     g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
-    desktop-file-utils dpkg-dev
+    desktop-file-utils dpkg-dev unzip
 )
 
 case "${1:-}" in

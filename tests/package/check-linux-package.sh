@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# check-linux-package.sh: builds the Linux packages (.deb and .tar.gz) and
+# checks them: the files each carries, the .deb's metadata and computed
+# dependencies, the binaries stripped, the desktop entry valid and the icons
+# of the size their folder says. Then installs the .deb on this machine with
+# apt, starts the installed program on a private X server, waits for its
+# window, closes it, and removes the package again.
+# Needs root (or sudo) for the install; leaves the machine as it found it.
+# pass only prints and cannot fail, so "test && pass || fail" is an if-else.
+# shellcheck disable=SC2015
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source_dir=$PWD
+build=$source_dir/build/package
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# Packages of an earlier version would otherwise be found next to the new ones.
+rm -f "$build"/wordbench_*.deb "$build"/wordbench-*.tar.gz
+cmake --workflow --preset package
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+arch=$(dpkg --print-architecture)
+deb=$build/wordbench_${version}_${arch}.deb
+tgz=$build/wordbench-${version}-Linux.tar.gz
+for package in "$deb" "$tgz"; do
+    [ -f "$package" ] || { echo "FAIL: no package $package" >&2; exit 1; }
+done
+
+# What every Linux package installs, relative to its prefix.
+expected=(bin/wordbench share/applications/wordbench.desktop
+          share/icons/hicolor/scalable/apps/wordbench.svg share/doc/wordbench/LICENSE)
+icon_sizes=(16 24 32 48 64 128 256)
+for size in "${icon_sizes[@]}"; do
+    expected+=("share/icons/hicolor/${size}x${size}/apps/wordbench.png")
+done
+[ -f README.md ] && expected+=(share/doc/wordbench/README.md)
+[ -f "$build/bin/wordbench-bench" ] && expected+=(bin/wordbench-bench)
+
+# same_files WHAT LISTING: LISTING (one path a line) holds exactly the files
+# expected, no more and no fewer.
+same_files() {
+    local difference
+    if difference=$(diff <(printf '%s\n' "${expected[@]}" | sort) <(printf '%s\n' "$2" | sort)); then
+        pass "$1 holds exactly the ${#expected[@]} expected files"
+    else
+        fail "$1 holds other files than expected (< missing, > unexpected):"
+        echo "$difference" >&2
+    fi
+}
+
+# --- the .deb
+deb_files=$(dpkg-deb --fsys-tarfile "$deb" | tar t | grep -v '/$' | sed 's|^\./usr/||')
+same_files "$(basename "$deb")" "$deb_files"
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = wordbench ] && pass "Package: wordbench" || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] && pass "Version: $version" || fail "Version: $(field Version), project: $version"
+[ "$(field Architecture)" = "$arch" ] && pass "Architecture: $arch" || fail "Architecture: $(field Architecture)"
+[ "$(field Section)" = devel ] && pass "Section: devel" || fail "Section: $(field Section)"
+[ -n "$(field Maintainer)" ] && pass "Maintainer: $(field Maintainer)" || fail "no Maintainer"
+[ "$(field Description | wc -l)" -ge 2 ] && pass "Description has a summary and a body" \
+    || fail "Description: $(field Description)"
+[ -z "$(field Homepage)" ] && pass "no Homepage" || fail "Homepage: $(field Homepage)"
+depends=$(field Depends)
+# A version bound on the Qt library is what dpkg-shlibdeps writes; a list
+# kept by hand would not have one.
+if grep -Eq '(^|, )libqt6widgets6 \(>= [^)]+\)' <<<"$depends"; then
+    pass "Depends, computed from the binaries: $depends"
+else
+    fail "Depends lacks libqt6widgets6 with a version bound: $depends"
+fi
+
+unpacked=$(mktemp -d)
+screens=$build/screenshots
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked/deb"
+for program in "$unpacked"/deb/usr/bin/*; do
+    description=$(file -b "$program")
+    case $description in
+        ELF*executable*", stripped"*|ELF*"shared object"*", stripped"*)
+            pass "$(basename "$program") is a stripped executable" ;;
+        *) fail "$(basename "$program"): $description" ;;
+    esac
+done
+entry=$unpacked/deb/usr/share/applications/wordbench.desktop
+if desktop-file-validate "$entry"; then
+    pass "desktop entry validates"
+else
+    fail "desktop-file-validate rejects the desktop entry"
+fi
+# The entry must start what the package installs and show the icon it installs.
+for key in Name=wordbench Exec=wordbench Icon=wordbench Terminal=false Type=Application; do
+    grep -qx "$key" "$entry" && pass "desktop entry: $key" || fail "desktop entry lacks $key"
+done
+grep -Eq '^Comment=.+' "$entry" && pass "desktop entry has a Comment" || fail "desktop entry lacks a Comment"
+grep -Eq '^Categories=(.*;)?Development;' "$entry" && pass "desktop entry is in Development" \
+    || fail "desktop entry is not in the Development category"
+for size in "${icon_sizes[@]}"; do
+    icon=$unpacked/deb/usr/share/icons/hicolor/${size}x${size}/apps/wordbench.png
+    actual=$(identify -format '%wx%h' "$icon" 2>/dev/null || echo unreadable)
+    [ "$actual" = "${size}x${size}" ] && pass "icon ${size}x${size}" || fail "icon in ${size}x${size} is $actual"
+done
+cmp -s "$unpacked/deb/usr/share/doc/wordbench/LICENSE" LICENSE && pass "LICENSE" || fail "LICENSE differs"
+
+# --- the .tar.gz: the same files under one folder named after the package
+top=wordbench-${version}-Linux
+tgz_listing=$(tar tzf "$tgz" | grep -v '/$')
+outside=$(grep -v "^$top/" <<<"$tgz_listing" || true)
+[ -z "$outside" ] && pass "$(basename "$tgz") keeps everything under $top/" \
+    || fail "$(basename "$tgz") has files outside $top/: $outside"
+same_files "$(basename "$tgz")" "$(cut -d/ -f2- <<<"$tgz_listing")"
+mkdir "$unpacked/tgz"
+tar xzf "$tgz" -C "$unpacked/tgz"
+for file in "${expected[@]}"; do
+    cmp -s "$unpacked/tgz/$top/$file" "$unpacked/deb/usr/$file" \
+        || fail "$file differs between the .tar.gz and the .deb"
+done
+[ -x "$unpacked/tgz/$top/bin/wordbench" ] && pass "bin/wordbench in the .tar.gz is executable" \
+    || fail "bin/wordbench in the .tar.gz is not executable"
+
+# --- the .deb installed on this machine
+as_root=
+[ "$(id -u)" -eq 0 ] || as_root=sudo
+if dpkg-query -W -f='${Status}' wordbench 2>/dev/null | grep -q 'install ok installed'; then
+    echo "FAIL: a wordbench package is already installed here; remove it before this check" >&2
+    exit 1
+fi
+apt_get() {
+    $as_root env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=300 -o Dpkg::Use-Pty=0 "$@"
+}
+uninstall() {
+    apt_get remove wordbench
+    if dpkg-query -W -f='${Status}' wordbench 2>/dev/null | grep -q 'install ok installed' \
+        || [ -e /usr/bin/wordbench ]; then
+        fail "wordbench is still installed after apt-get remove"
+    else
+        pass "apt-get remove took wordbench off the machine"
+    fi
+}
+trap 'uninstall; rm -rf "$unpacked"' EXIT
+apt_get install "$deb"
+installed=$(dpkg-query -W -f='${Version}' wordbench)
+[ "$installed" = "$version" ] && pass "apt installed wordbench $installed" \
+    || fail "installed version is $installed, not $version"
+for file in "${expected[@]}"; do
+    [ -f "/usr/$file" ] || fail "/usr/$file missing after installing the .deb"
+done
+mkdir -p "$screens"
+if tests/e2e/with-display.sh tests/package/show-window.sh "$screens/installed-linux.png" /usr/bin/wordbench; then
+    pass "the installed /usr/bin/wordbench shows Form1 and ends when it is closed"
+else
+    fail "the installed /usr/bin/wordbench"
+fi
+
+trap 'rm -rf "$unpacked"' EXIT
+uninstall
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) of the Linux packages failed" >&2
+    exit 1
+fi
+echo "Linux packages are good: $(basename "$deb"), $(basename "$tgz")"

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# check-windows-package.sh: cross-builds the Windows package (.zip) and checks
+# it: one folder holding exactly wordbench.exe, README.txt and LICENSE.txt; the
+# program a stripped 64-bit GUI executable that needs no DLL but Windows' own.
+# Then unpacks the zip and starts the program from there under Wine on a
+# private X server, waits for its window, closes it.
+# pass only prints and cannot fail, so "test && pass || fail" is an if-else.
+# shellcheck disable=SC2015
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source_dir=$PWD
+build=$source_dir/build/package-windows
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+rm -f "$build"/wordbench-*.zip
+cmake --workflow --preset package-windows
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+top=wordbench-${version}-win64
+zip=$build/$top.zip
+[ -f "$zip" ] || { echo "FAIL: no package $zip" >&2; exit 1; }
+
+expected=("$top/wordbench.exe" "$top/LICENSE.txt")
+[ -f README.md ] && expected+=("$top/README.txt")
+listing=$(unzip -Z1 "$zip" | grep -v '/$')
+if difference=$(diff <(printf '%s\n' "${expected[@]}" | sort) <(sort <<<"$listing")); then
+    pass "$(basename "$zip") holds exactly: ${expected[*]}"
+else
+    fail "$(basename "$zip") holds other files than expected (< missing, > unexpected):"
+    echo "$difference" >&2
+fi
+
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+unzip -q "$zip" -d "$unpacked"
+exe=$unpacked/$top/wordbench.exe
+
+description=$(file -b "$exe")
+case $description in
+    "PE32+ executable (GUI) x86-64"*) pass "wordbench.exe: $description" ;;
+    *) fail "wordbench.exe is not a 64-bit Windows GUI program: $description" ;;
+esac
+if x86_64-w64-mingw32-nm "$exe" 2>&1 | grep -q 'no symbols'; then
+    pass "wordbench.exe is stripped"
+else
+    fail "wordbench.exe still carries its symbol table"
+fi
+# Only DLLs every Windows has may be imported: the zip carries no others.
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+foreign=$(grep -viE '^(kernel32|user32|gdi32|comctl32|comdlg32|winmm|msvcrt|ucrtbase|advapi32|shell32|ole32|oleaut32|uxtheme|dwmapi|shlwapi|api-ms-win-[a-z0-9-]+)\.dll$' <<<"$imports" || true)
+if [ -z "$foreign" ]; then
+    pass "wordbench.exe imports only system DLLs: $(tr '\n' ' ' <<<"$imports")"
+else
+    fail "wordbench.exe needs DLLs that are not in the zip: $(tr '\n' ' ' <<<"$foreign")"
+fi
+# Explorer shows the version and the icon from the program's resources; the
+# version there must be the one in the package's name.
+resources=$(x86_64-w64-mingw32-windres -i "$exe" -O rc 2>/dev/null || true)
+for key in FileVersion ProductVersion; do
+    if grep -q "VALUE \"$key\", \"$version\"" <<<"$resources"; then
+        pass "wordbench.exe $key $version"
+    else
+        fail "wordbench.exe $key is not $version: $(grep "\"$key\"" <<<"$resources" || echo none)"
+    fi
+done
+grep -q '^/\* Type: group icon' <<<"$resources" && pass "wordbench.exe carries its icon" \
+    || fail "wordbench.exe has no icon resource"
+cmp -s "$unpacked/$top/LICENSE.txt" LICENSE && pass "LICENSE.txt" || fail "LICENSE.txt differs from LICENSE"
+if [ -f README.md ]; then
+    cmp -s "$unpacked/$top/README.txt" README.md && pass "README.txt" || fail "README.txt differs from README.md"
+fi
+
+# Run in place from the unpacked folder, in a Wine prefix of this build's own.
+screens=$build/screenshots
+mkdir -p "$screens"
+# Wine's server and desktop outlive the program by a few seconds: they are
+# waited for while the display still stands, so that nothing of this check
+# outlives it.
+export WINEPREFIX=$build/wineprefix
+# shellcheck disable=SC2016 # the inner shell expands them
+if (cd "$unpacked/$top" && WORDBENCH_SHOW_TIMEOUT=120 "$source_dir/tests/e2e/with-display.sh" \
+        bash -c '"$@"; status=$?; wineserver -w; exit $status' show-window \
+        "$source_dir/tests/package/show-window.sh" "$screens/unzipped-windows.png" \
+        "$source_dir/cmake/wine-run.sh" "$WINEPREFIX" ./wordbench.exe); then
+    pass "the unzipped wordbench.exe shows Form1 under Wine and ends when it is closed"
+else
+    fail "the unzipped wordbench.exe under Wine"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) of the Windows package failed" >&2
+    exit 1
+fi
+echo "Windows package is good: $(basename "$zip")"
