@@ -1,0 +1,78 @@
+#include "Form1.h"
+
+#include "Form1Layout.h"
+
+#include <QIcon>
+#include <QPushButton>
+
+namespace {
+
+// Qt scales logical pixels to the screen itself, so the layout is given at the
+// reference 96 dots per inch.
+constexpr int ReferenceDpi = 96;
+
+int Pixels(int twips)
+{
+    return Form1Layout::TwipsToPixels(twips, ReferenceDpi);
+}
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/wordbench-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+QPushButton* MakeButton(QWidget* window, const Form1Layout::ButtonLayout& layout)
+{
+    auto* button = new QPushButton(QString::fromLatin1(layout.Caption), window);
+    button->setObjectName(QString::fromLatin1(layout.Name));
+    button->setGeometry(Pixels(layout.LeftTwips), Pixels(layout.TopTwips),
+                        Pixels(Form1Layout::ButtonWidthTwips),
+                        Pixels(Form1Layout::ButtonHeightTwips));
+    // Return does nothing on a button of this window; no button stands in for
+    // the window as its default.
+    button->setDefault(false);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+Form1::Form1(QWidget* parent)
+    : QWidget(parent),
+      Command1(MakeButton(this, Form1Layout::Buttons[0])),
+      Command2(MakeButton(this, Form1Layout::Buttons[1])),
+      Command3(MakeButton(this, Form1Layout::Buttons[2])),
+      Output(*this)
+{
+    setObjectName(QString::fromLatin1(Form1Layout::Title));
+    setWindowTitle(QString::fromLatin1(Form1Layout::Title));
+    setWindowIcon(ProgramIcon());
+    // The client area; the window system places the window.
+    resize(Pixels(Form1Layout::ClientWidthTwips), Pixels(Form1Layout::ClientHeightTwips));
+
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Command3);
+    Command1->setFocus();
+}
+
+void Form1::Command1_Click()
+{
+    ExecuteRun(*Form1Layout::Buttons[0].Run, Output);
+}
+
+void Form1::Command2_Click()
+{
+    ExecuteRun(*Form1Layout::Buttons[1].Run, Output);
+}
+
+void Form1::Command3_Click()
+{
+    ExecuteRun(*Form1Layout::Buttons[2].Run, Output);
+}

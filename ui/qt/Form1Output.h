@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Runs.h"
+
+#include <QString>
+
+class QClipboard;
+class QWidget;
+
+// Where a run's report goes in the Qt front end: the system clipboard and
+// message boxes owned by the window that started the run.
+class Form1Output : public RunOutput {
+public:
+    explicit Form1Output(QWidget& owner) : Owner(owner) {}
+    virtual ~Form1Output() = default;
+    Form1Output(const Form1Output&) = delete;
+    Form1Output& operator=(const Form1Output&) = delete;
+
+    bool PutOnClipboard(const std::string& report) override;
+    void ShowResults(const std::string& report) override;
+    void ShowClipboardFailure() override;
+
+protected:
+    // The one step that hands the text to the clipboard. Another program can
+    // take the clipboard at any moment, so PutOnClipboard checks afterwards
+    // what the clipboard really holds; tests replace this step to make that
+    // happen on demand.
+    virtual void PlaceOnClipboard(QClipboard& clipboard, const QString& text);
+
+private:
+    QWidget& Owner;
+};
