@@ -13,7 +13,7 @@ test_packages=(
     googletest libgtest-dev libbenchmark-dev
     xvfb openbox xdotool xclip x11-utils imagemagick
     valgrind binutils file
-    g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 util-linux
     desktop-file-utils dpkg-dev unzip
 )
 

@@ -1,0 +1,143 @@
+// The multimedia timer on Windows: the four functions of the system's winmm.
+//
+// winmm.dll is not one of the KnownDLLs, so a static import would let a copy
+// planted next to the program be loaded in its place. It is therefore loaded
+// from the system directory only, and its functions are looked up once, before
+// the program starts.
+#include "MmTimer.h"
+#include "MmTimerWin32.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace MmTimer {
+
+namespace {
+
+// winmm's signatures; our TIMECAPS has the system's layout.
+using GetDevCapsFunction = MMRESULT(WINAPI*)(TIMECAPS*, UINT);
+using PeriodFunction = MMRESULT(WINAPI*)(UINT);
+using GetTimeFunction = DWORD(WINAPI*)();
+
+static_assert(sizeof(UINT) == sizeof(std::uint32_t) && sizeof(DWORD) == sizeof(std::uint32_t));
+
+// Stand-ins while winmm is missing, so that no call goes through a null
+// pointer; the program refuses to run when they are in place.
+MMRESULT WINAPI NoGetDevCaps(TIMECAPS*, UINT)
+{
+    return TIMERR_NOCANDO;
+}
+
+MMRESULT WINAPI NoPeriod(UINT)
+{
+    return TIMERR_NOCANDO;
+}
+
+DWORD WINAPI NoGetTime()
+{
+    return 0;
+}
+
+// GetProcAddress returns one generic function type; going through void(*)()
+// is the conversion every compiler accepts without a warning.
+template <class Function>
+Function Lookup(HMODULE module, const char* name)
+{
+    const FARPROC found = GetProcAddress(module, name);
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+// Windows 11 may ignore the timer-resolution request of a process whose
+// windows are hidden or minimised. The stopwatch needs its 1 ms steps
+// whatever the window's state, so the process opts out of that throttling.
+// Older systems have no such setting and no such throttling.
+void KeepTimerResolutionHonoured()
+{
+    // From the Windows SDK, which older MinGW headers lack.
+    struct PowerThrottlingState {
+        ULONG Version;
+        ULONG ControlMask;
+        ULONG StateMask;
+    };
+    constexpr ULONG PowerThrottlingCurrentVersion = 1;
+    constexpr ULONG PowerThrottlingIgnoreTimerResolution = 0x4;
+    constexpr int ProcessPowerThrottlingClass = 4;
+    using SetProcessInformationFunction = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    if (kernel == nullptr)
+        return;
+    const auto setProcessInformation =
+        Lookup<SetProcessInformationFunction>(kernel, "SetProcessInformation");
+    if (setProcessInformation == nullptr)
+        return;
+    // Controlling the flag with its state bit clear means: never ignore.
+    PowerThrottlingState state = {PowerThrottlingCurrentVersion, PowerThrottlingIgnoreTimerResolution, 0};
+    setProcessInformation(GetCurrentProcess(), ProcessPowerThrottlingClass, &state, sizeof state);
+}
+
+struct SystemTimer {
+    GetDevCapsFunction GetDevCaps = NoGetDevCaps;
+    PeriodFunction BeginPeriod = NoPeriod;
+    PeriodFunction EndPeriod = NoPeriod;
+    GetTimeFunction GetTime = NoGetTime;
+    bool Loaded = false;
+};
+
+SystemTimer LoadSystemTimer()
+{
+    SystemTimer timer;
+    const HMODULE winmm = LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (winmm == nullptr)
+        return timer;
+    const auto getDevCaps = Lookup<GetDevCapsFunction>(winmm, "timeGetDevCaps");
+    const auto beginPeriod = Lookup<PeriodFunction>(winmm, "timeBeginPeriod");
+    const auto endPeriod = Lookup<PeriodFunction>(winmm, "timeEndPeriod");
+    const auto getTime = Lookup<GetTimeFunction>(winmm, "timeGetTime");
+    if (getDevCaps == nullptr || beginPeriod == nullptr || endPeriod == nullptr || getTime == nullptr) {
+        FreeLibrary(winmm);
+        return timer;
+    }
+    // The library stays loaded for the life of the process.
+    timer = {getDevCaps, beginPeriod, endPeriod, getTime, true};
+    KeepTimerResolutionHonoured();
+    return timer;
+}
+
+// Set up once, before wWinMain; read-only afterwards.
+const SystemTimer Timer = LoadSystemTimer();
+
+} // namespace
+
+bool SystemTimerLoaded()
+{
+    return Timer.Loaded;
+}
+
+MMRESULT timeGetDevCaps(TIMECAPS* caps, std::uint32_t size)
+{
+    return Timer.GetDevCaps(caps, size);
+}
+
+MMRESULT timeBeginPeriod(std::uint32_t periodMs)
+{
+    return Timer.BeginPeriod(periodMs);
+}
+
+MMRESULT timeEndPeriod(std::uint32_t periodMs)
+{
+    return Timer.EndPeriod(periodMs);
+}
+
+// One indirect call and nothing else: Elapsed is a single counter read.
+std::uint32_t timeGetTime()
+{
+    return Timer.GetTime();
+}
+
+} // namespace MmTimer

@@ -1,0 +1,89 @@
+#include "Form1Output.h"
+
+#include "Form1Layout.h"
+
+#include <cstring>
+
+namespace {
+
+// About one second in all: long enough for another program's brief hold of
+// the clipboard, short enough for a frozen window to go unnoticed.
+constexpr int ClipboardOpenAttempts = 10;
+constexpr DWORD ClipboardRetryDelayMs = 100;
+
+bool OpenClipboardPatiently(HWND owner)
+{
+    for (int attempt = 1; attempt <= ClipboardOpenAttempts; ++attempt) {
+        if (OpenClipboard(owner))
+            return true;
+        if (attempt < ClipboardOpenAttempts)
+            Sleep(ClipboardRetryDelayMs);
+    }
+    return false;
+}
+
+// A movable global block holding text and its terminating NUL, as the
+// clipboard requires; nullptr if there is no memory.
+HGLOBAL CopyToGlobal(std::wstring_view text)
+{
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (memory == nullptr)
+        return nullptr;
+    auto* target = static_cast<wchar_t*>(GlobalLock(memory));
+    if (target == nullptr) {
+        GlobalFree(memory);
+        return nullptr;
+    }
+    std::memcpy(target, text.data(), text.size() * sizeof(wchar_t));
+    target[text.size()] = L'\0';
+    GlobalUnlock(memory);
+    return memory;
+}
+
+} // namespace
+
+std::wstring WidenAscii(std::string_view text)
+{
+    std::wstring wide;
+    wide.reserve(text.size());
+    for (const char c : text)
+        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    return wide;
+}
+
+bool PutTextOnClipboard(HWND owner, std::wstring_view text)
+{
+    if (!OpenClipboardPatiently(owner))
+        return false;
+    bool placed = false;
+    if (EmptyClipboard()) {
+        const HGLOBAL memory = CopyToGlobal(text);
+        if (memory != nullptr) {
+            // Once taken, the block belongs to the system; if refused, it is
+            // still ours to free.
+            placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+            if (!placed)
+                GlobalFree(memory);
+        }
+    }
+    CloseClipboard();
+    return placed;
+}
+
+bool Form1Output::PutOnClipboard(const std::string& report)
+{
+    return PutTextOnClipboard(Owner, WidenAscii(report));
+}
+
+void Form1Output::ShowResults(const std::string& report)
+{
+    MessageBoxW(Owner, WidenAscii(report).c_str(), WidenAscii(Form1Layout::ResultsTitle).c_str(),
+                MB_OK | MB_ICONINFORMATION);
+}
+
+void Form1Output::ShowClipboardFailure()
+{
+    MessageBoxW(Owner, WidenAscii(Form1Layout::ClipboardFailureText).c_str(),
+                WidenAscii(Form1Layout::ClipboardFailureTitle).c_str(), MB_OK | MB_ICONWARNING);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Runs.h"
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+// Form1's side of a run: the Windows clipboard and message boxes owned by the
+// window, which therefore takes no input while a box is open.
+class Form1Output final : public RunOutput {
+public:
+    explicit Form1Output(HWND owner) : Owner(owner) {}
+
+    bool PutOnClipboard(const std::string& report) override;
+    void ShowResults(const std::string& report) override;
+    void ShowClipboardFailure() override;
+
+private:
+    HWND Owner;
+};
+
+// The texts of this program are plain ASCII, so each char is one UTF-16 unit.
+std::wstring WidenAscii(std::string_view text);
+
+// Empties the clipboard and puts text on it as CF_UNICODETEXT, with owner as
+// the clipboard's owner. Another program may have the clipboard open for a
+// moment, so opening it is retried for a bounded time. False if the text could
+// not be set.
+bool PutTextOnClipboard(HWND owner, std::wstring_view text);
