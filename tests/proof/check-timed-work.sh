@@ -7,7 +7,7 @@
 #    call nothing else, so nothing is allocated inside them.
 #  - Each empty loop executes at least one instruction per iteration, so it
 #    was not deleted or collapsed.
-#  - MakeWordBySignTest still tests and branches.
+#  - MakeWordBySignTest still tests and branches (check-sign-branch.sh).
 set -euo pipefail
 driver=$1
 wordops=$2
@@ -86,14 +86,7 @@ expect_iterations PowersEmptyLoop 1600000
 expect_iterations SignEmptyLoop 2000000
 
 # The sign test keeps its compare and conditional branch.
-body=$(objdump -d --no-show-raw-insn -C "$wordops" \
-    | awk '/^[0-9a-f]+ <WordOps::MakeWordBySignTest\(/ { on = 1; next } on && /^$/ { exit } on')
-if echo "$body" | grep -Eq $'\tj(a|ae|b|be|e|ne|g|ge|l|le|s|ns|o|no)\\b'; then
-    echo "ok: MakeWordBySignTest branches"
-else
-    echo "$body"
-    fail "MakeWordBySignTest has no conditional branch"
-fi
+"$(dirname "$0")/check-sign-branch.sh" objdump "$wordops" || fail "MakeWordBySignTest lost its branch"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "every timed call and every empty iteration happens"
