@@ -36,7 +36,7 @@ TEST(MmTimerLinux, CounterAdvancesInMillisecondSteps)
     // Every step seen by a busy reader is exactly one millisecond.
     std::uint32_t last = timeGetTime();
     int steps = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
     while (std::chrono::steady_clock::now() < until) {
         const std::uint32_t now = timeGetTime();
         if (now != last) {

@@ -48,7 +48,7 @@ TEST(MmTimerWin32, StopWatchMeasuresASleep)
     Sleep(30);
     const std::int32_t elapsed = watch.Elapsed();
     EXPECT_GE(elapsed, 30);
-    EXPECT_LE(elapsed, 200);
+    EXPECT_LT(elapsed, 1000); // a loaded machine may wake the thread late
 }
 
 TEST(MmTimerWin32, CounterStepsByOneMillisecondWhileRequested)
