@@ -122,42 +122,52 @@ done
 [ -x "$unpacked/tgz/$top/bin/wordbench" ] && pass "bin/wordbench in the .tar.gz is executable" \
     || fail "bin/wordbench in the .tar.gz is not executable"
 
-# --- the .deb installed on this machine
-as_root=
-[ "$(id -u)" -eq 0 ] || as_root=sudo
-if dpkg-query -W -f='${Status}' wordbench 2>/dev/null | grep -q 'install ok installed'; then
-    echo "FAIL: a wordbench package is already installed here; remove it before this check" >&2
-    exit 1
-fi
-apt_get() {
-    $as_root env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=300 -o Dpkg::Use-Pty=0 "$@"
-}
-uninstall() {
-    apt_get remove wordbench
-    if dpkg-query -W -f='${Status}' wordbench 2>/dev/null | grep -q 'install ok installed' \
-        || [ -e /usr/bin/wordbench ]; then
-        fail "wordbench is still installed after apt-get remove"
+# --- the .deb installed on this machine. That changes the machine, so it is
+# done in CI (CI=true) or when asked for (WORDBENCH_INSTALL_CHECK=1); otherwise
+# the program unpacked from the .deb is started instead.
+mkdir -p "$screens"
+show_window() {
+    if tests/e2e/with-display.sh tests/package/show-window.sh "$screens/installed-linux.png" "$1"; then
+        pass "$1 shows Form1 and ends when it is closed"
     else
-        pass "apt-get remove took wordbench off the machine"
+        fail "$1 does not show Form1 or does not end when closed"
     fi
 }
-trap 'uninstall; rm -rf "$unpacked"' EXIT
-apt_get install "$deb"
-installed=$(dpkg-query -W -f='${Version}' wordbench)
-[ "$installed" = "$version" ] && pass "apt installed wordbench $installed" \
-    || fail "installed version is $installed, not $version"
-for file in "${expected[@]}"; do
-    [ -f "/usr/$file" ] || fail "/usr/$file missing after installing the .deb"
-done
-mkdir -p "$screens"
-if tests/e2e/with-display.sh tests/package/show-window.sh "$screens/installed-linux.png" /usr/bin/wordbench; then
-    pass "the installed /usr/bin/wordbench shows Form1 and ends when it is closed"
+already_installed() {
+    dpkg-query -W -f='${Status}' wordbench 2>/dev/null | grep -q 'install ok installed'
+}
+if [ "${CI:-}" != true ] && [ "${WORDBENCH_INSTALL_CHECK:-}" != 1 ]; then
+    echo "note: not installing the .deb on this machine (CI=true or WORDBENCH_INSTALL_CHECK=1 does)"
+    show_window "$unpacked/deb/usr/bin/wordbench"
+elif already_installed; then
+    echo "note: a wordbench package is installed here already; it is left alone and not replaced"
+    show_window "$unpacked/deb/usr/bin/wordbench"
 else
-    fail "the installed /usr/bin/wordbench"
+    as_root=
+    [ "$(id -u)" -eq 0 ] || as_root=sudo
+    apt_get() {
+        $as_root env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=300 -o Dpkg::Use-Pty=0 "$@"
+    }
+    uninstall() {
+        apt_get remove wordbench
+        if already_installed || [ -e /usr/bin/wordbench ]; then
+            fail "wordbench is still installed after apt-get remove"
+        else
+            pass "apt-get remove took wordbench off the machine"
+        fi
+    }
+    trap 'uninstall; rm -rf "$unpacked"' EXIT
+    apt_get install "$deb"
+    installed=$(dpkg-query -W -f='${Version}' wordbench)
+    [ "$installed" = "$version" ] && pass "apt installed wordbench $installed" \
+        || fail "installed version is $installed, not $version"
+    for file in "${expected[@]}"; do
+        [ -f "/usr/$file" ] || fail "/usr/$file missing after installing the .deb"
+    done
+    show_window /usr/bin/wordbench
+    trap 'rm -rf "$unpacked"' EXIT
+    uninstall
 fi
-
-trap 'rm -rf "$unpacked"' EXIT
-uninstall
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) of the Linux packages failed" >&2
