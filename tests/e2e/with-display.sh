@@ -9,13 +9,18 @@ workdir=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
 xvfb_pid=$!
 wm_pid=
+command_pid=
 cleanup() {
+    [ -n "$command_pid" ] && kill "$command_pid" 2>/dev/null
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
     kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$workdir"
 }
 trap cleanup EXIT
+# A test runner that gives up on us sends TERM: the X server and the window
+# manager must not outlive this script.
+trap 'exit 143' TERM INT HUP
 for _ in $(seq 200); do
     [ -s "$workdir/display" ] && break
     kill -0 "$xvfb_pid" 2>/dev/null || { cat "$workdir/xvfb.log" >&2; exit 1; }
@@ -31,4 +36,10 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 
-"$@"
+# In the background, so that a signal reaches the traps at once.
+"$@" &
+command_pid=$!
+status=0
+wait "$command_pid" || status=$?
+command_pid=
+exit "$status"

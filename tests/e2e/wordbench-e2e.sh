@@ -90,8 +90,13 @@ start() {
     local size
     size=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
     [ "$size" = "$client_size" ] || fail "client area is $size, not $client_size"
-    xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (16 x 16)' \
-        || fail "the window has no 16x16 icon"
+    # Qt may set the icon property just after the window is mapped.
+    local tries=100
+    until xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (16 x 16)'; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "the window has no 16x16 icon"
+        sleep 0.05
+    done
     sleep 0.5 # let the window paint before the screenshot
     import -window root "$shots/$1.png"
 }
