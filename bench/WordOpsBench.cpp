@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -294,7 +295,8 @@ int main(int argc, char** argv)
 
     WarnIfUnoptimised();
     RegisterAll();
-    CollectingReporter reporter(benchmark::CreateDefaultDisplayReporter());
+    const std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
+    CollectingReporter reporter(display.get());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);
 
