@@ -17,6 +17,8 @@ cleanup() {
     rm -f "$log"
 }
 trap cleanup EXIT
+# shellcheck source=x11-lib.sh
+. "$(dirname "$0")/x11-lib.sh"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -35,12 +37,8 @@ declare -A button_rect=(
     [Command2]="28 64 113 33"
     [Command3]="28 108 113 33"
 )
-# The two labels of each button's report, as extended regular expressions.
-declare -A button_labels=(
-    [Command1]="Using 2\^Bit: |Using Lookup: "
-    [Command2]="Sign test: |Raw math: "
-    [Command3]="Sign test: |Raw math: "
-)
+# Each button's index in the report table of x11-lib.sh.
+declare -A button_index=([Command1]=0 [Command2]=1 [Command3]=2)
 
 # visible_windows NAME: ids of the mapped windows titled exactly NAME.
 visible_windows() {
@@ -49,21 +47,7 @@ visible_windows() {
 
 # wait_window NAME: waits up to 20 s for a window titled NAME and prints its id.
 wait_window() {
-    local id
-    id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) \
-        || fail "no window \"$1\" within 20 s"
-    [ -n "$id" ] || fail "no window \"$1\""
-    echo "$id"
-}
-
-# wait_gone NAME SECONDS: waits until no window titled NAME is shown.
-wait_gone() {
-    local tries=$(($2 * 20))
-    while [ -n "$(visible_windows "$1")" ]; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || fail "window \"$1\" still open after $2 s"
-        sleep 0.05
-    done
+    find_window "$1" 20 || fail "no window \"$1\" within 20 s"
 }
 
 # origin ID: the screen position of the window's client area, "x y".
@@ -134,14 +118,11 @@ clipboard_marker() {
 
 # check_report BUTTON: the clipboard holds a well-formed report of BUTTON's run.
 check_report() {
-    local first second content cr=$'\r' nl=$'\n'
-    first=${button_labels[$1]%%|*}
-    second=${button_labels[$1]#*|}
+    local content pattern
     # The x keeps command substitution from eating the final line end.
     content=$(xclip -o -selection clipboard; printf x)
     content=${content%x}
-    local number="-?(0|[1-9][0-9]*) ms$cr$nl"
-    local pattern="^Loop overhead: $number$first$number$second$number\$"
+    pattern=$(report_pattern "${button_index[$1]}" $'\r\n')
     [[ $content =~ $pattern ]] || fail "$1: clipboard holds $(printf %q "$content")"
     echo "$1: report on the clipboard: $(printf %q "$content")"
 }
@@ -194,7 +175,7 @@ run_button() {
     [ "$open" -eq 1 ] || fail "$1: $open Results boxes open after a click on the blocked window"
 
     xdotool windowactivate --sync "$box" key Return
-    wait_gone Results 5
+    window_gone Results 5 || fail "window \"Results\" still open after 5 s"
     sleep 1
     [ -z "$(visible_windows Results)" ] || fail "$1: a Results box opened after the first was dismissed"
     kill -0 "$pid" 2>/dev/null || fail "the program ended after $1's run"

@@ -27,6 +27,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# shellcheck source=../e2e/x11-lib.sh
+. "$(dirname "$0")/../e2e/x11-lib.sh"
 
 # The layout in twips, converted to pixels at the DPI as the program must:
 # rounded to the nearest pixel. At 96 DPI that is a client area of 336 x 173
@@ -37,28 +39,8 @@ button_left=("$(px 420)" "$(px 420)" "$(px 420)")
 button_top=("$(px 300)" "$(px 960)" "$(px 1620)")
 captions=("Powers of Two" "Sign Test 1" "Sign Test 2")
 first_id=101
-n='-?[0-9]+'
-reports=(
-    "^Loop overhead: $n ms\\\\r\\\\nUsing 2\\^Bit: $n ms\\\\r\\\\nUsing Lookup: $n ms\\\\r\\\\n\$"
-    "^Loop overhead: $n ms\\\\r\\\\nSign test: $n ms\\\\r\\\\nRaw math: $n ms\\\\r\\\\n\$"
-    "^Loop overhead: $n ms\\\\r\\\\nSign test: $n ms\\\\r\\\\nRaw math: $n ms\\\\r\\\\n\$"
-)
-
-# find_window NAME [SECONDS]: the X window of the top-level Windows window
-# titled exactly NAME, waiting for it to appear.
-find_window() {
-    timeout "${2:-30}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
-}
-
-# window_gone NAME [SECONDS]: true once no visible window is titled NAME.
-window_gone() {
-    local deadline=$((SECONDS + ${2:-10}))
-    while [ $SECONDS -lt $deadline ]; do
-        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    return 1
-}
+# clipread writes the text's line ends as the two characters \r and \n.
+clipread_eol='\\r\\n'
 
 probe() { wine_in_prefix "$bin/winprobe.exe" "$1" | tr -d '\r'; }
 clipboard() { wine_in_prefix "$bin/clipread.exe" | tr -d '\r'; }
@@ -140,7 +122,7 @@ expect_results() {
     local text shown form_state
     text=$(clipboard) || fail "no text on the clipboard after ${captions[$1]}"
     note "clipboard after ${captions[$1]}: $text"
-    [[ $text =~ ${reports[$1]} ]] || fail "clipboard after ${captions[$1]} is not its report: $text"
+    [[ $text =~ $(report_pattern "$1" "$clipread_eol") ]] || fail "clipboard after ${captions[$1]} is not its report: $text"
     local box_info
     box_info=$(probe Results)
     shown=$(sed -n 's/^child 65535 [-0-9]* [-0-9]* [0-9]* [0-9]* [0-9a-f]* Static //p' <<<"$box_info")
