@@ -1,26 +1,22 @@
-// The window's three comparisons again, measured by Google Benchmark: many
-// repetitions instead of one, nanoseconds per call instead of milliseconds per
-// loop, and a median with its spread. The loops keep the shape and the
-// barriers of the window's loops, so that a figure here times one of the calls
-// the window times.
+// The window's three comparisons measured by Google Benchmark: many
+// repetitions instead of one, nanoseconds per call besides milliseconds per
+// loop, and a median with its spread. It times the window's own loop
+// functions, so a figure here stands for the same calls as the window's line.
 
-#include "OptimizerBarrier.h"
-#include "WordOps.h"
+#include "Comparisons.h"
+#include "Form1Layout.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
-
-using OptimizerBarrier::Keep;
-using OptimizerBarrier::Touch;
 
 #if defined(WORDBENCH_BENCH_UNOPTIMISED) \
     || ((defined(__GNUC__) || defined(__clang__)) && !defined(__OPTIMIZE__))
@@ -29,145 +25,74 @@ constexpr bool BuiltUnoptimised = true;
 constexpr bool BuiltUnoptimised = false;
 #endif
 
-// -28918 is the 16-bit pattern 0x8F0A; sign-extended for the word swap.
-constexpr std::int16_t PowersValue = -28918;
-constexpr std::int32_t SwapValue = -28918;
-
-// One benchmark iteration is one block of calls: for the powers of two the
-// window's inner loop over Bit 0 to 15, for the sign runs as many turns of the
-// window's single loop. Every figure printed at the end is per call.
-constexpr std::int32_t PowersLastBit = 15;
-constexpr std::int32_t CallsPerIteration = PowersLastBit + 1;
-
-// The calls one line of the window stands for.
-constexpr double PowersWindowCalls = 16.0 * 100000.0;
-constexpr double SignWindowCalls = 1000000.0;
-
-// The loop shapes, each with its body inlined. As in the window, the counter
-// passes through a barrier on every turn so that the empty loop runs in full,
-// and every result through another so that no call is dropped; the routines
-// sit in another translation unit outside link-time optimisation.
-template <class Body>
-inline void PowersBlock(Body body)
-{
-    for (std::int32_t Inner = 0; Inner <= PowersLastBit; ++Inner) {
-        Touch(Inner);
-        body(Inner);
-    }
-}
-
-template <class Body>
-inline void SignBlock(Body body)
-{
-    for (std::int32_t Counter = 1; Counter <= CallsPerIteration; ++Counter) {
-        Touch(Counter);
-        body();
-    }
-}
-
-// The byte operands of Sign Test 1. As in the window, the loops reach them
-// through a reference, so they are read again for every call instead of being
-// folded into it; the other loops take the operands and ignore them.
-struct ByteOperands {
-    std::uint8_t Hi = 0;
-    std::uint8_t Lo = 0;
-};
-
-const ByteOperands NoOperands{};
-const ByteOperands SignTest1Operands{128, 255};
-
-void PowersEmpty(benchmark::State& state, const ByteOperands&)
-{
-    for (auto _ : state)
-        PowersBlock([](std::int32_t) {});
-}
-
-void PowersByPower(benchmark::State& state, const ByteOperands&)
-{
-    for (auto _ : state)
-        PowersBlock([](std::int32_t Inner) {
-            Keep(WordOps::BitSetByPower(PowersValue, static_cast<std::int16_t>(Inner)));
-        });
-}
-
-void PowersByLookup(benchmark::State& state, const ByteOperands&)
-{
-    for (auto _ : state)
-        PowersBlock([](std::int32_t Inner) {
-            Keep(WordOps::BitSetByLookup(PowersValue, static_cast<std::int16_t>(Inner)));
-        });
-}
-
-void SignEmpty(benchmark::State& state, const ByteOperands&)
-{
-    for (auto _ : state)
-        SignBlock([] {});
-}
-
-void MakeWordSignTest(benchmark::State& state, const ByteOperands& operands)
-{
-    for (auto _ : state)
-        SignBlock([&operands] { Keep(WordOps::MakeWordBySignTest(operands.Hi, operands.Lo)); });
-}
-
-void MakeWordMath(benchmark::State& state, const ByteOperands& operands)
-{
-    for (auto _ : state)
-        SignBlock([&operands] { Keep(WordOps::MakeWordByMath(operands.Hi, operands.Lo)); });
-}
-
-void SwapNarrowing(benchmark::State& state, const ByteOperands&)
-{
-    for (auto _ : state)
-        SignBlock([] { Keep(WordOps::SwapWordsByNarrowing(SwapValue)); });
-}
-
-void SwapMath(benchmark::State& state, const ByteOperands&)
-{
-    for (auto _ : state)
-        SignBlock([] { Keep(WordOps::SwapWordsByMath(SwapValue)); });
-}
-
-// One comparison of the window: its empty loop and its two routines, each
-// registered as a benchmark of its own (so that a filter can pick any of them).
+// One of the loops of a comparison, registered as a benchmark of its own so
+// that a filter can pick it; one benchmark iteration is one whole loop, the
+// very function a click on the window's button times.
 struct Measured {
-    const char* Label; // the window's label, without its ": "
-    const char* Routine;
-    const char* Name; // benchmark name
-    void (*Function)(benchmark::State&, const ByteOperands&);
+    std::string Label;   // the window's label without its ": "
+    std::string Routine; // what the loop calls
+    std::string Name;    // benchmark name
 };
 
 struct Comparison {
-    const char* Title;
-    double WindowCalls;
-    const ByteOperands* Operands;
+    const char* Title; // the caption of the window's button
+    const RunDescription* Run;
     Measured Empty;
     Measured First;
     Measured Second;
 };
 
-const Comparison Comparisons[] = {
-    {"Powers of Two", PowersWindowCalls, &NoOperands,
-     {"Empty loop", "(loop turn, no call)", "PowersOfTwo/EmptyLoop", PowersEmpty},
-     {"Using 2^Bit", "BitSetByPower", "PowersOfTwo/BitSetByPower", PowersByPower},
-     {"Using Lookup", "BitSetByLookup", "PowersOfTwo/BitSetByLookup", PowersByLookup}},
-    {"Sign Test 1", SignWindowCalls, &SignTest1Operands,
-     {"Empty loop", "(loop turn, no call)", "SignTest1/EmptyLoop", SignEmpty},
-     {"Sign test", "MakeWordBySignTest", "SignTest1/MakeWordBySignTest", MakeWordSignTest},
-     {"Raw math", "MakeWordByMath", "SignTest1/MakeWordByMath", MakeWordMath}},
-    {"Sign Test 2", SignWindowCalls, &NoOperands,
-     {"Empty loop", "(loop turn, no call)", "SignTest2/EmptyLoop", SignEmpty},
-     {"Sign test", "SwapWordsByNarrowing", "SignTest2/SwapWordsByNarrowing", SwapNarrowing},
-     {"Raw math", "SwapWordsByMath", "SignTest2/SwapWordsByMath", SwapMath}},
-};
-
-void RegisterAll()
+// "Powers of Two" becomes "PowersOfTwo", for benchmark names without spaces.
+std::string WithoutSpaces(std::string_view text)
 {
-    for (const Comparison& comparison : Comparisons)
-        for (const Measured* measured : {&comparison.Empty, &comparison.First, &comparison.Second})
-            // Wall-clock time, as the window's millisecond timer measures.
-            benchmark::RegisterBenchmark(measured->Name, measured->Function, *comparison.Operands)
-                ->UseRealTime();
+    std::string name;
+    for (const char c : text)
+        if (c != ' ')
+            name += c;
+    return name;
+}
+
+Measured Describe(const std::string& prefix, const TimedLoop& loop)
+{
+    std::string_view label = loop.Label;
+    if (label.size() >= 2 && label.substr(label.size() - 2) == ": ")
+        label.remove_suffix(2);
+    return {std::string(label), std::string(loop.Routine), prefix + "/" + std::string(loop.Routine)};
+}
+
+std::vector<Comparison> DescribeComparisons()
+{
+    std::vector<Comparison> comparisons;
+    for (const Form1Layout::ButtonLayout& button : Form1Layout::Buttons) {
+        const std::string prefix = WithoutSpaces(button.Caption);
+        comparisons.push_back({button.Caption, button.Run,
+                               {"Empty loop", "(loop turn, no call)", prefix + "/EmptyLoop"},
+                               Describe(prefix, button.Run->First),
+                               Describe(prefix, button.Run->Second)});
+    }
+    return comparisons;
+}
+
+void RegisterAll(const std::vector<Comparison>& comparisons)
+{
+    // Wall-clock time, as the window's millisecond timer measures.
+    for (const Comparison& comparison : comparisons) {
+        const RunDescription* run = comparison.Run;
+        benchmark::RegisterBenchmark(comparison.Empty.Name.c_str(), [run](benchmark::State& state) {
+            for (auto _ : state)
+                run->EmptyLoop();
+        })->UseRealTime();
+        for (const TimedLoop* loop : {&run->First, &run->Second}) {
+            const Measured& measured = loop == &run->First ? comparison.First : comparison.Second;
+            benchmark::RegisterBenchmark(measured.Name.c_str(), [run, loop](benchmark::State& state) {
+                // As in the window, the loop reads the operands through a
+                // reference on every call.
+                const RunOperands operands = run->Operands;
+                for (auto _ : state)
+                    loop->Loop(operands);
+            })->UseRealTime();
+        }
+    }
 }
 
 // What the table needs from one benchmark, in nanoseconds per iteration.
@@ -208,7 +133,7 @@ public:
 
     void Finalize() override { Display->Finalize(); }
 
-    const Figures* Find(const char* name) const
+    const Figures* Find(const std::string& name) const
     {
         const auto found = Collected.find(name);
         return found == Collected.end() ? nullptr : &found->second;
@@ -219,19 +144,21 @@ private:
     std::map<std::string, Figures, std::less<>> Collected;
 };
 
+// Figures are per call: a benchmark iteration is one whole loop of the
+// window, CallsPerLoop calls. The window line is the loop's time net of the
+// empty loop, in milliseconds, which is what the window reports.
 void PrintRow(const Measured& measured, const Figures& figures, double emptyPerCall, bool net,
-              double windowCalls)
+              double calls)
 {
-    const double perCall = figures.Median / CallsPerIteration;
-    std::printf("  %-14s %-22s %9.3f", measured.Label, measured.Routine, perCall);
+    const double perCall = figures.Median / calls;
+    std::printf("  %-14s %-22s %9.3f", measured.Label.c_str(), measured.Routine.c_str(), perCall);
     if (figures.StdDev >= 0)
-        std::printf("  %7.3f  %5.1f%%", figures.StdDev / CallsPerIteration,
+        std::printf("  %7.3f  %5.1f%%", figures.StdDev / calls,
                     figures.Median > 0 ? 100.0 * figures.StdDev / figures.Median : 0.0);
     else
         std::printf("  %7s  %6s", "-", "-");
     if (net)
-        std::printf("  %9.3f  %9.1f ms", perCall - emptyPerCall,
-                    (perCall - emptyPerCall) * windowCalls / 1e6);
+        std::printf("  %9.3f  %9.1f ms", perCall - emptyPerCall, (perCall - emptyPerCall) * calls / 1e6);
     std::printf("\n");
 }
 
@@ -244,17 +171,18 @@ void PrintTable(const Comparison& comparison, const CollectingReporter& reporter
         std::printf("\n%s\n  not all of its three loops were run\n", comparison.Title);
         return;
     }
+    const double calls = comparison.Run->CallsPerLoop;
     std::printf("\n%s (median of %lld repetitions)\n", comparison.Title,
                 static_cast<long long>(first->Repetitions));
-    const double emptyPerCall = empty->Median / CallsPerIteration;
+    const double emptyPerCall = empty->Median / calls;
     std::printf("  %-14s %-22s %9s  %7s  %6s  %9s  %12s\n", "ns per call", "routine", "gross",
                 "stddev", "cv", "net", "window line");
-    PrintRow(comparison.Empty, *empty, emptyPerCall, false, 0);
-    PrintRow(comparison.First, *first, emptyPerCall, true, comparison.WindowCalls);
-    PrintRow(comparison.Second, *second, emptyPerCall, true, comparison.WindowCalls);
-    const double firstNet = first->Median / CallsPerIteration - emptyPerCall;
-    const double secondNet = second->Median / CallsPerIteration - emptyPerCall;
-    std::printf("  Ratio %s / %s: ", comparison.First.Label, comparison.Second.Label);
+    PrintRow(comparison.Empty, *empty, emptyPerCall, false, calls);
+    PrintRow(comparison.First, *first, emptyPerCall, true, calls);
+    PrintRow(comparison.Second, *second, emptyPerCall, true, calls);
+    const double firstNet = first->Median - empty->Median;
+    const double secondNet = second->Median - empty->Median;
+    std::printf("  Ratio %s / %s: ", comparison.First.Label.c_str(), comparison.Second.Label.c_str());
     if (secondNet > 0)
         std::printf("%.2f net of the empty loop", firstNet / secondNet);
     else
@@ -294,7 +222,8 @@ int main(int argc, char** argv)
         return 1;
 
     WarnIfUnoptimised();
-    RegisterAll();
+    const std::vector<Comparison> comparisons = DescribeComparisons();
+    RegisterAll(comparisons);
     const std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
     CollectingReporter reporter(display.get());
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -302,8 +231,9 @@ int main(int argc, char** argv)
 
     std::printf("\nMedian per call over all repetitions; gross includes one turn of the empty\n"
                 "loop, net is gross minus the empty loop. A window line is net x calls\n"
-                "(1,600,000 for Powers of Two, 1,000,000 for the sign tests).\n");
-    for (const Comparison& comparison : Comparisons)
+                "(1,600,000 for Powers of Two, 1,000,000 for the sign tests): the whole loop\n"
+                "net of the empty loop, as the window reports it.\n");
+    for (const Comparison& comparison : comparisons)
         PrintTable(comparison, reporter);
     WarnIfUnoptimised();
     benchmark::Shutdown();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runs.h"
+#include "Comparisons.h"
 
 #include <array>
 #include <cstdint>

@@ -1,35 +1,15 @@
 #pragma once
 
+#include "Comparisons.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 // The runs behind the three buttons of Form1, free of any window toolkit. A run
-// times an empty loop for the overhead, then each of two routines in a loop of
-// the same shape, and hands a three-line report to the front end.
-
-// The two byte operands of the byte-assembly run. They are set after the
-// overhead line is written and read on every call of the measured loops; the
-// other runs pass their operands as constants and ignore these.
-struct RunOperands {
-    std::uint8_t Hi = 0;
-    std::uint8_t Lo = 0;
-};
-
-// What distinguishes one run from another. The three loops of a run have the
-// same shape, so subtracting the empty loop leaves the cost of the calls.
-struct RunDescription {
-    void (*EmptyLoop)();
-    RunOperands Operands;
-    std::string_view FirstLabel;
-    void (*FirstLoop)(const RunOperands&);
-    std::string_view SecondLabel;
-    void (*SecondLoop)(const RunOperands&);
-};
-
-extern const RunDescription PowersOfTwoRun; // Command1
-extern const RunDescription ByteAssemblyRun; // Command2
-extern const RunDescription WordSwapRun; // Command3
+// times one comparison with the stopwatch: its empty loop for the overhead,
+// then each of its two routines in a loop of the same shape, and hands a
+// three-line report to the front end.
 
 // The front end's side of a run.
 class RunOutput {

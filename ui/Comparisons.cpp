@@ -1,0 +1,112 @@
+#include "Comparisons.h"
+
+#include "OptimizerBarrier.h"
+#include "WordOps.h"
+
+namespace {
+
+using OptimizerBarrier::Keep;
+using OptimizerBarrier::Touch;
+
+// -28918 is the 16-bit pattern 0x8F0A; sign-extended for the word swap.
+constexpr std::int16_t PowersValue = -28918;
+constexpr std::int32_t SwapValue = -28918;
+
+constexpr std::int32_t PowersOuterCount = 100000;
+constexpr std::int32_t PowersLastBit = 15;
+constexpr std::int32_t PowersCalls = PowersOuterCount * (PowersLastBit + 1);
+constexpr std::int32_t SignLoopCount = 1000000;
+
+// The loop shapes, each written once and given its body. Every body is inlined
+// into its loop. Each iteration passes the counter through one barrier, so the
+// empty loop runs in full, and the body's value through another, so that no
+// call is dropped; the empty loops keep a constant of the same type instead of
+// a result, so that every loop of a comparison does the same barrier work and
+// the subtraction cancels it. The routines themselves sit in another
+// translation unit, outside link-time optimisation, so every call is a real
+// call.
+template <class Body>
+inline void PowersLoop(Body body)
+{
+    for (std::int32_t Outer = 1; Outer <= PowersOuterCount; ++Outer) {
+        for (std::int32_t Inner = 0; Inner <= PowersLastBit; ++Inner) {
+            Touch(Inner);
+            Keep(body(static_cast<std::int16_t>(Inner)));
+        }
+    }
+}
+
+template <class Body>
+inline void SignLoop(Body body)
+{
+    for (std::int32_t Counter = 1; Counter <= SignLoopCount; ++Counter) {
+        Touch(Counter);
+        Keep(body());
+    }
+}
+
+// The loops are named functions so that a profile of the program can find
+// each of them and count what it calls.
+void PowersEmptyLoop()
+{
+    PowersLoop([](std::int16_t) { return false; });
+}
+
+void PowersByPowerLoop(const RunOperands&)
+{
+    PowersLoop([](std::int16_t Bit) { return WordOps::BitSetByPower(PowersValue, Bit); });
+}
+
+void PowersByLookupLoop(const RunOperands&)
+{
+    PowersLoop([](std::int16_t Bit) { return WordOps::BitSetByLookup(PowersValue, Bit); });
+}
+
+// Shared by both sign comparisons; their routines return 16- and 32-bit values,
+// whose barrier costs the same.
+void SignEmptyLoop()
+{
+    SignLoop([] { return std::int32_t{0}; });
+}
+
+// The operands are reached through a reference, so they are read again for
+// every call instead of being folded into it.
+void MakeWordBySignTestLoop(const RunOperands& operands)
+{
+    SignLoop([&operands] { return WordOps::MakeWordBySignTest(operands.Hi, operands.Lo); });
+}
+
+void MakeWordByMathLoop(const RunOperands& operands)
+{
+    SignLoop([&operands] { return WordOps::MakeWordByMath(operands.Hi, operands.Lo); });
+}
+
+void SwapWordsByNarrowingLoop(const RunOperands&)
+{
+    SignLoop([] { return WordOps::SwapWordsByNarrowing(SwapValue); });
+}
+
+void SwapWordsByMathLoop(const RunOperands&)
+{
+    SignLoop([] { return WordOps::SwapWordsByMath(SwapValue); });
+}
+
+} // namespace
+
+const RunDescription PowersOfTwoRun = {
+    PowersCalls, PowersEmptyLoop, {},
+    {"Using 2^Bit: ", "BitSetByPower", PowersByPowerLoop},
+    {"Using Lookup: ", "BitSetByLookup", PowersByLookupLoop},
+};
+
+const RunDescription ByteAssemblyRun = {
+    SignLoopCount, SignEmptyLoop, {128, 255},
+    {"Sign test: ", "MakeWordBySignTest", MakeWordBySignTestLoop},
+    {"Raw math: ", "MakeWordByMath", MakeWordByMathLoop},
+};
+
+const RunDescription WordSwapRun = {
+    SignLoopCount, SignEmptyLoop, {},
+    {"Sign test: ", "SwapWordsByNarrowing", SwapWordsByNarrowingLoop},
+    {"Raw math: ", "SwapWordsByMath", SwapWordsByMathLoop},
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The three comparisons behind Form1's buttons: for each, its empty loop and
+// the two loops over the routines it compares, with their report labels. They
+// are written once, here, and timed by the window's runs and by the benchmark
+// alike, so that both measure the same loops. Nothing here depends on a timer
+// or a window toolkit.
+
+// The two byte operands of the byte-assembly comparison. Its loops read them
+// on every call; the other comparisons pass their operands as constants and
+// ignore these.
+struct RunOperands {
+    std::uint8_t Hi = 0;
+    std::uint8_t Lo = 0;
+};
+
+// One measured loop: the routine it calls once per iteration and the label of
+// its line in the report.
+struct TimedLoop {
+    std::string_view Label;   // as in the report, e.g. "Using 2^Bit: "
+    std::string_view Routine; // e.g. "BitSetByPower"
+    void (*Loop)(const RunOperands&);
+};
+
+// What distinguishes one comparison from another. The three loops of a
+// comparison have the same shape and the same barriers per iteration, so
+// subtracting the empty loop leaves the cost of the calls.
+struct RunDescription {
+    std::int32_t CallsPerLoop; // iterations of each loop, one call in each
+    void (*EmptyLoop)();
+    RunOperands Operands;
+    TimedLoop First;
+    TimedLoop Second;
+};
+
+extern const RunDescription PowersOfTwoRun;  // Command1
+extern const RunDescription ByteAssemblyRun; // Command2
+extern const RunDescription WordSwapRun;     // Command3
