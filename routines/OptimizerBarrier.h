@@ -1,9 +1,23 @@
 #pragma once
 
 // Compiler-specific pieces that keep timed work from being optimised away.
-// Everything here compiles to no instruction at all on GCC and Clang; on MSVC,
-// which has no inline assembly on x64, a volatile store stands in, made both in
-// the empty loop and in the measured loops so that the subtraction cancels it.
+//
+// On GCC and Clang each barrier is an empty inline assembly statement: it
+// compiles to no instruction at all and only tells the optimiser that a value
+// is used (Keep) or may have changed (Touch).
+//
+// MSVC has no inline assembly on x64. There, and on GCC and Clang built with
+// WORDBENCH_PORTABLE_BARRIERS (a build option, so that this path is compiled
+// and tested on every platform), the barriers go through volatile variables,
+// which the optimiser must read and write as often as the code says: Keep is
+// one store, Touch one load and one add (of a zero it cannot know), TouchArm
+// one store. These cost a few instructions where the assembly costs none, but
+// the same in every loop of a comparison: each turn of the empty loop and of
+// both measured loops passes its counter through Touch and one value through
+// Keep (the empty loop a constant of the same kind), so the subtraction of the
+// empty loop cancels them. Both arms of MakeWordBySignTest make one store
+// each, so the branch costs the same whichever way it goes; MakeWordByMath has
+// no barrier, so on this path the sign test's line also holds that one store.
 
 #if defined(_MSC_VER) && !defined(__clang__)
 #define WORDBENCH_NOINLINE __declspec(noinline)
@@ -15,20 +29,44 @@
 #define WORDBENCH_NOINLINE __attribute__((noipa))
 #endif
 
+#if (defined(_MSC_VER) && !defined(__clang__)) || defined(WORDBENCH_PORTABLE_BARRIERS)
+#define WORDBENCH_STORE_BARRIERS 1
+#endif
+
 namespace OptimizerBarrier {
 
-#if defined(_MSC_VER) && !defined(__clang__)
+#ifdef WORDBENCH_STORE_BARRIERS
+template <class T>
+inline volatile T Sink{};
+
+// Sink, but one of its own for each arm of a branch.
+template <int Arm, class T>
+inline volatile T ArmSink{};
+
 template <class T>
 inline void Keep(T value)
 {
-    static volatile T Sink;
-    Sink = value;
+    Sink<T> = value;
 }
 
 template <class T>
+inline volatile T Zero{};
+
+// The optimiser cannot know what the load gives, so it cannot know the value
+// afterwards: a loop whose counter passes through this can be neither unrolled
+// by its count nor collapsed.
+template <class T>
 inline void Touch(T& value)
 {
-    Keep(value);
+    value = static_cast<T>(value + Zero<T>);
+}
+
+// Each arm stores to a variable of its own: the arms then differ, so they
+// cannot be merged into one, and each makes exactly one store.
+template <int Arm, class T>
+inline void TouchArm(T& value)
+{
+    ArmSink<Arm, T> = value;
 }
 #else
 // The value must exist in a register at this point: a discarded result cannot
@@ -45,6 +83,16 @@ template <class T>
 inline void Touch(T& value)
 {
     asm volatile("" : "+r"(value));
+}
+
+// Touch, for one arm of a branch whose arms compute the same value. The arm's
+// number is an operand of the statement, so the statements of two arms are not
+// the same and the optimiser cannot merge the arms; neither emits an
+// instruction.
+template <int Arm, class T>
+inline void TouchArm(T& value)
+{
+    asm volatile("" : "+r"(value) : "n"(Arm));
 }
 #endif
 

@@ -2,7 +2,13 @@
 
 #include "OptimizerBarrier.h"
 
+#include <cfloat>
 #include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define WORDBENCH_SSE2_CONVERSION 1
+#endif
 
 namespace WordOps {
 
@@ -28,17 +34,43 @@ std::int32_t HighHalf(std::int32_t Value)
     return (masked / 65536) & 0xFFFF;
 }
 
+// The base of the power, read on every call. A literal 2.0 lets the optimiser
+// replace the general power function by something cheaper (Clang turns
+// pow(2.0, n) into ldexp(1.0, n)); a volatile base is one it cannot know, so
+// every compiler calls pow. The read costs what loading the literal from the
+// constant pool would.
+const volatile double PowerBase = 2.0;
+
+// x, from 0 to just under 2^31, to the nearest integer with ties to even
+// (0.5 becomes 0, 2.5 becomes 2), inline and without a library call.
+inline std::int32_t RoundToMask(double x)
+{
+#ifdef WORDBENCH_SSE2_CONVERSION
+    // One cvtsd2si, which rounds by the current rounding mode: by default to
+    // nearest, ties to even.
+    return _mm_cvtsd_si32(_mm_set_sd(x));
+#else
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
+#error "the rounding below needs double arithmetic rounded to double"
+#endif
+    // Elsewhere: 2^52 + x has no bits left for a fraction, so the addition
+    // rounds x to an integer by the current rounding mode, and the subtraction
+    // is exact. The conversion of the integral result then truncates nothing.
+    const double rounded = (x + 0x1p52) - 0x1p52;
+    return static_cast<std::int32_t>(rounded);
+#endif
+}
+
 } // namespace
 
 bool BitSetByPower(std::int16_t Value, std::int16_t Bit)
 {
-    const double power = std::pow(2.0, static_cast<double>(Bit));
+    const double power = std::pow(PowerBase, static_cast<double>(Bit));
     // 2^31 and more do not fit a 32-bit signed mask; converting them would be
     // undefined, so such a bit is reported as not set.
     if (!(power < 2147483648.0))
         return false;
-    // Default rounding mode: to nearest, ties to even (0.5 becomes 0).
-    const std::int32_t mask = static_cast<std::int32_t>(std::nearbyint(power));
+    const std::int32_t mask = RoundToMask(power);
     const std::int32_t widened = Value;
     return (widened & mask) > 0;
 }
@@ -72,14 +104,17 @@ bool BitSetByLookup(std::int16_t Value, std::int16_t Bit)
 std::int16_t MakeWordBySignTest(std::uint8_t Hi, std::uint8_t Lo)
 {
     // Both arms build the same pattern; the branch itself is what is timed.
-    // The barrier in one arm keeps the compiler from merging the two arms or
-    // turning them into a conditional move.
+    // A barrier of its own in each arm keeps the compiler from merging the two
+    // arms or turning them into a conditional move, and costs the same in both.
+    std::uint16_t pattern = 0;
     if (Hi > 127) {
-        std::uint16_t pattern = static_cast<std::uint16_t>((Hi << 8) | Lo);
-        OptimizerBarrier::Touch(pattern);
-        return AsSigned16(pattern);
+        pattern = static_cast<std::uint16_t>((Hi << 8) | Lo);
+        OptimizerBarrier::TouchArm<1>(pattern);
+    } else {
+        pattern = static_cast<std::uint16_t>((Hi << 8) | Lo);
+        OptimizerBarrier::TouchArm<2>(pattern);
     }
-    return AsSigned16(static_cast<std::uint16_t>((Hi << 8) | Lo));
+    return AsSigned16(pattern);
 }
 
 std::int16_t MakeWordByMath(std::uint8_t Hi, std::uint8_t Lo)

@@ -59,6 +59,21 @@ TEST(BitSetWithinWord, MatchesThePatternForEveryBit)
     }
 }
 
+// Above the word the power's mask reaches into the sign extension: every bit
+// from 16 to 30 is set exactly when Value is negative, for the power; the
+// table has no entry there.
+TEST(BitSetAboveWord, PowerSeesTheSignExtensionLookupSeesNothing)
+{
+    const std::int16_t values[] = {-28918, -1, std::numeric_limits<std::int16_t>::min(), 0, 1,
+                                   std::numeric_limits<std::int16_t>::max()};
+    for (const std::int16_t value : values) {
+        for (std::int16_t bit = 16; bit <= 30; ++bit) {
+            EXPECT_EQ(BitSetByPower(value, bit), value < 0) << value << " bit " << bit;
+            EXPECT_FALSE(BitSetByLookup(value, bit)) << value << " bit " << bit;
+        }
+    }
+}
+
 TEST(BitSetWithinWord, PatternOf8F0AHasBits1_3_8To11And15)
 {
     std::uint16_t fromPower = 0;

@@ -5,8 +5,7 @@
 set -euo pipefail
 objdump=$1
 library=$2
-body=$("$objdump" -d --no-show-raw-insn -C "$library" \
-    | awk '/^[0-9a-f]+ <WordOps::MakeWordBySignTest\(/ { on = 1; next } on && /^$/ { exit } on')
+body=$("$(dirname "$0")/disassemble-routine.sh" "$objdump" "$library" MakeWordBySignTest)
 if [ -z "$body" ]; then
     echo "FAIL: MakeWordBySignTest not found in $library"
     exit 1

@@ -5,6 +5,8 @@
 #    iteration: 1,600,000 times for the powers-of-two routines (and as many
 #    lookups in the table), 1,000,000 times for each sign routine; the loops
 #    call nothing else, so nothing is allocated inside them.
+#  - Every call of BitSetByPower calls the library's pow (1,600,000 calls):
+#    the power is computed, not replaced by a cheaper function.
 #  - Each empty loop executes at least one instruction per iteration, so it
 #    was not deleted or collapsed.
 #  - MakeWordBySignTest still tests and branches (check-sign-branch.sh).
@@ -55,6 +57,14 @@ expect_calls() {
 expect_calls PowersByPowerLoop 'WordOps::BitSetByPower(' 1600000
 expect_calls PowersByLookupLoop 'WordOps::BitSetByLookup(' 1600000
 expect_calls 'WordOps::BitSetByLookup(' 'WordOps::PowerOfTwo(' 1600000
+# The C library's pow, by its name without a symbol version (pow@@GLIBC_2.29).
+pow_calls=$(awk -F'\t' '$1 == "calls" && index($2, "WordOps::BitSetByPower(") {
+        callee = $3; sub(/@.*/, "", callee); if (callee == "pow") n += $4 } END { print n + 0 }' "$work/arcs.tsv")
+if [ "$pow_calls" -eq 1600000 ]; then
+    echo "ok: BitSetByPower -> pow: $pow_calls calls"
+else
+    fail "BitSetByPower -> pow: $pow_calls calls, expected 1600000"
+fi
 expect_calls MakeWordBySignTestLoop 'WordOps::MakeWordBySignTest(' 1000000
 expect_calls MakeWordByMathLoop 'WordOps::MakeWordByMath(' 1000000
 expect_calls SwapWordsByNarrowingLoop 'WordOps::SwapWordsByNarrowing(' 1000000
