@@ -7,13 +7,7 @@
 #include "MmTimer.h"
 #include "MmTimerWin32.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include <string>
 
 namespace MmTimer {
 
@@ -92,7 +86,7 @@ struct SystemTimer {
 SystemTimer LoadSystemTimer()
 {
     SystemTimer timer;
-    const HMODULE winmm = LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const HMODULE winmm = LoadSystemLibrary(L"winmm.dll", LoadLibraryExW);
     if (winmm == nullptr)
         return timer;
     const auto getDevCaps = Lookup<GetDevCapsFunction>(winmm, "timeGetDevCaps");
@@ -113,6 +107,25 @@ SystemTimer LoadSystemTimer()
 const SystemTimer Timer = LoadSystemTimer();
 
 } // namespace
+
+HMODULE LoadSystemLibrary(const wchar_t* Name, LoadLibraryFunction Load)
+{
+    const HMODULE module = Load(Name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module != nullptr || GetLastError() != ERROR_INVALID_PARAMETER)
+        return module;
+    // A loader without the search flags. A full path is loaded from there and
+    // nowhere else; with the altered search path the DLL's own dependencies are
+    // looked for in its directory first, the system directory, and not next
+    // to the program.
+    wchar_t directory[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return nullptr;
+    std::wstring path(directory, length);
+    path += L'\\';
+    path += Name;
+    return Load(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
 
 bool SystemTimerLoaded()
 {

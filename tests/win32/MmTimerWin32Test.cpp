@@ -7,7 +7,62 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 using namespace MmTimer;
+
+namespace {
+
+std::wstring SystemDirectory()
+{
+    wchar_t system[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    return std::wstring(system, length);
+}
+
+// Whether module was loaded from the system directory.
+bool IsFromSystemDirectory(HMODULE module)
+{
+    wchar_t path[MAX_PATH] = {};
+    if (GetModuleFileNameW(module, path, MAX_PATH) == 0)
+        return false;
+    const std::wstring system = SystemDirectory();
+    return !system.empty() && _wcsnicmp(path, system.c_str(), system.size()) == 0 && path[system.size()] == L'\\';
+}
+
+// A loader standing in for LoadLibraryExW: it refuses the search flags with
+// a chosen error, as an older loader does, records every call and passes the
+// others on to the real loader.
+struct LoaderCall {
+    std::wstring Name;
+    DWORD Flags;
+};
+std::vector<LoaderCall> LoaderCalls;
+DWORD SearchFlagError = ERROR_SUCCESS;
+
+HMODULE WINAPI LoaderWithoutSearchFlags(LPCWSTR name, HANDLE file, DWORD flags)
+{
+    LoaderCalls.push_back({name, flags});
+    if ((flags & LOAD_LIBRARY_SEARCH_SYSTEM32) != 0) {
+        SetLastError(SearchFlagError);
+        return nullptr;
+    }
+    return LoadLibraryExW(name, file, flags);
+}
+
+class OlderLoader : public ::testing::Test {
+protected:
+    void SetUp() override { LoaderCalls.clear(); }
+    void TearDown() override
+    {
+        if (Module != nullptr)
+            FreeLibrary(Module);
+    }
+    HMODULE Module = nullptr;
+};
+
+} // namespace
 
 TEST(MmTimerWin32, LoadsTheSystemTimer)
 {
@@ -21,6 +76,33 @@ TEST(MmTimerWin32, LoadsTheSystemTimer)
     const UINT length = GetSystemDirectoryW(system, MAX_PATH);
     ASSERT_GT(length, 0u);
     EXPECT_EQ(_wcsnicmp(path, system, length), 0);
+}
+
+// Windows 7 without its loader update: the flag is refused as an invalid
+// parameter, and winmm is loaded by its full path in the system directory,
+// never by its bare name, which the ordinary search would find next to the
+// program first. Run next to a planted winmm.dll too (planted-dll.sh).
+TEST_F(OlderLoader, FallsBackToTheFullPathInTheSystemDirectory)
+{
+    SearchFlagError = ERROR_INVALID_PARAMETER;
+    Module = LoadSystemLibrary(L"winmm.dll", LoaderWithoutSearchFlags);
+    ASSERT_NE(Module, nullptr);
+    EXPECT_TRUE(IsFromSystemDirectory(Module));
+    ASSERT_EQ(LoaderCalls.size(), 2u);
+    EXPECT_EQ(LoaderCalls[0].Name, L"winmm.dll");
+    EXPECT_EQ(LoaderCalls[0].Flags, static_cast<DWORD>(LOAD_LIBRARY_SEARCH_SYSTEM32));
+    EXPECT_EQ(LoaderCalls[1].Name, SystemDirectory() + L"\\winmm.dll");
+    EXPECT_EQ(LoaderCalls[1].Flags, static_cast<DWORD>(LOAD_WITH_ALTERED_SEARCH_PATH));
+}
+
+// Any other failure means the DLL is not in the system directory: nothing
+// else is tried.
+TEST_F(OlderLoader, TriesNothingElseWhenTheDllIsMissing)
+{
+    SearchFlagError = ERROR_MOD_NOT_FOUND;
+    Module = LoadSystemLibrary(L"winmm.dll", LoaderWithoutSearchFlags);
+    EXPECT_EQ(Module, nullptr);
+    EXPECT_EQ(LoaderCalls.size(), 1u);
 }
 
 TEST(MmTimerWin32, ReportsDeviceCaps)

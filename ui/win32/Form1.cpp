@@ -124,10 +124,14 @@ LRESULT Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
         OnDestroy();
         return 0;
-    case WM_NCDESTROY:
-        SetWindowLongPtrW(Hwnd, GWLP_USERDATA, 0);
+    case WM_NCDESTROY: {
+        // The last message of the window: this object lets go of it, and the
+        // default handling still gets it for the window it belongs to.
+        const HWND window = Hwnd;
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         Hwnd = nullptr;
-        break;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
     default:
         break;
     }
