@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, installing what it needs first: the
 # Linux program and its tests (window tests on a private X server), built with
-# GCC and with Clang, and with GCC over the optimiser barriers MSVC uses; the
+# GCC and with Clang, and with Clang over the optimiser barriers MSVC uses; the
 # unit tests under the sanitizers; the Windows program with its tests under
 # Wine; the packages.
 set -euo pipefail

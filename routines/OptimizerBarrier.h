@@ -33,13 +33,18 @@
 #define WORDBENCH_STORE_BARRIERS 1
 #endif
 
+#ifdef WORDBENCH_STORE_BARRIERS
+#include <cstdint>
+#include <type_traits>
+#endif
+
 namespace OptimizerBarrier {
 
 #ifdef WORDBENCH_STORE_BARRIERS
 template <class T>
 inline volatile T Sink{};
 
-// Sink, but one of its own for each arm of a branch.
+// Sinks of their own for the arms of a branch.
 template <int Arm, class T>
 inline volatile T ArmSink{};
 
@@ -61,12 +66,21 @@ inline void Touch(T& value)
     value = static_cast<T>(value + Zero<T>);
 }
 
-// Each arm stores to a variable of its own: the arms then differ, so they
-// cannot be merged into one, and each makes exactly one store.
+// Each arm makes one store, to a variable of its own and of a width of its
+// own: arm 1 stores the value, arm 2 its low half, which needs no instruction
+// more than a store (a narrowing costs nothing, a widening could). Two stores
+// of one width to two variables are not enough: Clang merges them into one
+// store to an address picked by a conditional move, and the branch is gone.
+// No single store can stand for stores of two widths.
 template <int Arm, class T>
 inline void TouchArm(T& value)
 {
-    ArmSink<Arm, T> = value;
+    static_assert(Arm == 1 || Arm == 2, "one barrier for each of the two arms");
+    static_assert(std::is_unsigned_v<T> && sizeof(T) >= 2 && sizeof(T) <= 8, "a value with a low half");
+    using Half = std::conditional_t<sizeof(T) == 2, std::uint8_t,
+                                    std::conditional_t<sizeof(T) == 4, std::uint16_t, std::uint32_t>>;
+    using Stored = std::conditional_t<Arm == 1, T, Half>;
+    ArmSink<Arm, Stored> = static_cast<Stored>(value);
 }
 #else
 // The value must exist in a register at this point: a discarded result cannot

@@ -29,6 +29,9 @@ template <class Body>
 inline void PowersLoop(Body body)
 {
     for (std::int32_t Outer = 1; Outer <= PowersOuterCount; ++Outer) {
+        // The outer counter too, or the optimiser may unroll the outer loop
+        // of the empty loop and not of the others.
+        Touch(Outer);
         for (std::int32_t Inner = 0; Inner <= PowersLastBit; ++Inner) {
             Touch(Inner);
             Keep(body(static_cast<std::int16_t>(Inner)));
