@@ -8,12 +8,12 @@
 //
 // MSVC has no inline assembly on x64. There, and on GCC and Clang built with
 // WORDBENCH_PORTABLE_BARRIERS (a build option, so that this path is compiled
-// and tested on every platform), the barriers go through volatile variables,
+// and tested without MSVC too), the barriers go through volatile variables,
 // which the optimiser must read and write as often as the code says: Keep is
 // one store, Touch one load and one add (of a zero it cannot know), TouchArm
 // one store. These cost a few instructions where the assembly costs none, but
 // the same in every loop of a comparison: each turn of the empty loop and of
-// both measured loops passes its counter through Touch and one value through
+// both measured loops passes its counters through Touch and one value through
 // Keep (the empty loop a constant of the same kind), so the subtraction of the
 // empty loop cancels them. Both arms of MakeWordBySignTest make one store
 // each, so the branch costs the same whichever way it goes; MakeWordByMath has
