@@ -1,14 +1,9 @@
 #include "WordOps.h"
 
+#include "MaskRounding.h"
 #include "OptimizerBarrier.h"
 
-#include <cfloat>
 #include <cmath>
-
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define WORDBENCH_SSE2_CONVERSION 1
-#endif
 
 namespace WordOps {
 
@@ -41,26 +36,6 @@ std::int32_t HighHalf(std::int32_t Value)
 // constant pool would.
 const volatile double PowerBase = 2.0;
 
-// x, from 0 to just under 2^31, to the nearest integer with ties to even
-// (0.5 becomes 0, 2.5 becomes 2), inline and without a library call.
-inline std::int32_t RoundToMask(double x)
-{
-#ifdef WORDBENCH_SSE2_CONVERSION
-    // One cvtsd2si, which rounds by the current rounding mode: by default to
-    // nearest, ties to even.
-    return _mm_cvtsd_si32(_mm_set_sd(x));
-#else
-#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
-#error "the rounding below needs double arithmetic rounded to double"
-#endif
-    // Elsewhere: 2^52 + x has no bits left for a fraction, so the addition
-    // rounds x to an integer by the current rounding mode, and the subtraction
-    // is exact. The conversion of the integral result then truncates nothing.
-    const double rounded = (x + 0x1p52) - 0x1p52;
-    return static_cast<std::int32_t>(rounded);
-#endif
-}
-
 } // namespace
 
 bool BitSetByPower(std::int16_t Value, std::int16_t Bit)
@@ -70,7 +45,7 @@ bool BitSetByPower(std::int16_t Value, std::int16_t Bit)
     // undefined, so such a bit is reported as not set.
     if (!(power < 2147483648.0))
         return false;
-    const std::int32_t mask = RoundToMask(power);
+    const std::int32_t mask = MaskRounding::ToMask(power);
     const std::int32_t widened = Value;
     return (widened & mask) > 0;
 }

@@ -1,3 +1,4 @@
+#include "MaskRounding.h"
 #include "WordOps.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,28 @@ TEST(BitSetWithinWord, PatternOf8F0AHasBits1_3_8To11And15)
     }
     EXPECT_EQ(fromPower, 0x8F0A);
     EXPECT_EQ(fromLookup, 0x8F0A);
+}
+
+// Both ways of rounding the power to its mask, the one the build uses and the
+// one for machines without SSE2: to nearest, ties to even, exact up to 2^31 - 1.
+TEST(MaskRounding, RoundsToNearestWithTiesToEven)
+{
+    struct Case {
+        double X;
+        std::int32_t Mask;
+    };
+    const Case cases[] = {
+        {0.0, 0}, {0x1p-1074, 0}, {0.25, 0}, {0.49999999999999994, 0}, {0.5, 0},
+        {0.5000000000000001, 1}, {1.0, 1}, {1.5, 2}, {2.5, 2}, {3.5, 4},
+        {32768.0, 32768}, {0x1p30, 1 << 30}, {2147483646.5, 2147483646}, {2147483647.0, 2147483647},
+    };
+    for (const Case c : cases) {
+        EXPECT_EQ(MaskRounding::ByAddition(c.X), c.Mask) << c.X;
+#ifdef WORDBENCH_SSE2_CONVERSION
+        EXPECT_EQ(MaskRounding::BySse2(c.X), c.Mask) << c.X;
+#endif
+        EXPECT_EQ(MaskRounding::ToMask(c.X), c.Mask) << c.X;
+    }
 }
 
 TEST(PowerOfTwo, TableHoldsPowersZeroTo15AndNothingElse)
