@@ -56,7 +56,9 @@ function(wordbench_benchmark_from_debian result)
             message(WARNING "${without}: the source package benchmark ${version} could not be "
                             "downloaded (no network, or no apt source to derive deb-src entries "
                             "from). The rest of the build goes on. apt said:\n  ${last_lines}\n"
-                            "Full log: ${log}")
+                            "Full log: ${log}\n"
+                            "-DWORDBENCH_BENCHMARK_DOWNLOAD=OFF stops the attempts; "
+                            "-DWORDBENCH_BENCHMARK_SOURCE_DIR=<dir> builds sources at hand.")
             return()
         endif()
     endif()
