@@ -32,20 +32,21 @@ done >"$state/sources.list.d/derived.list"
 # kept with Types: deb-src.
 for sources in "$etc"/sources.list.d/*.sources; do
     [ -f "$sources" ] || continue
-    awk 'BEGIN { RS = ""; ORS = "\n\n"; IGNORECASE = 1 }
+    # Field names and "yes"/"no" are case-insensitive in deb822.
+    awk 'BEGIN { RS = "" }
         {
             n = split($0, lines, "\n"); out = ""; binary = 0; disabled = 0
             for (i = 1; i <= n; i++) {
-                line = lines[i]
-                if (line ~ /^Types:/) {
-                    if (line ~ /[[:space:]]deb([[:space:]]|$)/) binary = 1
+                line = lines[i]; lower = tolower(line)
+                if (lower ~ /^types:/) {
+                    if (lower ~ /[[:space:]]deb([[:space:]]|$)/) binary = 1
                     line = "Types: deb-src"
-                } else if (line ~ /^Enabled:[[:space:]]*no/) {
+                } else if (lower ~ /^enabled:[[:space:]]*no/) {
                     disabled = 1
                 }
                 out = out line "\n"
             }
-            if (binary && !disabled) printf "%s", out "\n"
+            if (binary && !disabled) printf "%s\n", out
         }' "$sources" >"$state/sources.list.d/derived-$(basename "$sources")"
 done
 if ! grep -qs . "$state"/sources.list.d/*; then
