@@ -3,8 +3,13 @@
 # agree with the window? For the Linux program (natively) and the Windows
 # program (under Wine), on one private X display: clicks "Powers of Two" five
 # times in the real window, takes the median of each report line from the
-# clipboard, then runs wordbench-bench on "Powers of Two" and compares its
-# window lines for "Using 2^Bit" and "Using Lookup" with those medians.
+# clipboard, runs wordbench-bench on "Powers of Two" and compares its window
+# lines for "Using 2^Bit" and "Using Lookup" with those medians.
+#
+# The benchmark runs once after each click, while the window waits, and its
+# figure is the median of those runs: on a machine shared with other work the
+# speed of a loop can change from one minute to the next, and window and
+# benchmark must be measured under the same conditions to be compared.
 #
 # Build directories default to build/ci and build/windows; a platform whose
 # build lacks the program or the benchmark is left out. Figures depend on the
@@ -40,11 +45,16 @@ die() { echo "agreement: $*" >&2; exit 2; }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# clicks_in_window PROGRAM...: starts the program, clicks "Powers of Two"
-# $clicks times, dismissing each Results box, and writes one report per line
-# to $work/reports ("overhead power lookup" in ms).
+# clicks_in_window BENCH_PROGRAM... -- PROGRAM...: starts the program, clicks
+# "Powers of Two" $clicks times, dismissing each Results box, and writes one
+# report per line to $work/reports ("overhead power lookup" in ms); after each
+# click runs the benchmark and adds its window lines to $work/bench.
 clicks_in_window() {
+    local bench=()
+    while [ "$1" != -- ]; do bench+=("$1"); shift; done
+    shift
     : >"$work/reports"
+    : >"$work/bench"
     "$@" >"$work/program.log" 2>&1 &
     app_pid=$!
     local form
@@ -77,6 +87,7 @@ clicks_in_window() {
         xdotool windowactivate --sync "$box" 2>/dev/null || true
         xdotool key --clearmodifiers Return
         window_gone Results 10 || die "click $i: the Results box stays"
+        bench_lines "${bench[@]}"
     done
     xdotool windowactivate --sync "$form" 2>/dev/null || true
     xdotool key --clearmodifiers alt+F4
@@ -85,7 +96,7 @@ clicks_in_window() {
     app_pid=
 }
 
-# bench_lines PROGRAM...: runs the benchmark on Powers of Two and writes its
+# bench_lines PROGRAM...: runs the benchmark on Powers of Two and adds its
 # window lines, "power lookup" in ms, to $work/bench.
 bench_lines() {
     "$@" --benchmark_filter=PowersOfTwo --benchmark_color=false >"$work/bench.out" 2>&1 \
@@ -94,7 +105,7 @@ bench_lines() {
         /^Powers of Two/ { table = 1 }
         table && /BitSetByPower/ { power = $(NF - 1) }
         table && /BitSetByLookup/ { lookup = $(NF - 1) }
-        END { print power, lookup }' >"$work/bench"
+        END { print power, lookup }' >>"$work/bench"
 }
 
 # within NAME WINDOW BENCH MS PERCENT: "yes" or "NO" with the margin.
@@ -118,19 +129,20 @@ measure() {
     echo
     echo "== $platform"
     echo "load before: $(uptime)"
-    clicks_in_window "${window[@]}"
-    echo "window, $clicks clicks on Powers of Two (overhead, Using 2^Bit, Using Lookup in ms):"
-    sed 's/^/  /' "$work/reports"
+    clicks_in_window "${bench[@]}" -- "${window[@]}"
+    echo "window, $clicks clicks on Powers of Two (overhead, Using 2^Bit, Using Lookup in ms),"
+    echo "each followed by a benchmark run (window lines of Using 2^Bit, Using Lookup in ms):"
+    paste -d '|' "$work/reports" "$work/bench" | sed 's/^/  /; s/|/   | /'
+    ! grep -qv '^[0-9.]* [0-9.]*$' "$work/bench" || die "no window lines in the benchmark's output"
     local overhead power lookup
     overhead=$(awk '{ print $1 }' "$work/reports" | median)
     power=$(awk '{ print $2 }' "$work/reports" | median)
     lookup=$(awk '{ print $3 }' "$work/reports" | median)
     echo "  medians: Loop overhead $overhead ms, Using 2^Bit $power ms, Using Lookup $lookup ms"
-    bench_lines "${bench[@]}"
     local bench_power bench_lookup
-    read -r bench_power bench_lookup <"$work/bench"
-    [ -n "$bench_power" ] && [ -n "$bench_lookup" ] || die "no window lines in the benchmark's output"
-    echo "benchmark window lines: Using 2^Bit $bench_power ms, Using Lookup $bench_lookup ms"
+    bench_power=$(awk '{ print $1 }' "$work/bench" | median)
+    bench_lookup=$(awk '{ print $2 }' "$work/bench" | median)
+    echo "  benchmark medians: Using 2^Bit $bench_power ms, Using Lookup $bench_lookup ms; its last table:"
     sed -n '/^Powers of Two/,/Ratio/p' "$work/bench.out" | tr -d '\r' | sed 's/^/  /'
     echo "load after: $(uptime)"
     local verdict
