@@ -29,14 +29,14 @@ clicks=${WORDBENCH_AGREEMENT_CLICKS:-5}
 # The first button's centre in the client area at 96 DPI.
 button_x=$((28 + 113 / 2)) button_y=$((20 + 33 / 2))
 
-# shellcheck source=../tests/e2e/x11-lib.sh
+# shellcheck source-path=SCRIPTDIR source=../tests/e2e/x11-lib.sh
 . "$source_dir/tests/e2e/x11-lib.sh"
 
 work=$(mktemp -d)
 app_pid=
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
+    if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
+    if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -108,9 +108,10 @@ bench_lines() {
         END { print power, lookup }' >>"$work/bench"
 }
 
-# within NAME WINDOW BENCH MS PERCENT: "yes" or "NO" with the margin.
+# within WINDOW BENCH MS PERCENT: "yes" or "NO", with the difference and the
+# limit, MS + PERCENT of BENCH.
 within() {
-    awk -v w="$2" -v b="$3" -v ms="$4" -v pc="$5" 'BEGIN {
+    awk -v w="$1" -v b="$2" -v ms="$3" -v pc="$4" 'BEGIN {
         d = w - b; if (d < 0) d = -d; limit = ms + pc / 100 * b
         printf "%s (|%.1f - %.1f| = %.1f, limit %.1f)", (d <= limit) ? "yes" : "NO", w, b, d, limit }'
 }
@@ -148,12 +149,12 @@ measure() {
     local verdict
     for line in "Using 2^Bit:$power:$bench_power" "Using Lookup:$lookup:$bench_lookup"; do
         IFS=: read -r label w b <<<"$line"
-        verdict=$(within "$label" "$w" "$b" 1 15)
+        verdict=$(within "$w" "$b" 1 15)
         echo "  $label within 1 ms + 15 %: $verdict"
         [[ $verdict == yes* ]] || disagreements=$((disagreements + 1))
     done
-    echo "  Using 2^Bit within 25 %: $(within x "$power" "$bench_power" 0 25)"
-    echo "  Using Lookup within 1 ms + 25 %: $(within x "$lookup" "$bench_lookup" 1 25)"
+    echo "  Using 2^Bit within 25 %: $(within "$power" "$bench_power" 0 25)"
+    echo "  Using Lookup within 1 ms + 25 %: $(within "$lookup" "$bench_lookup" 1 25)"
     power_window[$platform]=$power
     power_bench[$platform]=$bench_power
 }
