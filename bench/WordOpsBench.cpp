@@ -42,13 +42,20 @@ struct Comparison {
     Measured Second;
 };
 
-// "Powers of Two" becomes "PowersOfTwo", for benchmark names without spaces.
+// "Powers of Two" becomes "PowersOfTwo", for benchmark names without spaces
+// that a filter can still read.
 std::string WithoutSpaces(std::string_view text)
 {
     std::string name;
-    for (const char c : text)
-        if (c != ' ')
-            name += c;
+    bool wordStart = true;
+    for (const char c : text) {
+        if (c == ' ') {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        wordStart = false;
+    }
     return name;
 }
 
@@ -133,6 +140,10 @@ public:
 
     void Finalize() override { Display->Finalize(); }
 
+    // True when no benchmark was run, as with --benchmark_list_tests or a
+    // filter that matches nothing.
+    bool Empty() const { return Collected.empty(); }
+
     const Figures* Find(const std::string& name) const
     {
         const auto found = Collected.find(name);
@@ -167,13 +178,17 @@ void PrintTable(const Comparison& comparison, const CollectingReporter& reporter
     const Figures* empty = reporter.Find(comparison.Empty.Name);
     const Figures* first = reporter.Find(comparison.First.Name);
     const Figures* second = reporter.Find(comparison.Second.Name);
+    // A comparison the filter left out entirely has no table.
+    if (empty == nullptr && first == nullptr && second == nullptr)
+        return;
     if (empty == nullptr || first == nullptr || second == nullptr) {
         std::printf("\n%s\n  not all of its three loops were run\n", comparison.Title);
         return;
     }
     const double calls = comparison.Run->CallsPerLoop;
-    std::printf("\n%s (median of %lld repetitions)\n", comparison.Title,
-                static_cast<long long>(first->Repetitions));
+    std::printf("\n%s (median of %lld repetitions, %lld calls per loop)\n", comparison.Title,
+                static_cast<long long>(first->Repetitions),
+                static_cast<long long>(comparison.Run->CallsPerLoop));
     const double emptyPerCall = empty->Median / calls;
     std::printf("  %-14s %-22s %9s  %7s  %6s  %9s  %12s\n", "ns per call", "routine", "gross",
                 "stddev", "cv", "net", "window line");
@@ -229,13 +244,14 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);
 
-    std::printf("\nMedian per call over all repetitions; gross includes one turn of the empty\n"
-                "loop, net is gross minus the empty loop. A window line is net x calls\n"
-                "(1,600,000 for Powers of Two, 1,000,000 for the sign tests): the whole loop\n"
-                "net of the empty loop, as the window reports it.\n");
-    for (const Comparison& comparison : comparisons)
-        PrintTable(comparison, reporter);
-    WarnIfUnoptimised();
+    if (!reporter.Empty()) {
+        std::printf("\nMedian per call over all repetitions; gross includes one turn of the empty\n"
+                    "loop, net is gross minus the empty loop. A window line is net x the calls\n"
+                    "per loop: the whole loop net of the empty loop, as the window reports it.\n");
+        for (const Comparison& comparison : comparisons)
+            PrintTable(comparison, reporter);
+        WarnIfUnoptimised();
+    }
     benchmark::Shutdown();
     return 0;
 }

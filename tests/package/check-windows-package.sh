@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # check-windows-package.sh: cross-builds the Windows package (.zip) and checks
-# it: one folder holding exactly wordbench.exe, README.txt and LICENSE.txt; the
-# program a stripped 64-bit GUI executable that needs no DLL but Windows' own.
-# Then unpacks the zip and starts the program from there under Wine on a
-# private X server, waits for its window, closes it.
+# it: one folder holding exactly wordbench.exe, wordbench-bench.exe (where the
+# build has it), README.txt and LICENSE.txt; the program a stripped 64-bit GUI
+# executable and the benchmark a stripped 64-bit console one, both needing no
+# DLL but Windows' own. Then unpacks the zip and starts the program from there
+# under Wine on a private X server, waits for its window, closes it; and runs
+# the benchmark briefly from there.
 # pass only prints and cannot fail, so "test && pass || fail" is an if-else.
 # shellcheck disable=SC2015
 set -euo pipefail
@@ -26,6 +28,14 @@ zip=$build/$top.zip
 
 expected=("$top/wordbench.exe" "$top/LICENSE.txt")
 [ -f README.md ] && expected+=("$top/README.txt")
+# The build goes on without the benchmark where Google Benchmark's sources
+# could not be had; the configure step said why.
+have_bench=$(sed -n 's/^WORDBENCH_HAVE_BENCH:INTERNAL=//p' "$build/CMakeCache.txt")
+if [ "$have_bench" = TRUE ]; then
+    expected+=("$top/wordbench-bench.exe")
+else
+    echo "note: this build has no wordbench-bench.exe, so the zip is checked without it"
+fi
 listing=$(unzip -Z1 "$zip" | grep -v '/$')
 if difference=$(diff <(printf '%s\n' "${expected[@]}" | sort) <(sort <<<"$listing")); then
     pass "$(basename "$zip") holds exactly: ${expected[*]}"
@@ -38,24 +48,37 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 unzip -q "$zip" -d "$unpacked"
 exe=$unpacked/$top/wordbench.exe
+bench_exe=$unpacked/$top/wordbench-bench.exe
 
-description=$(file -b "$exe")
-case $description in
-    "PE32+ executable (GUI) x86-64"*) pass "wordbench.exe: $description" ;;
-    *) fail "wordbench.exe is not a 64-bit Windows GUI program: $description" ;;
-esac
-if x86_64-w64-mingw32-nm "$exe" 2>&1 | grep -q 'no symbols'; then
-    pass "wordbench.exe is stripped"
-else
-    fail "wordbench.exe still carries its symbol table"
-fi
-# Only DLLs every Windows has may be imported: the zip carries no others.
-imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
-foreign=$(grep -viE '^(kernel32|user32|gdi32|comctl32|comdlg32|winmm|msvcrt|ucrtbase|advapi32|shell32|ole32|oleaut32|uxtheme|dwmapi|shlwapi|api-ms-win-[a-z0-9-]+)\.dll$' <<<"$imports" || true)
-if [ -z "$foreign" ]; then
-    pass "wordbench.exe imports only system DLLs: $(tr '\n' ' ' <<<"$imports")"
-else
-    fail "wordbench.exe needs DLLs that are not in the zip: $(tr '\n' ' ' <<<"$foreign")"
+# check_binary EXE KIND: a stripped 64-bit Windows program of KIND (GUI or
+# console) that imports only system DLLs.
+check_binary() {
+    local exe=$1 kind=$2 name
+    name=$(basename "$exe")
+    local description
+    description=$(file -b "$exe")
+    case $description in
+        "PE32+ executable ($kind) x86-64"*) pass "$name: $description" ;;
+        *) fail "$name is not a 64-bit Windows $kind program: $description" ;;
+    esac
+    if x86_64-w64-mingw32-nm "$exe" 2>&1 | grep -q 'no symbols'; then
+        pass "$name is stripped"
+    else
+        fail "$name still carries its symbol table"
+    fi
+    # Only DLLs every Windows has may be imported: the zip carries no others.
+    local imports foreign
+    imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+    foreign=$(grep -viE '^(kernel32|user32|gdi32|comctl32|comdlg32|winmm|msvcrt|ucrtbase|advapi32|shell32|ole32|oleaut32|uxtheme|dwmapi|shlwapi|api-ms-win-[a-z0-9-]+)\.dll$' <<<"$imports" || true)
+    if [ -z "$foreign" ]; then
+        pass "$name imports only system DLLs: $(tr '\n' ' ' <<<"$imports")"
+    else
+        fail "$name needs DLLs that are not in the zip: $(tr '\n' ' ' <<<"$foreign")"
+    fi
+}
+check_binary "$exe" GUI
+if [ "$have_bench" = TRUE ]; then
+    check_binary "$bench_exe" console
 fi
 # Explorer shows the version and the icon from the program's resources; the
 # version there must be the one in the package's name.
@@ -89,6 +112,20 @@ if (cd "$unpacked/$top" && WORDBENCH_SHOW_TIMEOUT=120 "$source_dir/tests/e2e/wit
     pass "the unzipped wordbench.exe shows Form1 under Wine and ends when it is closed"
 else
     fail "the unzipped wordbench.exe under Wine"
+fi
+
+# The benchmark from the unpacked folder: a short run of one comparison still
+# ends in its table.
+if [ "$have_bench" = TRUE ]; then
+    bench_out=$(cd "$unpacked/$top" && "$source_dir/cmake/wine-run.sh" "$WINEPREFIX" ./wordbench-bench.exe \
+        --benchmark_filter=PowersOfTwo/ --benchmark_min_time=0.01 --benchmark_repetitions=1 2>&1 | tr -d '\r') || true
+    if grep -q '^Powers of Two (median of 1 repetitions' <<<"$bench_out" \
+        && grep -q 'BitSetByLookup .* ms$' <<<"$bench_out"; then
+        pass "the unzipped wordbench-bench.exe runs under Wine and prints its table"
+    else
+        fail "the unzipped wordbench-bench.exe under Wine printed: $bench_out"
+    fi
+    WINEPREFIX=$WINEPREFIX wineserver -w || true
 fi
 
 if [ "$failures" -ne 0 ]; then

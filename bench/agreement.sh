@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# agreement.sh [LINUX_BUILD] [WINDOWS_BUILD]: does the benchmark's window line
+# agree with the window? For the Linux program (natively) and the Windows
+# program (under Wine), on one private X display: clicks "Powers of Two" five
+# times in the real window, takes the median of each report line from the
+# clipboard, runs wordbench-bench on "Powers of Two" and compares its window
+# lines for "Using 2^Bit" and "Using Lookup" with those medians.
+#
+# The benchmark runs once after each click, while the window waits, and its
+# figure is the median of those runs: on a machine shared with other work the
+# speed of a loop can change from one minute to the next, and window and
+# benchmark must be measured under the same conditions to be compared.
+#
+# Build directories default to build/ci and build/windows; a platform whose
+# build lacks the program or the benchmark is left out. Figures depend on the
+# machine and on what else runs on it: the load is printed with them.
+# Exit status 0 when every compared line agrees within 1 ms + 15 %.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(dirname "$here")
+
+if [ -z "${DISPLAY:-}" ] || [ "${WORDBENCH_AGREEMENT_DISPLAY:-}" != 1 ]; then
+    WORDBENCH_AGREEMENT_DISPLAY=1 exec "$source_dir/tests/e2e/with-display.sh" "$0" "$@"
+fi
+
+linux_build=$(realpath -m "${1:-$source_dir/build/ci}")
+windows_build=$(realpath -m "${2:-$source_dir/build/windows}")
+clicks=${WORDBENCH_AGREEMENT_CLICKS:-5}
+# The first button's centre in the client area at 96 DPI.
+button_x=$((28 + 113 / 2)) button_y=$((20 + 33 / 2))
+
+# shellcheck source-path=SCRIPTDIR source=../tests/e2e/x11-lib.sh
+. "$source_dir/tests/e2e/x11-lib.sh"
+
+work=$(mktemp -d)
+app_pid=
+cleanup() {
+    if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
+    if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+die() { echo "agreement: $*" >&2; exit 2; }
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# clicks_in_window BENCH_PROGRAM... -- PROGRAM...: starts the program, clicks
+# "Powers of Two" $clicks times, dismissing each Results box, and writes one
+# report per line to $work/reports ("overhead power lookup" in ms); after each
+# click runs the benchmark and adds its window lines to $work/bench.
+clicks_in_window() {
+    local bench=()
+    while [ "$1" != -- ]; do bench+=("$1"); shift; done
+    shift
+    : >"$work/reports"
+    : >"$work/bench"
+    "$@" >"$work/program.log" 2>&1 &
+    app_pid=$!
+    local form
+    form=$(find_window Form1 120) || die "no window Form1 from $*"
+    for _ in $(seq 50); do
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$form" ] && break
+        sleep 0.1
+    done
+    sleep 1 # the program settles before the first run
+    local x y
+    read -r x y < <(xwininfo -id "$form" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
+    local pattern
+    pattern=$(report_pattern 0 $'\n')
+    for i in $(seq "$clicks"); do
+        printf 'no report yet' | xclip -selection clipboard -i
+        until [ "$(xclip -o -selection clipboard 2>/dev/null)" = 'no report yet' ]; do sleep 0.05; done
+        xdotool mousemove --sync $((x + button_x)) $((y + button_y)) click 1
+        local box
+        box=$(find_window Results 120) || die "click $i: no Results box"
+        local report=
+        for _ in $(seq 100); do
+            report=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r'; printf x)
+            report=${report%x}
+            [[ $report =~ $pattern ]] && break
+            sleep 0.05
+        done
+        [[ $report =~ $pattern ]] || die "click $i: clipboard holds $(printf %q "$report")"
+        awk '{ for (i = 1; i <= NF; i++) if ($i == "ms") printf "%s ", $(i - 1) } END { print "" }' \
+            <<<"$report" >>"$work/reports"
+        xdotool windowactivate --sync "$box" 2>/dev/null || true
+        xdotool key --clearmodifiers Return
+        window_gone Results 10 || die "click $i: the Results box stays"
+        bench_lines "${bench[@]}"
+    done
+    xdotool windowactivate --sync "$form" 2>/dev/null || true
+    xdotool key --clearmodifiers alt+F4
+    timeout 20 tail --pid="$app_pid" -f /dev/null || die "the program did not end"
+    wait "$app_pid" || true
+    app_pid=
+}
+
+# bench_lines PROGRAM...: runs the benchmark on Powers of Two and adds its
+# window lines, "power lookup" in ms, to $work/bench.
+bench_lines() {
+    "$@" --benchmark_filter=PowersOfTwo --benchmark_color=false >"$work/bench.out" 2>&1 \
+        || { cat "$work/bench.out" >&2; die "the benchmark failed"; }
+    tr -d '\r' <"$work/bench.out" | awk '
+        /^Powers of Two/ { table = 1 }
+        table && /BitSetByPower/ { power = $(NF - 1) }
+        table && /BitSetByLookup/ { lookup = $(NF - 1) }
+        END { print power, lookup }' >>"$work/bench"
+}
+
+# within WINDOW BENCH MS PERCENT: "yes" or "NO", with the difference and the
+# limit, MS + PERCENT of BENCH.
+within() {
+    awk -v w="$1" -v b="$2" -v ms="$3" -v pc="$4" 'BEGIN {
+        d = w - b; if (d < 0) d = -d; limit = ms + pc / 100 * b
+        printf "%s (|%.1f - %.1f| = %.1f, limit %.1f)", (d <= limit) ? "yes" : "NO", w, b, d, limit }'
+}
+
+disagreements=0
+declare -A power_window power_bench
+
+# measure PLATFORM BENCH_PROGRAM... -- WINDOW_PROGRAM...
+measure() {
+    local platform=$1
+    shift
+    local bench=() window=()
+    while [ "$1" != -- ]; do bench+=("$1"); shift; done
+    shift
+    window=("$@")
+    echo
+    echo "== $platform"
+    echo "load before: $(uptime)"
+    clicks_in_window "${bench[@]}" -- "${window[@]}"
+    echo "window, $clicks clicks on Powers of Two (overhead, Using 2^Bit, Using Lookup in ms),"
+    echo "each followed by a benchmark run (window lines of Using 2^Bit, Using Lookup in ms):"
+    paste -d '|' "$work/reports" "$work/bench" | sed 's/^/  /; s/|/   | /'
+    ! grep -qv '^[0-9.]* [0-9.]*$' "$work/bench" || die "no window lines in the benchmark's output"
+    local overhead power lookup
+    overhead=$(awk '{ print $1 }' "$work/reports" | median)
+    power=$(awk '{ print $2 }' "$work/reports" | median)
+    lookup=$(awk '{ print $3 }' "$work/reports" | median)
+    echo "  medians: Loop overhead $overhead ms, Using 2^Bit $power ms, Using Lookup $lookup ms"
+    local bench_power bench_lookup
+    bench_power=$(awk '{ print $1 }' "$work/bench" | median)
+    bench_lookup=$(awk '{ print $2 }' "$work/bench" | median)
+    echo "  benchmark medians: Using 2^Bit $bench_power ms, Using Lookup $bench_lookup ms; its last table:"
+    sed -n '/^Powers of Two/,/Ratio/p' "$work/bench.out" | tr -d '\r' | sed 's/^/  /'
+    echo "load after: $(uptime)"
+    local verdict
+    for line in "Using 2^Bit:$power:$bench_power" "Using Lookup:$lookup:$bench_lookup"; do
+        IFS=: read -r label w b <<<"$line"
+        verdict=$(within "$w" "$b" 1 15)
+        echo "  $label within 1 ms + 15 %: $verdict"
+        [[ $verdict == yes* ]] || disagreements=$((disagreements + 1))
+    done
+    echo "  Using 2^Bit within 25 %: $(within "$power" "$bench_power" 0 25)"
+    echo "  Using Lookup within 1 ms + 25 %: $(within "$lookup" "$bench_lookup" 1 25)"
+    power_window[$platform]=$power
+    power_bench[$platform]=$bench_power
+}
+
+ran=0
+if [ -x "$linux_build/bin/wordbench" ] && [ -x "$linux_build/bin/wordbench-bench" ]; then
+    QT_QPA_PLATFORM=xcb measure Linux "$linux_build/bin/wordbench-bench" -- "$linux_build/bin/wordbench"
+    ran=$((ran + 1))
+else
+    echo "Linux left out: no wordbench and wordbench-bench in $linux_build/bin"
+fi
+if [ -f "$windows_build/bin/wordbench.exe" ] && [ -f "$windows_build/bin/wordbench-bench.exe" ]; then
+    export WINEPREFIX=$windows_build/wineprefix-agreement
+    wine_run=("$source_dir/cmake/wine-run.sh" "$WINEPREFIX")
+    measure "Windows under Wine" "${wine_run[@]}" "$windows_build/bin/wordbench-bench.exe" \
+        -- "${wine_run[@]}" "$windows_build/bin/wordbench.exe"
+    wineserver -k 2>/dev/null || true
+    ran=$((ran + 1))
+else
+    echo "Windows left out: no wordbench.exe and wordbench-bench.exe in $windows_build/bin"
+fi
+[ "$ran" -gt 0 ] || die "nothing to measure"
+
+if [ "$ran" -eq 2 ]; then
+    echo
+    awk -v ww="${power_window[Windows under Wine]}" -v wl="${power_window[Linux]}" \
+        -v bw="${power_bench[Windows under Wine]}" -v bl="${power_bench[Linux]}" 'BEGIN {
+        printf "Using 2^Bit, Windows / Linux: window %s", (wl > 0) ? sprintf("%.2f", ww / wl) : "n/a"
+        printf ", benchmark %s\n", (bl > 0) ? sprintf("%.2f", bw / bl) : "n/a" }'
+fi
+echo
+if [ "$disagreements" -eq 0 ]; then
+    echo "agreement: every window line is within 1 ms + 15 % of the benchmark's"
+else
+    echo "agreement: $disagreements line(s) differ by more than 1 ms + 15 % from the benchmark's"
+    exit 1
+fi

@@ -1,0 +1,88 @@
+# Google Benchmark for a cross build, which has no prebuilt library for its
+# target: Debian's source package of the version installed on this machine,
+# downloaded with apt into the build tree and built with the rest.
+#
+# wordbench_benchmark_from_debian(<result-var>) sets <result-var> to TRUE and
+# makes benchmark::benchmark available, or sets it to FALSE and says why.
+#
+# WORDBENCH_BENCHMARK_SOURCE_DIR names a Google Benchmark source tree to build
+# instead of downloading one; WORDBENCH_BENCHMARK_DOWNLOAD OFF forbids the
+# download (a build without the benchmark then follows).
+
+set(WORDBENCH_BENCHMARK_SOURCE_DIR "" CACHE PATH
+    "Google Benchmark sources to build for the target instead of Debian's source package")
+option(WORDBENCH_BENCHMARK_DOWNLOAD
+       "Download Google Benchmark's Debian source package with apt for the cross build" ON)
+set(wordbench_debian_source_script ${CMAKE_CURRENT_LIST_DIR}/debian-source.sh)
+
+function(wordbench_benchmark_from_debian result)
+    set(${result} FALSE PARENT_SCOPE)
+    set(source_dir ${WORDBENCH_BENCHMARK_SOURCE_DIR})
+    set(without "wordbench-bench is not built")
+
+    if(NOT source_dir)
+        if(NOT WORDBENCH_BENCHMARK_DOWNLOAD)
+            message(STATUS "${without}: WORDBENCH_BENCHMARK_DOWNLOAD is OFF and "
+                           "WORDBENCH_BENCHMARK_SOURCE_DIR names no Google Benchmark sources")
+            return()
+        endif()
+        # The same version as this machine's library, so that both programs
+        # are built from the same benchmark code.
+        execute_process(
+            COMMAND dpkg-query -W -f=\${Version} libbenchmark-dev
+            OUTPUT_VARIABLE version RESULT_VARIABLE status ERROR_QUIET
+            OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT status EQUAL 0 OR version STREQUAL "")
+            message(WARNING "${without}: libbenchmark-dev is not installed, so there is no "
+                            "version of Google Benchmark to fetch the sources of")
+            return()
+        endif()
+        set(download_dir ${CMAKE_BINARY_DIR}/_deps/benchmark-debian)
+        set(log ${download_dir}/download.log)
+        file(MAKE_DIRECTORY ${download_dir})
+        message(STATUS "Google Benchmark ${version}: Debian source package, via apt")
+        execute_process(
+            COMMAND ${wordbench_debian_source_script} benchmark ${version} ${download_dir}
+            OUTPUT_VARIABLE source_dir RESULT_VARIABLE status ERROR_FILE ${log}
+            OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT status EQUAL 0)
+            file(STRINGS ${log} last_lines)
+            list(LENGTH last_lines count)
+            if(count GREATER 4)
+                math(EXPR first "${count} - 4")
+                list(SUBLIST last_lines ${first} 4 last_lines)
+            endif()
+            list(JOIN last_lines "\n  " last_lines)
+            message(WARNING "${without}: the source package benchmark ${version} could not be "
+                            "downloaded (no network, or no apt source to derive deb-src entries "
+                            "from). The rest of the build goes on. apt said:\n  ${last_lines}\n"
+                            "Full log: ${log}\n"
+                            "-DWORDBENCH_BENCHMARK_DOWNLOAD=OFF stops the attempts; "
+                            "-DWORDBENCH_BENCHMARK_SOURCE_DIR=<dir> builds sources at hand.")
+            return()
+        endif()
+    endif()
+    if(NOT EXISTS ${source_dir}/CMakeLists.txt)
+        message(WARNING "${without}: no Google Benchmark sources in ${source_dir}")
+        return()
+    endif()
+
+    # The library alone, static, so that the program is one file.
+    set(BENCHMARK_ENABLE_TESTING OFF)
+    set(BENCHMARK_ENABLE_GTEST_TESTS OFF)
+    set(BENCHMARK_ENABLE_INSTALL OFF)
+    set(BENCHMARK_INSTALL_DOCS OFF)
+    set(BENCHMARK_ENABLE_WERROR OFF)
+    set(BUILD_SHARED_LIBS OFF)
+    # MinGW-w64's C++ library has both; benchmark's cross-build checks can
+    # only compile them and then warn that they might fail to run.
+    if(MINGW)
+        set(HAVE_STD_REGEX 1)
+        set(HAVE_STEADY_CLOCK 1)
+    endif()
+    # A tree without its Git history: the version is the one its project()
+    # declares, as upstream does when Git has no tag to offer.
+    set(GIT_VERSION 0.0.0)
+    add_subdirectory(${source_dir} ${CMAKE_BINARY_DIR}/benchmark EXCLUDE_FROM_ALL SYSTEM)
+    set(${result} TRUE PARENT_SCOPE)
+endfunction()
