@@ -12,9 +12,8 @@ source_dir=$PWD
 build=$source_dir/build/package-windows
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
+# shellcheck source=../e2e/lib.sh
+. tests/e2e/lib.sh
 
 rm -f "$build"/wordbench-*.zip
 cmake --workflow --preset package-windows
@@ -22,7 +21,7 @@ cmake --workflow --preset package-windows
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 top=wordbench-${version}-win64
 zip=$build/$top.zip
-[ -f "$zip" ] || { echo "FAIL: no package $zip" >&2; exit 1; }
+[ -f "$zip" ] || fatal "no package $zip"
 
 expected=("$top/wordbench.exe" "$top/LICENSE.txt")
 [ -f README.md ] && expected+=("$top/README.txt")
@@ -34,8 +33,7 @@ else
     echo "$difference" >&2
 fi
 
-unpacked=$(mktemp -d)
-trap 'rm -rf "$unpacked"' EXIT
+make_tempdir unpacked
 unzip -q "$zip" -d "$unpacked"
 exe=$unpacked/$top/wordbench.exe
 
@@ -91,8 +89,5 @@ else
     fail "the unzipped wordbench.exe under Wine"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) of the Windows package failed" >&2
-    exit 1
-fi
-echo "Windows package is good: $(basename "$zip")"
+note "Windows package: $(basename "$zip")"
+summary
