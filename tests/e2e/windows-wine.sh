@@ -276,9 +276,8 @@ scenario_busy_clipboard() {
 # there, of the old window size scaled to the new DPI and then some, since
 # the window must take only the position from it. Then checks the window.
 move_to_monitor() {
-    local to=$1 from x y w h left top output
+    local to=$1 from=$current_dpi x y w h left top output
     info=$(probe "$window_title")
-    from=$current_dpi
     read -r x y w h <<<"$(probe_value "$info" window)"
     left=$((x + $2)) top=$((y + $3))
     note "to $to DPI from $from: suggested ${w}x$h scaled, at $left,$top"
@@ -289,30 +288,42 @@ move_to_monitor() {
     sleep 0.5
     info=$(probe "$window_title")
     echo "$info"
-    client_is "$info" "at $to DPI" "$to"
+    echo "$output"
     check_buttons "$info" "at $to DPI" "$to"
-    read -r x y _ <<<"$(probe_value "$info" window)"
+    read -r x y w h <<<"$(probe_value "$info" window)"
     [ "$x $y" = "$left $top" ] || fail "at $to DPI: the window is at $x,$y, not at $left,$top as suggested"
+    # The window is the client area at the new DPI in the frame of the new
+    # DPI. (Under Wine the frame keeps its old size, and so the client area
+    # is off by the difference; on Windows both are exact.)
+    local frame_w frame_h client_w client_h
+    read -r frame_w frame_h <<<"$(probe_value "$output" frame)"
+    read -r client_w client_h <<<"$(client_size "$to")"
+    [ "$w $h" = "$((client_w + frame_w)) $((client_h + frame_h))" ] \
+        || fail "at $to DPI: the window is ${w}x$h, not the ${client_w}x$client_h client area in a frame of ${frame_w}x$frame_h"
 
-    # Each button's font follows the DPI: its height scales from the old one.
-    local i line id before after expected
+    # Each button's font is the system's message font at the new DPI: its
+    # height at 96 DPI, scaled.
+    local i line before after expected
     for i in 0 1 2; do
-        id=$((first_id + i))
-        line=$(grep "^font $id " <<<"$output") || { fail "at $to DPI: no font of button $id"; continue; }
+        line=$(grep "^font $((first_id + i)) " <<<"$output") || { fail "at $to DPI: no font of button $((first_id + i))"; continue; }
         read -r _ _ before after <<<"$line"
-        expected=$(awk -v b="$before" -v t="$to" -v f="$from" 'BEGIN { v = b * t / f; printf "%d", v < 0 ? v - 0.5 : v + 0.5 }')
-        [ "$after" = "$expected" ] || fail "at $to DPI: ${button_captions[$i]}'s font is $after high, expected $expected (was $before at $from DPI)"
-        [ "$i" -ne 0 ] || note "font height $before at $from DPI, $after at $to DPI"
+        font_at_96=${font_at_96:-$before}
+        expected=$(awk -v h="$font_at_96" -v d="$to" 'BEGIN { v = h * d / 96; printf "%d", v < 0 ? v - 0.5 : v + 0.5 }')
+        [ "$after" = "$expected" ] || fail "at $to DPI: ${button_captions[$i]}'s font is $after high, expected $expected ($font_at_96 at 96 DPI)"
     done
+    note "font height $after at $to DPI"
     shot "dpi-changed-to-$to"
 }
 
 scenario_dpi_change() {
+    [ "$dpi" = 96 ] || fatal "the DPI change starts from 96 DPI"
     start
     current_dpi=$dpi
+    client_is "$info" "at start" "$dpi"
     move_to_monitor 144 40 30
     move_to_monitor 192 -20 10
     move_to_monitor "$dpi" 30 20
+    client_is "$info" "back at $dpi DPI" "$dpi"
     check_layout "$info" "back at $dpi DPI"
 
     # The window still works at the DPI it came back to.

@@ -3,7 +3,9 @@
 // WM_DPICHANGED with DPI and the suggested window rectangle, in screen
 // pixels. Wine has a single DPI for all monitors and never sends it. Prints,
 // for each button, "font <id> <before> <after>": its font's height (LOGFONT
-// lfHeight) before and after the message. Exits with 1 when the window is not
+// lfHeight) before and after the message, and "frame <width> <height>": what
+// the window frame adds to the client area at DPI, for the window's styles.
+// Exits with 1 when the window is not
 // found or the message was not handled within 10 s.
 #include "DpiChange.h"
 
@@ -67,6 +69,17 @@ int wmain(int argc, wchar_t** argv)
         std::fputs("the window did not take the message\n", stderr);
         return 1;
     }
+    // On Windows the window's frame has taken the new DPI by now; Wine keeps
+    // the old one, so a test compares the window's size, not its client area.
+    using AdjustForDpiFunction = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    const auto adjustForDpi = reinterpret_cast<AdjustForDpiFunction>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    RECT frame = {0, 0, 0, 0};
+    const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
+    if (adjustForDpi == nullptr || !adjustForDpi(&frame, style, FALSE, exStyle, exchange->Dpi))
+        AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    std::printf("frame %ld %ld\n", frame.right - frame.left, frame.bottom - frame.top);
     for (int i = 0; i < exchange->ButtonCount; ++i)
         std::printf("font %d %ld %ld\n", exchange->ButtonId[i], exchange->FontBefore[i], exchange->FontAfter[i]);
     return 0;
