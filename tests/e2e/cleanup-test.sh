@@ -40,16 +40,26 @@ for entry in "${cases[@]}"; do
     status=0
     "$here/with-display.sh" bash -c \
         "echo \$WORDBENCH_XVFB_PID \$WORDBENCH_WM_PID \$\$ >>\"\$pids\"; $body" >"$work/out" 2>&1 || status=$?
-    [ "$status" = "$expected" ] && pass "$name: exit status $status" \
-        || fail "$name: exit status $status, expected $expected; output: $(cat "$work/out")"
+    if [ "$status" = "$expected" ]; then
+        pass "$name: exit status $status"
+    else
+        fail "$name: exit status $status, expected $expected; output: $(cat "$work/out")"
+    fi
     # The processes end a moment after the signal that ended them.
     sleep 0.5
     # shellcheck disable=SC2046 # one id a word
     running=$(left_running $(cat "$pids" 2>/dev/null))
-    [ -z "$running" ] && pass "$name: every process ended" \
-        || fail "$name: still running: $(ps -o pid=,args= -p "$(tr '\n' , <<<"$running" | sed 's/,$//')")"
+    if [ -z "$running" ]; then
+        pass "$name: every process ended"
+    else
+        fail "$name: still running: $(ps -o pid=,args= -p "$(paste -sd, <<<"$running")")"
+    fi
     leftover=$(ls -A "$TMPDIR")
-    [ -z "$leftover" ] && pass "$name: temporary files removed" || fail "$name: left behind: $leftover"
+    if [ -z "$leftover" ]; then
+        pass "$name: temporary files removed"
+    else
+        fail "$name: left behind: $leftover"
+    fi
     unset TMPDIR
 done
 

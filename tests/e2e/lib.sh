@@ -1,4 +1,6 @@
 # shellcheck shell=bash
+# The names it sets are for the scripts that source it.
+# shellcheck disable=SC2034
 # Sourced by every end-to-end and package script, whatever the display:
 #  - what the window must look like: its layout in twips, converted to pixels
 #    at a given DPI, its title, captions and the pattern of each report;

@@ -8,6 +8,7 @@
 // Exits with 1 when the window is not
 // found or the message was not handled within 10 s.
 #include "DpiChange.h"
+#include "HelperWindow.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -15,20 +16,7 @@
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 7) {
-        std::fputs("usage: dpichange TITLE DPI LEFT TOP RIGHT BOTTOM\n", stderr);
-        return 2;
-    }
-    HWND window = nullptr;
-    for (int attempt = 0; attempt < 100 && window == nullptr; ++attempt) {
-        window = FindWindowW(nullptr, argv[1]);
-        if (window == nullptr)
-            Sleep(100);
-    }
-    if (window == nullptr) {
-        std::fputs("no such window\n", stderr);
-        return 1;
-    }
+    const HWND window = HelperWindow::Start(argc, argv, 6, "dpichange TITLE DPI LEFT TOP RIGHT BOTTOM");
 
     const HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                               sizeof(DpiChange::Exchange), DpiChange::SectionName);
