@@ -34,13 +34,6 @@ pass() { echo "ok: $*"; }
 # note MESSAGE: what the script is doing, for whoever reads the log.
 note() { echo "--- $*"; }
 
-# check WHAT COMMAND...: passes or fails WHAT by whether COMMAND succeeds.
-check() {
-    local what=$1
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
-
 # fatal MESSAGE: a failure after which the remaining steps would mean nothing:
 # the script ends here, through the summary and the cleanup.
 fatal() {
