@@ -1,22 +1,44 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, installing what it needs first: the
-# Linux program and its tests (window tests on a private X server), built with
-# GCC and with Clang, and with Clang over the optimiser barriers MSVC uses; the
-# unit tests under the sanitizers; the Windows program with its tests under
-# Wine; the packages.
+# check.sh [PART...]: builds and runs the tests of each PART named, or of every
+# part when none is, installing what the tests need first. The parts:
+#   ci        the Linux program and its tests with GCC, warnings as errors:
+#             unit tests, the proof that the timed work runs, the window tests
+#             and the end-to-end tests on a private X server
+#   clang     the same with Clang
+#   portable-barriers  the same with Clang over the volatile-store optimiser
+#             barriers that Visual C++ builds use
+#   sanitize  the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
+#   windows   the Windows program, cross-built with MinGW-w64, its tests under Wine
+#   packages  the .deb, .tar.gz and .zip built and checked
+# JOBS sets how many compilers and tests run at once (default: all processors).
 set -euo pipefail
 cd "$(dirname "$0")"
-cmake/install-deps.sh test
 
-jobs=$(nproc)
-for preset in ci clang portable-barriers sanitize windows; do
-    echo "=== $preset"
-    cmake --preset "$preset"
-    cmake --build --preset "$preset" -j "$jobs"
-    ctest --preset "$preset" -j "$jobs" --timeout 600
+all_parts=(ci clang portable-barriers sanitize windows packages)
+parts=("$@")
+[ ${#parts[@]} -gt 0 ] || parts=("${all_parts[@]}")
+for part in "${parts[@]}"; do
+    case " ${all_parts[*]} " in
+        *" $part "*) ;;
+        *) echo "check.sh: no part '$part'; the parts are: ${all_parts[*]}" >&2; exit 2 ;;
+    esac
 done
 
-# The packages, built and checked; the .deb is installed, started and removed.
-echo "=== packages"
-tests/package/check-linux-package.sh
-tests/package/check-windows-package.sh
+scripts/install-deps.sh test
+jobs=${JOBS:-$(nproc)}
+
+for part in "${parts[@]}"; do
+    echo "=== $part"
+    case $part in
+        packages)
+            export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+            tests/package/check-linux-package.sh
+            tests/package/check-windows-package.sh
+            ;;
+        *)
+            cmake --preset "$part"
+            cmake --build --preset "$part" -j "$jobs"
+            ctest --preset "$part" -j "$jobs" --timeout 600
+            ;;
+    esac
+done

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds wordbench (optimised) and starts it, installing what it needs first.
+# The build has a directory of its own, build/run, without the tests: every
+# preset's build directory stays as its tests left it.
 set -euo pipefail
 cd "$(dirname "$0")"
-cmake/install-deps.sh run
-cmake --preset default -DWORDBENCH_BUILD_TESTS=OFF
-cmake --build --preset default --target wordbench -j "$(nproc)"
-exec build/default/bin/wordbench "$@"
+scripts/install-deps.sh run
+cmake --preset run
+cmake --build --preset run --target wordbench -j "$(nproc)"
+exec build/run/bin/wordbench "$@"

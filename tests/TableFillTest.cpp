@@ -7,41 +7,52 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
-// Whether the table was ready at each counter reading of one run.
-std::vector<bool> ReadinessAtReadings()
+using FakeTimer::Call;
+
+// One run with the table's state taken at every timer call.
+const std::vector<FakeTimer::Event>& RunWatchingTheTable()
 {
-    std::vector<bool> ready;
-    for (const auto& e : FakeTimer::Log())
-        if (e.What == FakeTimer::Call::GetTime)
-            ready.push_back(e.Probe);
-    return ready;
+    FakeTimer::Reset();
+    FakeTimer::SetProbe([] { return WordOps::IsPowerTableReady(); });
+    RecordingOutput output;
+    ExecuteRun(PowersOfTwoRun, output);
+    return FakeTimer::Log();
 }
 
 TEST(TableFill, FallsInsideTheFirstRunsLookupLoopOnly)
 {
     ASSERT_FALSE(WordOps::IsPowerTableReady());
-    FakeTimer::Reset();
-    FakeTimer::SetProbe([] { return WordOps::IsPowerTableReady(); });
-    FakeTimer::Script(FakeTimer::RunReadings(1000, 5, 40, 30));
-    RecordingOutput output;
-    ExecuteRun(PowersOfTwoRun, output);
+    const auto& log = RunWatchingTheTable();
 
-    // Readings: S1's creation and Reset (6), the overhead, Reset (3), the
-    // first loop's end, S2's creation and Reset (6), the second loop's end.
-    const std::vector<bool> ready = ReadinessAtReadings();
-    ASSERT_EQ(ready.size(), 18u);
-    for (std::size_t i = 0; i + 1 < ready.size(); ++i)
-        EXPECT_FALSE(ready[i]) << "table filled before the lookup loop, reading " << i;
-    EXPECT_TRUE(ready.back()) << "table not filled by the lookup loop";
+    // The lookup loop is the run's last: it lies between the last counter
+    // reading of the run and the one before. The table is filled there, and
+    // not before: not by the power loop nor by the second stopwatch, which is
+    // created and reset after that loop.
+    const auto isReading = [](const FakeTimer::Event& e) { return e.What == Call::GetTime; };
+    const auto lastReading = std::find_if(log.rbegin(), log.rend(), isReading);
+    ASSERT_NE(lastReading, log.rend());
+    EXPECT_TRUE(lastReading->Probe) << "table not filled by the lookup loop";
+    const auto beforeLookupLoop = std::find_if(std::next(lastReading), log.rend(), isReading);
+    ASSERT_NE(beforeLookupLoop, log.rend());
+    for (auto e = beforeLookupLoop; e != log.rend(); ++e)
+        EXPECT_FALSE(e->Probe) << "table filled before the lookup loop, at call "
+                               << std::distance(e, log.rend()) - 1;
+    // The second stopwatch's request comes after the power loop: seen unfilled
+    // from there on, the table was not filled by that loop either.
+    const auto secondRequest = std::find_if(log.rbegin(), log.rend(),
+                                            [](const FakeTimer::Event& e) { return e.What == Call::BeginPeriod; });
+    ASSERT_NE(secondRequest, log.rend());
+    EXPECT_GT(std::distance(log.rbegin(), secondRequest), std::distance(log.rbegin(), beforeLookupLoop))
+        << "no counter reading between the second stopwatch's creation and the lookup loop";
 
-    // A second run finds the table filled from its first reading on.
-    FakeTimer::Reset();
-    FakeTimer::SetProbe([] { return WordOps::IsPowerTableReady(); });
-    ExecuteRun(PowersOfTwoRun, output);
-    for (const bool r : ReadinessAtReadings())
-        EXPECT_TRUE(r);
+    // A second run finds the table filled from its first timer call on.
+    for (const auto& e : RunWatchingTheTable())
+        EXPECT_TRUE(e.Probe);
 }
 
 } // namespace

@@ -14,9 +14,8 @@ source_dir=$PWD
 build=$source_dir/build/package
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
+# shellcheck source=../e2e/lib.sh
+. tests/e2e/lib.sh
 
 # Packages of an earlier version would otherwise be found next to the new ones.
 rm -f "$build"/wordbench_*.deb "$build"/wordbench-*.tar.gz
@@ -27,7 +26,7 @@ arch=$(dpkg --print-architecture)
 deb=$build/wordbench_${version}_${arch}.deb
 tgz=$build/wordbench-${version}-Linux.tar.gz
 for package in "$deb" "$tgz"; do
-    [ -f "$package" ] || { echo "FAIL: no package $package" >&2; exit 1; }
+    [ -f "$package" ] || fatal "no package $package"
 done
 
 # What every Linux package installs, relative to its prefix.
@@ -74,9 +73,8 @@ else
     fail "Depends lacks libqt6widgets6 with a version bound: $depends"
 fi
 
-unpacked=$(mktemp -d)
+make_tempdir unpacked
 screens=$build/screenshots
-trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked/deb"
 for program in "$unpacked"/deb/usr/bin/*; do
     description=$(file -b "$program")
@@ -148,7 +146,10 @@ else
     apt_get() {
         $as_root env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=300 -o Dpkg::Use-Pty=0 "$@"
     }
+    installed_here=
     uninstall() {
+        [ -n "$installed_here" ] || return 0
+        installed_here=
         apt_get remove wordbench
         if already_installed || [ -e /usr/bin/wordbench ]; then
             fail "wordbench is still installed after apt-get remove"
@@ -156,7 +157,9 @@ else
             pass "apt-get remove took wordbench off the machine"
         fi
     }
-    trap 'uninstall; rm -rf "$unpacked"' EXIT
+    # Off the machine again whatever happens from here on.
+    defer uninstall
+    installed_here=1
     apt_get install "$deb"
     installed=$(dpkg-query -W -f='${Version}' wordbench)
     [ "$installed" = "$version" ] && pass "apt installed wordbench $installed" \
@@ -165,12 +168,8 @@ else
         [ -f "/usr/$file" ] || fail "/usr/$file missing after installing the .deb"
     done
     show_window /usr/bin/wordbench
-    trap 'rm -rf "$unpacked"' EXIT
     uninstall
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) of the Linux packages failed" >&2
-    exit 1
-fi
-echo "Linux packages are good: $(basename "$deb"), $(basename "$tgz")"
+note "Linux packages: $(basename "$deb"), $(basename "$tgz")"
+summary

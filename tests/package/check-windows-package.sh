@@ -14,9 +14,8 @@ source_dir=$PWD
 build=$source_dir/build/package-windows
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
+# shellcheck source=../e2e/lib.sh
+. tests/e2e/lib.sh
 
 rm -f "$build"/wordbench-*.zip
 cmake --workflow --preset package-windows
@@ -24,7 +23,7 @@ cmake --workflow --preset package-windows
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 top=wordbench-${version}-win64
 zip=$build/$top.zip
-[ -f "$zip" ] || { echo "FAIL: no package $zip" >&2; exit 1; }
+[ -f "$zip" ] || fatal "no package $zip"
 
 expected=("$top/wordbench.exe" "$top/LICENSE.txt")
 [ -f README.md ] && expected+=("$top/README.txt")
@@ -44,8 +43,7 @@ else
     echo "$difference" >&2
 fi
 
-unpacked=$(mktemp -d)
-trap 'rm -rf "$unpacked"' EXIT
+make_tempdir unpacked
 unzip -q "$zip" -d "$unpacked"
 exe=$unpacked/$top/wordbench.exe
 bench_exe=$unpacked/$top/wordbench-bench.exe
@@ -128,8 +126,5 @@ if [ "$have_bench" = TRUE ]; then
     WINEPREFIX=$WINEPREFIX wineserver -w || true
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) of the Windows package failed" >&2
-    exit 1
-fi
-echo "Windows package is good: $(basename "$zip")"
+note "Windows package: $(basename "$zip")"
+summary

@@ -6,58 +6,22 @@
 # itself with status 0. Fails when the window never shows or the program
 # outlives its window.
 set -euo pipefail
+e2e=$(dirname "$0")/../e2e
+# shellcheck source=../e2e/lib.sh
+. "$e2e/lib.sh"
+# shellcheck source=../e2e/x11.sh
+. "$e2e/x11.sh"
 
 screenshot=$1
 shift
-show_timeout=${WORDBENCH_SHOW_TIMEOUT:-60}
+make_tempdir work
 
-"$@" &
-program_pid=$!
-stop_program() {
-    if kill -0 "$program_pid" 2>/dev/null; then
-        kill "$program_pid" 2>/dev/null || true
-        wait "$program_pid" 2>/dev/null || true
-    fi
-}
-trap stop_program EXIT
-
-# Waits in short rounds, so that a program that dies on start (a missing
-# library, say) fails at once and not after the whole wait.
-window=
-deadline=$((SECONDS + show_timeout))
-while [ -z "$window" ] && [ "$SECONDS" -lt "$deadline" ]; do
-    if ! kill -0 "$program_pid" 2>/dev/null; then
-        status=0
-        wait "$program_pid" || status=$?
-        trap - EXIT
-        echo "FAIL: the program ended with status $status before its window showed: $*" >&2
-        exit 1
-    fi
-    window=$(timeout 1 xdotool search --sync --name '^Form1$' 2>/dev/null | head -n 1 || true)
-done
-if [ -z "$window" ]; then
-    echo "FAIL: no window \"Form1\" within ${show_timeout}s from: $*" >&2
-    exit 1
-fi
+start_program "$work/program.log" "$@"
+# A program that dies on start (a missing library, say) fails at once.
+window=$(await_window "$window_title" "${WORDBENCH_SHOW_TIMEOUT:-60}") || fatal "no window from: $*"
 # Let the window draw its buttons before the picture is taken.
-sleep 1
-import -window root "$screenshot"
-echo "window Form1 ($window) shown; screenshot in $screenshot"
-
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
-for _ in $(seq 100); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$program_pid" 2>/dev/null; then
-    echo "FAIL: the program still runs 10s after its window was closed" >&2
-    exit 1
-fi
-status=0
-wait "$program_pid" || status=$?
-trap - EXIT
-if [ "$status" -ne 0 ]; then
-    echo "FAIL: the program ended with status $status after its window was closed" >&2
-    exit 1
-fi
-echo "window closed; the program ended with status 0"
+sleep 0.5
+screenshot "$screenshot"
+pass "window $window_title ($window) shown"
+close_program "$window" 10
+summary

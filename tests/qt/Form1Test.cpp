@@ -22,6 +22,21 @@
 
 namespace {
 
+// The window as a person sees it at 96 dots per inch, buttons in tab order:
+// written out here, not computed from the layout header, so that a wrong
+// figure there shows.
+const QSize ExpectedClientSize(336, 173);
+struct ExpectedButton {
+    const char* Name;
+    const char* Caption;
+    QRect Geometry;
+};
+const ExpectedButton ExpectedButtons[] = {
+    {"Command1", "Powers of Two", {28, 20, 113, 33}},
+    {"Command2", "Sign Test 1", {28, 64, 113, 33}},
+    {"Command3", "Sign Test 2", {28, 108, 113, 33}},
+};
+
 // What a message box looked like while it was open.
 struct SeenBox {
     QString Title;
@@ -195,7 +210,7 @@ void Form1Test::windowIsForm1WithItsClientArea()
 {
     QCOMPARE(Window->objectName(), QStringLiteral("Form1"));
     QCOMPARE(Window->windowTitle(), QStringLiteral("Form1"));
-    QCOMPARE(Window->size(), QSize(336, 173));
+    QCOMPARE(Window->size(), ExpectedClientSize);
     QVERIFY(Window->isWindow());
     // The icon comes from images built into the program.
     const QList<QSize> sizes = Window->windowIcon().availableSizes();
@@ -210,9 +225,8 @@ void Form1Test::buttons_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QRect>("geometry");
 
-    QTest::newRow("Command1") << "Command1" << "Powers of Two" << QRect(28, 20, 113, 33);
-    QTest::newRow("Command2") << "Command2" << "Sign Test 1" << QRect(28, 64, 113, 33);
-    QTest::newRow("Command3") << "Command3" << "Sign Test 2" << QRect(28, 108, 113, 33);
+    for (const ExpectedButton& button : ExpectedButtons)
+        QTest::newRow(button.Name) << button.Name << button.Caption << button.Geometry;
 }
 
 void Form1Test::buttons()
@@ -335,13 +349,11 @@ void Form1Test::clipboardFailureShowsWarningInsteadOfResults()
 void Form1Test::resizingMovesNothing()
 {
     QVERIFY(Window->minimumSize() != Window->maximumSize());
-    const QRect expected[] = {{28, 20, 113, 33}, {28, 64, 113, 33}, {28, 108, 113, 33}};
-    for (const QSize size : {QSize(640, 480), QSize(200, 90), QSize(336, 173)}) {
+    for (const QSize size : {QSize(640, 480), QSize(200, 90), ExpectedClientSize}) {
         Window->resize(size);
         QTRY_COMPARE(Window->size(), size);
-        QCOMPARE(Button("Command1")->geometry(), expected[0]);
-        QCOMPARE(Button("Command2")->geometry(), expected[1]);
-        QCOMPARE(Button("Command3")->geometry(), expected[2]);
+        for (const ExpectedButton& button : ExpectedButtons)
+            QCOMPARE(Button(button.Name)->geometry(), button.Geometry);
     }
 }
 

@@ -8,6 +8,8 @@
 //   child <id> <x> <y> <width> <height> <style> <class> <text>
 //                                         position in client coordinates, style in hex
 // Waits up to 10 s for the window; exits with 1 if it never appears.
+#include "HelperWindow.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -55,28 +57,7 @@ BOOL CALLBACK DescribeChild(HWND child, LPARAM parentParam)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: winprobe TITLE\n", stderr);
-        return 2;
-    }
-    // Sizes as the program sees them: a DPI-unaware reader may be shown
-    // scaled ones.
-    using SetProcessDpiAwarenessContextFunction = BOOL(WINAPI*)(HANDLE);
-    const auto setAwareness = reinterpret_cast<SetProcessDpiAwarenessContextFunction>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
-    if (setAwareness == nullptr || !setAwareness(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4))))
-        SetProcessDPIAware(); // -4: DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
-
-    HWND window = nullptr;
-    for (int attempt = 0; attempt < 100 && window == nullptr; ++attempt) {
-        window = FindWindowW(nullptr, argv[1]);
-        if (window == nullptr)
-            Sleep(100);
-    }
-    if (window == nullptr) {
-        std::fprintf(stderr, "no window titled %s\n", Narrow(argv[1]).c_str());
-        return 1;
-    }
+    const HWND window = HelperWindow::Start(argc, argv, 1, "winprobe TITLE");
     RECT frame = {};
     GetWindowRect(window, &frame);
     std::printf("window %ld %ld %ld %ld\n", frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top);
