@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds wordbench (optimised) and starts it, installing what it needs first.
+# Builds wordbench (optimised) and starts it, installing what it needs first;
+# Qt's Wayland plugin among it, so that in a Wayland session it runs natively.
 set -euo pipefail
 cd "$(dirname "$0")"
 cmake/install-deps.sh run

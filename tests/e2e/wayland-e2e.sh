@@ -102,8 +102,12 @@ press() {
     wtype "${args[@]}"
 }
 
+# start SHOT ENV-ARGUMENT...: starts the program under env with ENV-ARGUMENT...
+# (VARIABLE=VALUE, -u VARIABLE), checks its window and takes a screenshot.
 start() {
-    QT_QPA_PLATFORM=wayland "$program" >>"$log" 2>&1 &
+    local shot=$1
+    shift
+    env "$@" "$program" >>"$log" 2>&1 &
     pid=$!
     window=$(wait_view Form1)
     local size app_id
@@ -113,7 +117,7 @@ start() {
     app_id=$(jq -r .app_id <<<"$window")
     [ "$app_id" = wordbench ] || fail "app_id is \"$app_id\", not the desktop entry's name wordbench"
     [ "$(jq -r .shell <<<"$window")" = xdg_shell ] || fail "Form1 is not a native Wayland window: $window"
-    screenshot "$window" "$shots/$1.png"
+    screenshot "$window" "$shots/$shot.png"
 }
 
 # clipboard_marker: puts a text of our own on the clipboard, so that a report
@@ -178,12 +182,18 @@ close() {
 # Command1; Shift+Tab goes back from Command1 to Command3. The two sign runs
 # give reports of the same form; which button holds the focus after each Tab
 # is checked through the accessibility tree (atspi-e2e.py).
-start 0-start
+start 0-start QT_QPA_PLATFORM=wayland
 run 0 "Space at start (Powers of Two)" 1-powers-of-two space
 run 1 "Tab, Space (Sign Test 1)" 2-sign-test-1 Tab space
 run 2 "Tab, Space (Sign Test 2)" 3-sign-test-2 Tab space
 run 0 "Tab, Space on the last button (Powers of Two)" 4-powers-of-two-again Tab space
 run 2 "Shift+Tab, Space (Sign Test 2)" 5-sign-test-2-backwards shift+Tab space
+close
+
+# Started from a Wayland desktop session, which names no Qt platform, the
+# program is native there too.
+start 6-session-start -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland
+run 1 "Tab, Space in a session (Sign Test 1)" 7-session-sign-test-1 Tab space
 close
 
 echo "PASS"
