@@ -140,7 +140,11 @@ def start_buses(processes, workdir):
     launcher = next((path for path in LAUNCHERS if os.access(path, os.X_OK)), None)
     if launcher is None:
         raise Failure("at-spi-bus-launcher is not installed (at-spi2-core)")
-    processes.start([launcher, "--launch-immediately"], stdout=log, stderr=log)
+    # Its socket goes into the runtime folder, otherwise into the home folder.
+    runtime = os.path.join(workdir, "runtime")
+    os.mkdir(runtime, 0o700)
+    processes.start([launcher, "--launch-immediately"], stdout=log, stderr=log,
+                    env=dict(os.environ, XDG_RUNTIME_DIR=runtime))
 
     from gi.repository import Gio, GLib
     session = Gio.bus_get_sync(Gio.BusType.SESSION)

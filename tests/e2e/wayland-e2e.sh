@@ -14,8 +14,8 @@ log=$(mktemp)
 pid=
 marker_pid=
 cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    [ -n "$marker_pid" ] && kill "$marker_pid" 2>/dev/null || true
+    [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+    [ -z "$marker_pid" ] || kill "$marker_pid" 2>/dev/null || true
     rm -f "$log"
 }
 trap cleanup EXIT
@@ -34,7 +34,9 @@ fail() {
 for tool in swaymsg wtype jq grim wl-copy wl-paste identify; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (cmake/install-deps.sh test installs it)"
 done
-[ -n "${WAYLAND_DISPLAY:-}" ] && [ -n "${SWAYSOCK:-}" ] || fail "no sway session (run under with-sway.sh)"
+if [ -z "${WAYLAND_DISPLAY:-}" ] || [ -z "${SWAYSOCK:-}" ]; then
+    fail "no sway session (run under with-sway.sh)"
+fi
 
 client_size="336x173"
 
@@ -123,7 +125,7 @@ start() {
 # clipboard_marker: puts a text of our own on the clipboard, so that a report
 # found there afterwards must come from the run that followed.
 clipboard_marker() {
-    [ -n "$marker_pid" ] && kill "$marker_pid" 2>/dev/null || true
+    [ -z "$marker_pid" ] || kill "$marker_pid" 2>/dev/null || true
     wl-copy --foreground 'not a report' &
     marker_pid=$!
     local deadline=$((SECONDS + 5))

@@ -11,9 +11,9 @@ sway_pid=
 keyboard_pid=
 command_pid=
 cleanup() {
-    [ -n "$command_pid" ] && kill "$command_pid" 2>/dev/null || true
-    [ -n "$keyboard_pid" ] && kill "$keyboard_pid" 2>/dev/null || true
-    [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null || true
+    [ -z "$command_pid" ] || kill "$command_pid" 2>/dev/null || true
+    [ -z "$keyboard_pid" ] || kill "$keyboard_pid" 2>/dev/null || true
+    [ -z "$sway_pid" ] || kill "$sway_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$workdir"
 }
@@ -40,6 +40,8 @@ done
 cat >"$workdir/config" <<'EOF'
 output HEADLESS-1 resolution 1280x800 position 0 0
 for_window [app_id=".*"] floating enable
+# Only native Wayland clients: nothing falls back to X11 unnoticed.
+xwayland disable
 EOF
 
 mkdir -m 700 "$workdir/runtime"
