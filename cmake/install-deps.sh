@@ -17,7 +17,7 @@ test_packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 util-linux
     desktop-file-utils dpkg-dev unzip
     sway wtype wl-clipboard grim jq
-    dbus at-spi2-core python3-gi gir1.2-atspi-2.0
+    dbus at-spi2-core python3-gi gir1.2-atspi-2.0 gdb
 )
 
 case "${1:-}" in

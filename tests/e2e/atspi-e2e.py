@@ -333,7 +333,16 @@ def close(program):
     try:
         status = program.wait(timeout=10)
     except subprocess.TimeoutExpired:
-        raise Failure("the program is still running 10 s after its window was closed")
+        # A defect of Qt 6.4's Wayland plugin, told apart by the helper: see there.
+        known_hang = on_wayland() and os.environ.get("WORDBENCH_STRICT_EXIT") != "1" and subprocess.run(
+            [os.path.join(os.path.dirname(os.path.abspath(__file__)), "qt-wayland-exit-hang.sh"),
+             str(program.pid)], stdout=sys.stderr).returncode == 0
+        if not known_hang:
+            raise Failure("the program is still running 10 s after its window was closed")
+        program.kill()
+        program.wait()
+        print("the program's exit hung in the teardown of Qt's Wayland connection (a Qt defect)")
+        return
     check(status == 0, f"the program exited with status {status}")
 
 

@@ -167,17 +167,31 @@ run() {
 }
 
 # close: closes Form1 through the compositor and waits for the program to end.
+# A hang in the teardown of Qt's Wayland connection, a defect of Qt 6.4 that
+# qt-wayland-exit-hang.sh tells apart, is reported and counted, and the program
+# killed; with WORDBENCH_STRICT_EXIT=1 it fails the test like any other.
+known_hangs=0
 close() {
     swaymsg "[con_id=$(jq -r .id <<<"$window")] kill" >/dev/null
+    wait_gone Form1
     local deadline=$((SECONDS + 5)) status=0
     while kill -0 "$pid" 2>/dev/null; do
-        [ $SECONDS -lt $deadline ] || fail "the program is still running 5 s after its window was closed"
+        if [ $SECONDS -ge $deadline ]; then
+            if [ "${WORDBENCH_STRICT_EXIT:-}" != 1 ] \
+                && "$(dirname "$0")/qt-wayland-exit-hang.sh" "$pid" >&2; then
+                kill -KILL "$pid" 2>/dev/null || true
+                wait "$pid" 2>/dev/null || true
+                pid=
+                known_hangs=$((known_hangs + 1))
+                return
+            fi
+            fail "the program is still running 5 s after its window was closed"
+        fi
         sleep 0.05
     done
     wait "$pid" || status=$?
     pid=
     [ "$status" -eq 0 ] || fail "the program exited with status $status"
-    [ "$(views Form1)" -eq 0 ] || fail "Form1 is still shown after the program ended"
 }
 
 # Command1 has the focus at start; Tab walks Command2, Command3 and back to
@@ -198,4 +212,8 @@ start 6-session-start -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland
 run 1 "Tab, Space in a session (Sign Test 1)" 7-session-sign-test-1 Tab space
 close
 
-echo "PASS"
+if [ "$known_hangs" -ne 0 ]; then
+    echo "PASS, but $known_hangs of 2 exits hung in the teardown of Qt's Wayland connection (a Qt defect)"
+else
+    echo "PASS"
+fi
