@@ -75,5 +75,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # The libraries the binaries actually link, with the versions they need, as
 # the distribution's own tools read them off the binaries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's platform plugin for Wayland is a package of its own that no library
+# pulls in: without it, the program on a Wayland desktop falls back to the X11
+# compatibility server, or does not start where there is none.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 
 include(CPack)

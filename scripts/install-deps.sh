@@ -7,6 +7,7 @@ set -euo pipefail
 run_packages=(
     cmake g++ make pkg-config
     qt6-base-dev libgl-dev
+    qt6-wayland # native in a Wayland session
 )
 test_packages=(
     "${run_packages[@]}"
@@ -15,6 +16,8 @@ test_packages=(
     valgrind binutils file
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 util-linux
     desktop-file-utils dpkg-dev unzip
+    sway wtype wl-clipboard grim jq
+    dbus at-spi2-core python3-gi gir1.2-atspi-2.0 gdb
 )
 
 case "${1:-}" in

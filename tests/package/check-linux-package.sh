@@ -72,6 +72,9 @@ if grep -Eq '(^|, )libqt6widgets6 \(>= [^)]+\)' <<<"$depends"; then
 else
     fail "Depends lacks libqt6widgets6 with a version bound: $depends"
 fi
+recommends=$(field Recommends)
+grep -Eq '(^|, )qt6-wayland($|,| )' <<<"$recommends" && pass "Recommends: $recommends" \
+    || fail "Recommends lacks qt6-wayland, native on a Wayland desktop: $recommends"
 
 make_tempdir unpacked
 screens=$build/screenshots

@@ -3,6 +3,7 @@
 #include "Form1Output.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QIcon>
@@ -212,6 +213,11 @@ void Form1Test::windowIsForm1WithItsClientArea()
     QCOMPARE(Window->windowTitle(), QStringLiteral("Form1"));
     QCOMPARE(Window->size(), ExpectedClientSize);
     QVERIFY(Window->isWindow());
+    // What a screen reader announces: a window, by its title.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Window.get());
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->role(), QAccessible::Window);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Form1"));
     // The icon comes from images built into the program.
     const QList<QSize> sizes = Window->windowIcon().availableSizes();
     QVERIFY2(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(32, 32))
@@ -246,6 +252,17 @@ void Form1Test::buttons()
     QVERIFY(!button->isDefault());
     QVERIFY(!button->autoDefault());
     QVERIFY(button->focusPolicy() & Qt::TabFocus);
+
+    // A screen reader finds it in the window as a push button by its caption,
+    // and can press it.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->role(), QAccessible::Button);
+    QCOMPARE(accessible->text(QAccessible::Name), caption);
+    QCOMPARE(accessible->parent(), QAccessible::queryAccessibleInterface(Window.get()));
+    QVERIFY(accessible->actionInterface() != nullptr);
+    QVERIFY(accessible->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
 }
 
 void Form1Test::focusStartsOnCommand1()

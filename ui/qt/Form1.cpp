@@ -2,6 +2,8 @@
 
 #include "Form1Layout.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QIcon>
 #include <QPushButton>
 
@@ -38,6 +40,16 @@ QPushButton* MakeButton(QWidget* window, const Form1Layout::ButtonLayout& layout
     return button;
 }
 
+// Qt exposes a plain QWidget to assistive technology as a client area (the
+// "filler" role on AT-SPI), even when it is a top-level window. A screen
+// reader then neither lists Form1 among the windows nor announces its title.
+QAccessibleInterface* AccessibleForm1(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(Form1::staticMetaObject.className()) && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 Form1::Form1(QWidget* parent)
@@ -47,6 +59,11 @@ Form1::Form1(QWidget* parent)
       Command3(MakeButton(this, Form1Layout::Buttons[2])),
       Output(*this)
 {
+    // Before anything asks for the window's accessible interface, which Qt
+    // creates once and keeps.
+    static const bool accessibleAsWindow = (QAccessible::installFactory(AccessibleForm1), true);
+    static_cast<void>(accessibleAsWindow);
+
     setObjectName(QString::fromLatin1(Form1Layout::Title));
     setWindowTitle(QString::fromLatin1(Form1Layout::Title));
     setWindowIcon(ProgramIcon());
