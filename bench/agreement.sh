@@ -23,25 +23,16 @@ if [ -z "${DISPLAY:-}" ] || [ "${WORDBENCH_AGREEMENT_DISPLAY:-}" != 1 ]; then
     WORDBENCH_AGREEMENT_DISPLAY=1 exec "$source_dir/tests/e2e/with-display.sh" "$0" "$@"
 fi
 
+# The window, its captions and its reports as the end-to-end tests know them.
+# shellcheck source=../tests/e2e/lib.sh
+. "$source_dir/tests/e2e/lib.sh"
+# shellcheck source=../tests/e2e/x11.sh
+. "$source_dir/tests/e2e/x11.sh"
+
 linux_build=$(realpath -m "${1:-$source_dir/build/ci}")
 windows_build=$(realpath -m "${2:-$source_dir/build/windows}")
 clicks=${WORDBENCH_AGREEMENT_CLICKS:-5}
-# The first button's centre in the client area at 96 DPI.
-button_x=$((28 + 113 / 2)) button_y=$((20 + 33 / 2))
-
-# shellcheck source-path=SCRIPTDIR source=../tests/e2e/x11-lib.sh
-. "$source_dir/tests/e2e/x11-lib.sh"
-
-work=$(mktemp -d)
-app_pid=
-cleanup() {
-    if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
-    if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-die() { echo "agreement: $*" >&2; exit 2; }
+make_tempdir work
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -55,52 +46,39 @@ clicks_in_window() {
     shift
     : >"$work/reports"
     : >"$work/bench"
-    "$@" >"$work/program.log" 2>&1 &
-    app_pid=$!
+    start_program "$work/program.log" "$@"
     local form
-    form=$(find_window Form1 120) || die "no window Form1 from $*"
-    for _ in $(seq 50); do
-        [ "$(xdotool getactivewindow 2>/dev/null)" = "$form" ] && break
-        sleep 0.1
-    done
+    form=$(await_window "$window_title" 120) || fatal "no window $window_title from $*"
+    activate_window "$form"
     sleep 1 # the program settles before the first run
-    local x y
-    read -r x y < <(xwininfo -id "$form" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
-    local pattern
-    pattern=$(report_pattern 0 $'\n')
-    for i in $(seq "$clicks"); do
-        printf 'no report yet' | xclip -selection clipboard -i
-        until [ "$(xclip -o -selection clipboard 2>/dev/null)" = 'no report yet' ]; do sleep 0.05; done
-        xdotool mousemove --sync $((x + button_x)) $((y + button_y)) click 1
-        local box
-        box=$(find_window Results 120) || die "click $i: no Results box"
-        local report=
+    local pattern report box i
+    pattern=$(report_pattern 0 $'\r?\n')
+    for ((i = 1; i <= clicks; i++)); do
+        clipboard_marker
+        # shellcheck disable=SC2046 # X and Y
+        click_at $(button_centre "$form" 0 96)
+        box=$(find_window "$results_title" 120) || fatal "click $i: no Results box"
+        report=
         for _ in $(seq 100); do
-            report=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r'; printf x)
-            report=${report%x}
+            clipboard_text report
             [[ $report =~ $pattern ]] && break
             sleep 0.05
         done
-        [[ $report =~ $pattern ]] || die "click $i: clipboard holds $(printf %q "$report")"
+        [[ $report =~ $pattern ]] || fatal "click $i: clipboard holds $(printf %q "$report")"
         awk '{ for (i = 1; i <= NF; i++) if ($i == "ms") printf "%s ", $(i - 1) } END { print "" }' \
             <<<"$report" >>"$work/reports"
-        xdotool windowactivate --sync "$box" 2>/dev/null || true
-        xdotool key --clearmodifiers Return
-        window_gone Results 10 || die "click $i: the Results box stays"
+        press_on "$box" Return
+        window_gone "$results_title" 10 || fatal "click $i: the Results box stays"
         bench_lines "${bench[@]}"
     done
-    xdotool windowactivate --sync "$form" 2>/dev/null || true
-    xdotool key --clearmodifiers alt+F4
-    timeout 20 tail --pid="$app_pid" -f /dev/null || die "the program did not end"
-    wait "$app_pid" || true
-    app_pid=
+    close_program "$form" 20
 }
 
 # bench_lines PROGRAM...: runs the benchmark on Powers of Two and adds its
 # window lines, "power lookup" in ms, to $work/bench.
 bench_lines() {
     "$@" --benchmark_filter=PowersOfTwo --benchmark_color=false >"$work/bench.out" 2>&1 \
-        || { cat "$work/bench.out" >&2; die "the benchmark failed"; }
+        || { cat "$work/bench.out" >&2; fatal "the benchmark failed"; }
     tr -d '\r' <"$work/bench.out" | awk '
         /^Powers of Two/ { table = 1 }
         table && /BitSetByPower/ { power = $(NF - 1) }
@@ -116,7 +94,6 @@ within() {
         printf "%s (|%.1f - %.1f| = %.1f, limit %.1f)", (d <= limit) ? "yes" : "NO", w, b, d, limit }'
 }
 
-disagreements=0
 declare -A power_window power_bench
 
 # measure PLATFORM BENCH_PROGRAM... -- WINDOW_PROGRAM...
@@ -134,7 +111,7 @@ measure() {
     echo "window, $clicks clicks on Powers of Two (overhead, Using 2^Bit, Using Lookup in ms),"
     echo "each followed by a benchmark run (window lines of Using 2^Bit, Using Lookup in ms):"
     paste -d '|' "$work/reports" "$work/bench" | sed 's/^/  /; s/|/   | /'
-    ! grep -qv '^[0-9.]* [0-9.]*$' "$work/bench" || die "no window lines in the benchmark's output"
+    ! grep -qv '^[0-9.]* [0-9.]*$' "$work/bench" || fatal "no window lines in the benchmark's output"
     local overhead power lookup
     overhead=$(awk '{ print $1 }' "$work/reports" | median)
     power=$(awk '{ print $2 }' "$work/reports" | median)
@@ -150,8 +127,11 @@ measure() {
     for line in "Using 2^Bit:$power:$bench_power" "Using Lookup:$lookup:$bench_lookup"; do
         IFS=: read -r label w b <<<"$line"
         verdict=$(within "$w" "$b" 1 15)
-        echo "  $label within 1 ms + 15 %: $verdict"
-        [[ $verdict == yes* ]] || disagreements=$((disagreements + 1))
+        if [[ $verdict == yes* ]]; then
+            pass "$platform: $label within 1 ms + 15 %: $verdict"
+        else
+            fail "$platform: $label within 1 ms + 15 %: $verdict"
+        fi
     done
     echo "  Using 2^Bit within 25 %: $(within "$power" "$bench_power" 0 25)"
     echo "  Using Lookup within 1 ms + 25 %: $(within "$lookup" "$bench_lookup" 1 25)"
@@ -168,15 +148,17 @@ else
 fi
 if [ -f "$windows_build/bin/wordbench.exe" ] && [ -f "$windows_build/bin/wordbench-bench.exe" ]; then
     export WINEPREFIX=$windows_build/wineprefix-agreement
+    # The Wine server holds the desktop and the clipboard: it goes with the
+    # display.
+    defer env WINEPREFIX="$WINEPREFIX" wineserver -k
     wine_run=("$source_dir/cmake/wine-run.sh" "$WINEPREFIX")
     measure "Windows under Wine" "${wine_run[@]}" "$windows_build/bin/wordbench-bench.exe" \
         -- "${wine_run[@]}" "$windows_build/bin/wordbench.exe"
-    wineserver -k 2>/dev/null || true
     ran=$((ran + 1))
 else
     echo "Windows left out: no wordbench.exe and wordbench-bench.exe in $windows_build/bin"
 fi
-[ "$ran" -gt 0 ] || die "nothing to measure"
+[ "$ran" -gt 0 ] || fatal "nothing to measure"
 
 if [ "$ran" -eq 2 ]; then
     echo
@@ -186,9 +168,4 @@ if [ "$ran" -eq 2 ]; then
         printf ", benchmark %s\n", (bl > 0) ? sprintf("%.2f", bw / bl) : "n/a" }'
 fi
 echo
-if [ "$disagreements" -eq 0 ]; then
-    echo "agreement: every window line is within 1 ms + 15 % of the benchmark's"
-else
-    echo "agreement: $disagreements line(s) differ by more than 1 ms + 15 % from the benchmark's"
-    exit 1
-fi
+summary

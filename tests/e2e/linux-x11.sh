@@ -29,41 +29,17 @@ start() {
     screenshot "$shots/$1.png"
 }
 
-# clipboard_marker: puts a text of our own on the clipboard, so that a report
-# found there afterwards must come from the run that followed.
-clipboard_marker() {
-    printf 'not a report' | xclip -selection clipboard -i
-    # xclip takes the clipboard from a background process of its own; the
-    # click must not come before that.
-    local tries
-    for ((tries = 100; tries > 0; tries--)); do
-        [ "$(xclip -o -selection clipboard 2>/dev/null)" = 'not a report' ] && return 0
-        sleep 0.05
-    done
-    fatal "could not put a marker on the clipboard"
-}
-
 # check_report INDEX: the clipboard holds a well-formed report of the run of
 # button INDEX.
 check_report() {
     local content pattern name=${button_names[$1]}
-    # The x keeps command substitution from eating the final line end.
-    content=$(xclip -o -selection clipboard; printf x)
-    content=${content%x}
+    clipboard_text content
     pattern=$(report_pattern "$1" $'\r\n')
     if [[ $content =~ $pattern ]]; then
         pass "$name: report on the clipboard: $(printf %q "$content")"
     else
         fail "$name: clipboard holds $(printf %q "$content")"
     fi
-}
-
-# button_centre INDEX: the screen position of the middle of button INDEX.
-button_centre() {
-    local x y left top width height
-    read -r x y _ < <(geometry "$window")
-    read -r left top width height < <(button_rect "$1" $dpi)
-    echo $((x + left + width / 2)) $((y + top + height / 2))
 }
 
 # click_beside BOX: a left click on the part of a button that BOX leaves
@@ -94,7 +70,7 @@ run_button() {
     local name=${button_names[$1]} box open
     clipboard_marker
     # shellcheck disable=SC2046 # X and Y
-    click_at $(button_centre "$1")
+    click_at $(button_centre "$window" "$1" $dpi)
     box=$(find_window "$results_title" 20) || fatal "$name: no Results box within 20 s"
     screenshot "$shots/$2.png"
     check_report "$1"
