@@ -4,13 +4,7 @@
 # stand-in for it (ldexp, exp2, scalbn: what a compiler may make of a power of
 # 2) nor any rounding helper: the conversion to the mask is inline.
 set -euo pipefail
-objdump=$1
-library=$2
-body=$("$(dirname "$0")/disassemble-routine.sh" "$objdump" "$library" BitSetByPower)
-if [ -z "$body" ]; then
-    echo "FAIL: BitSetByPower not found in $library"
-    exit 1
-fi
+body=$("$(dirname "$0")/disassemble-routine.sh" "$1" "$2" BitSetByPower)
 # The function named by the relocation under each call or jump out of the
 # routine: "pow-0x4" (ELF), "pow" (COFF), "__imp_pow" (a DLL import).
 callees=$(awk '

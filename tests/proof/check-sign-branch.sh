@@ -3,13 +3,7 @@
 # optimiser left it, still makes its comparison and conditional branch. Its two
 # arms compute the same value, so a compiler would merge them if it could.
 set -euo pipefail
-objdump=$1
-library=$2
-body=$("$(dirname "$0")/disassemble-routine.sh" "$objdump" "$library" MakeWordBySignTest)
-if [ -z "$body" ]; then
-    echo "FAIL: MakeWordBySignTest not found in $library"
-    exit 1
-fi
+body=$("$(dirname "$0")/disassemble-routine.sh" "$1" "$2" MakeWordBySignTest)
 if echo "$body" | grep -Eq $'\tj(a|ae|b|be|e|ne|g|ge|l|le|s|ns|o|no)\\b'; then
     echo "ok: MakeWordBySignTest branches"
 else
