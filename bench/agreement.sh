@@ -66,7 +66,7 @@ clicks_in_window() {
         done
         [[ $report =~ $pattern ]] || fatal "click $i: clipboard holds $(printf %q "$report")"
         awk '{ for (i = 1; i <= NF; i++) if ($i == "ms") printf "%s ", $(i - 1) } END { print "" }' \
-            <<<"$report" >>"$work/reports"
+            <<<"${report//$'\r'/}" >>"$work/reports"
         press_on "$box" Return
         window_gone "$results_title" 10 || fatal "click $i: the Results box stays"
         bench_lines "${bench[@]}"
