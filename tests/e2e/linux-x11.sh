@@ -22,40 +22,9 @@ dpi=96
 start() {
     start_program "$work/program.log" "$program"
     window=$(await_window "$window_title" 20) || fatal "Form1 did not show"
-    local size
-    size=$(geometry "$window" | cut -d' ' -f3-)
-    [ "$size" = "$(client_size $dpi)" ] || fail "client area is $size, not $(client_size $dpi)"
+    check_client_size "$window" $dpi
     has_icon "$window" "16 x 16" || fail "the window has no 16x16 icon"
     screenshot "$shots/$1.png"
-}
-
-# clipboard_marker: puts a text of our own on the clipboard, so that a report
-# found there afterwards must come from the run that followed.
-clipboard_marker() {
-    printf 'not a report' | xclip -selection clipboard -i
-    # xclip takes the clipboard from a background process of its own; the
-    # click must not come before that.
-    local tries
-    for ((tries = 100; tries > 0; tries--)); do
-        [ "$(xclip -o -selection clipboard 2>/dev/null)" = 'not a report' ] && return 0
-        sleep 0.05
-    done
-    fatal "could not put a marker on the clipboard"
-}
-
-# check_report INDEX: the clipboard holds a well-formed report of the run of
-# button INDEX.
-check_report() {
-    local content pattern name=${button_names[$1]}
-    # The x keeps command substitution from eating the final line end.
-    content=$(xclip -o -selection clipboard; printf x)
-    content=${content%x}
-    pattern=$(report_pattern "$1" $'\r\n')
-    if [[ $content =~ $pattern ]]; then
-        pass "$name: report on the clipboard: $(printf %q "$content")"
-    else
-        fail "$name: clipboard holds $(printf %q "$content")"
-    fi
 }
 
 # button_centre INDEX: the screen position of the middle of button INDEX.
@@ -97,7 +66,7 @@ run_button() {
     click_at $(button_centre "$1")
     box=$(find_window "$results_title" 20) || fatal "$name: no Results box within 20 s"
     screenshot "$shots/$2.png"
-    check_report "$1"
+    check_report "$1" "$name"
 
     click_beside "$box"
     sleep 1

@@ -71,6 +71,17 @@ screenshot() {
     note "screenshot $1"
 }
 
+# clipboard_put TEXT: TEXT on the clipboard. xclip holds it from a background
+# process of its own until another program takes the clipboard.
+clipboard_put() {
+    printf %s "$1" | xclip -selection clipboard -i
+}
+
+# clipboard_text: the clipboard's text, as the program put it there.
+clipboard_text() {
+    xclip -o -selection clipboard
+}
+
 # geometry ID: "X Y WIDTH HEIGHT" of the window's client area on the screen,
 # as the X server has it.
 geometry() {
