@@ -280,7 +280,9 @@ await_window() {
 }
 
 # await_program_end SECONDS: the program ends within SECONDS, with status 0,
-# and its window is gone.
+# and its window is gone. A program still running then is ended; when the
+# display's known_exit_hang tells its hang apart as a library's, that is a
+# known defect rather than a failure.
 await_program_end() {
     local status=0 defect
     if ! timeout "$1" tail --pid="$program_pid" -f /dev/null; then
