@@ -60,7 +60,7 @@ clicks_in_window() {
         box=$(find_window "$results_title" 120) || fatal "click $i: no Results box"
         report=
         for _ in $(seq 100); do
-            clipboard_text report
+            read_clipboard report
             [[ $report =~ $pattern ]] && break
             sleep 0.05
         done

@@ -24,10 +24,7 @@ import tempfile
 import time
 import warnings
 
-CAPTIONS = ["Powers of Two", "Sign Test 1", "Sign Test 2"]
-# The two labels of each button's report, as in x11-lib.sh.
-LABELS = [("Using 2^Bit: ", "Using Lookup: "), ("Sign test: ", "Raw math: "),
-          ("Sign test: ", "Raw math: ")]
+HERE = os.path.dirname(os.path.abspath(__file__))
 LAUNCHERS = ["/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher"]
 
 
@@ -35,11 +32,30 @@ class Failure(Exception):
     pass
 
 
-def report_pattern(index):
-    """The whole report of button INDEX, each line ending in CR LF."""
-    line = r"-?(0|[1-9][0-9]*) ms\r\n"
-    first, second = (re.escape(label) for label in LABELS[index])
-    return re.compile("Loop overhead: " + line + first + line + second + line + r"\Z")
+class Expected:
+    """What the window must show, from lib.sh, which every end-to-end test
+    shares: the titles of the window and of the Results box, the captions of
+    the buttons in tab order, and the pattern of each button's report with
+    CR LF line ends."""
+
+    def __init__(self):
+        script = r"""
+            . "$1"
+            printf '%s\0' "$window_title" "$results_title" "${button_captions[@]}"
+            for i in "${!button_captions[@]}"; do printf '%s\0' "$(report_pattern "$i" $'\r\n')"; done
+        """
+        # Bytes, not text: text mode would turn the patterns' CR LF into LF.
+        output = subprocess.run(["bash", "-c", script, "lib.sh", os.path.join(HERE, "lib.sh")],
+                                check=True, capture_output=True).stdout
+        fields = output.decode().split("\0")[:-1]
+        self.window, self.results = fields[:2]
+        count = (len(fields) - 2) // 2
+        self.captions = fields[2:2 + count]
+        # Bash's extended regular expressions, in the subset Python reads alike.
+        self.reports = [re.compile(pattern) for pattern in fields[2 + count:]]
+
+    def report_matches(self, index, text):
+        return self.reports[index].fullmatch(text) is not None
 
 
 def wait_for(what, probe, seconds=20):
@@ -248,6 +264,7 @@ def run(program):
     gi.require_version("Atspi", "2.0")
     from gi.repository import Atspi
 
+    expected = Expected()
     workdir = tempfile.mkdtemp()
     processes = Processes()
     try:
@@ -257,58 +274,58 @@ def run(program):
         processes.program = subprocess.Popen([program], stdout=program_log, stderr=program_log)
         tree = Tree(Atspi, processes.program.pid)
         try:
-            walk(tree, Atspi)
+            walk(tree, Atspi, expected)
         except Failure:
             program_log.flush()
             with open(os.path.join(workdir, "program.log")) as log:
                 sys.stderr.write("--- program output\n" + log.read())
             raise
-        close(processes.program)
+        close(processes.program, expected)
         processes.program = None
     finally:
         processes.stop()
         shutil.rmtree(workdir, ignore_errors=True)
 
 
-def walk(tree, Atspi):
-    forms = wait_for("a shown window \"Form1\" in the accessibility tree", lambda: tree.windows("Form1"))
-    check(len(forms) == 1, f"{len(forms)} windows \"Form1\"")
+def walk(tree, Atspi, expected):
+    title = expected.window
+    forms = wait_for(f"a shown window \"{title}\" in the accessibility tree", lambda: tree.windows(title))
+    check(len(forms) == 1, f"{len(forms)} windows \"{title}\"")
     form = forms[0]
     role = form.get_role()
     check(role == Atspi.Role.FRAME,
-          f"Form1 is exposed as \"{form.get_role_name()}\", not as a window (frame)")
+          f"{title} is exposed as \"{form.get_role_name()}\", not as a window (frame)")
     print(f"window \"{form.get_name()}\": role {form.get_role_name()}")
 
     buttons = tree.descendants(form, Atspi.Role.PUSH_BUTTON)
     captions = [button.get_name() for button in buttons]
-    check(captions == CAPTIONS, f"push buttons in Form1: {captions}, expected {CAPTIONS}")
+    check(captions == expected.captions, f"push buttons in {title}: {captions}, expected {expected.captions}")
     print(f"push buttons: {captions}")
 
     # The order Tab visits them, as the reader announces each on focus.
-    wait_for("the window focused with Powers of Two", lambda: tree.focused(buttons[0]))
+    wait_for(f"the window focused with {captions[0]}", lambda: tree.focused(buttons[0]))
     for step, key in enumerate(["Tab", "Tab", "Tab", "shift+Tab"], start=1):
-        expected = buttons[[1, 2, 0, 2][step - 1]]
+        focus = buttons[[1, 2, 0, 2][step - 1]]
         press_key(key)
-        wait_for(f"\"{expected.get_name()}\" focused after {key} number {step}",
-                 lambda expected=expected: tree.focused(expected), seconds=10)
-        print(f"{key}: focus on \"{expected.get_name()}\"")
+        wait_for(f"\"{focus.get_name()}\" focused after {key} number {step}",
+                 lambda focus=focus: tree.focused(focus), seconds=10)
+        print(f"{key}: focus on \"{focus.get_name()}\"")
 
     for index, button in enumerate(buttons):
-        read_result(tree, Atspi, button, index)
+        read_result(tree, Atspi, expected, button, index)
 
 
-def read_result(tree, Atspi, button, index):
+def read_result(tree, Atspi, expected, button, index):
     caption = button.get_name()
     tree.press(button)
-    boxes = wait_for(f"{caption}: a shown \"Results\" box", lambda: tree.windows("Results"))
+    boxes = wait_for(f"{caption}: a shown \"{expected.results}\" box", lambda: tree.windows(expected.results))
     check(len(boxes) == 1, f"{caption}: {len(boxes)} Results boxes")
     box = boxes[0]
     check(box.get_role() in (Atspi.Role.DIALOG, Atspi.Role.ALERT),
           f"{caption}: the Results box is exposed as \"{box.get_role_name()}\"")
-    pattern = report_pattern(index)
     labels = tree.descendants(box, Atspi.Role.LABEL)
     texts = [tree.text_of(label) for label in labels]
-    reports = [text for text in texts if pattern.match(text)]
+    reports = [text for text in texts if expected.report_matches(index, text)]
     check(len(reports) == 1, f"{caption}: no report among the Results box's labels: {texts!r}")
     report = reports[0]
     print(f"{caption}: Results box ({box.get_role_name()}) reads {report!r}")
@@ -319,15 +336,16 @@ def read_result(tree, Atspi, button, index):
     check(len(oks) == 1, f"{caption}: the Results box has {len(oks)} OK buttons")
     tree.press(oks[0])
     wait_for(f"{caption}: the Results box closed by its OK button",
-             lambda: not tree.windows("Results"), seconds=10)
+             lambda: not tree.windows(expected.results), seconds=10)
 
 
-def close(program):
+def close(program, expected):
     """Closes the window through the window system and waits for the program."""
+    title = "^" + re.escape(expected.window) + "$"
     if on_wayland():
-        subprocess.run(["swaymsg", '[title="^Form1$"] kill'], check=True, capture_output=True)
+        subprocess.run(["swaymsg", f'[title="{title}"] kill'], check=True, capture_output=True)
     else:
-        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Form1$"],
+        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
                                 check=True, capture_output=True, text=True).stdout.split()[0]
         subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "alt+F4"], check=True)
     try:
@@ -335,7 +353,7 @@ def close(program):
     except subprocess.TimeoutExpired:
         # A defect of Qt 6.4's Wayland plugin, told apart by the helper: see there.
         known_hang = on_wayland() and os.environ.get("WORDBENCH_STRICT_EXIT") != "1" and subprocess.run(
-            [os.path.join(os.path.dirname(os.path.abspath(__file__)), "qt-wayland-exit-hang.sh"),
+            [os.path.join(HERE, "qt-wayland-exit-hang.sh"),
              str(program.pid)], stdout=sys.stderr).returncode == 0
         if not known_hang:
             raise Failure("the program is still running 10 s after its window was closed")
@@ -357,7 +375,7 @@ def main():
         print(f"FAIL: {failure}", file=sys.stderr)
         sys.exit(1)
     except FileNotFoundError as missing:
-        print(f"FAIL: {missing.filename} is not installed (cmake/install-deps.sh test installs it)",
+        print(f"FAIL: {missing.filename} is not installed (scripts/install-deps.sh test installs it)",
               file=sys.stderr)
         sys.exit(1)
     print("PASS")

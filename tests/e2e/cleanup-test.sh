@@ -1,22 +1,39 @@
 #!/usr/bin/env bash
-# cleanup-test.sh: the display and the end-to-end scripts leave nothing behind
-# whatever state a run ends in, and a run that passed exits 0 although the
-# window manager or the X server went away before it ended. Each case runs
-# with-display.sh with a command that ends the run one way; afterwards no
-# process it started may still run and its temporary directory must be gone.
+# cleanup-test.sh x11|wayland: a display script and the end-to-end scripts
+# leave nothing behind whatever state a run ends in, and a run that passed
+# exits 0 although the display went away before it ended. Each case runs the
+# display script (with-display.sh for x11: Xvfb and openbox; with-sway.sh for
+# wayland: sway and the seat's keyboard) with a command that ends the run one
+# way; afterwards no process it started may still run and its temporary
+# directory must be gone.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib.sh
 . "$here/lib.sh"
 
+# The display script; the display server and the helper that runs beside it,
+# each by its name and the variable in which the script gives its id.
+case ${1:-} in
+    x11)
+        display=with-display.sh
+        server_name="X server" server=WORDBENCH_XVFB_PID
+        helper_name="window manager" helper=WORDBENCH_WM_PID
+        ;;
+    wayland)
+        display=with-sway.sh
+        server_name=compositor server=WORDBENCH_SWAY_PID
+        helper_name="seat's keyboard" helper=WORDBENCH_KEYBOARD_PID
+        ;;
+    *) echo "usage: $0 x11|wayland" >&2; exit 2 ;;
+esac
 make_tempdir work
 
-# Each case: its name, the status with-display.sh must exit with, and the
+# Each case: its name, the status the display script must exit with, and the
 # command's body. The body finds in $pids where to write the ids it knows of.
 cases=(
-    "window manager ended early|0|kill \$WORDBENCH_WM_PID; sleep 1"
-    "X server ended early|0|kill \$WORDBENCH_XVFB_PID; sleep 1"
-    "both ended by a signal nobody handles|0|kill -KILL \$WORDBENCH_WM_PID \$WORDBENCH_XVFB_PID; sleep 1"
+    "$helper_name ended early|0|kill \$$helper; sleep 1"
+    "$server_name ended early|0|kill \$$server; sleep 1"
+    "both ended by a signal nobody handles|0|kill -KILL \$$helper \$$server; sleep 1"
     "the command fails|3|exit 3"
     "a program left running at a fatal failure|1|. \"$here/lib.sh\"; start_program /dev/null sleep 600; echo \$program_pid >>\"\$pids\"; fatal 'on purpose'"
     "the runner gives up (TERM)|143|kill -TERM \$PPID; sleep 600 & echo \$! >>\"\$pids\"; wait"
@@ -38,8 +55,8 @@ for entry in "${cases[@]}"; do
     rm -rf "$TMPDIR" "$pids"
     mkdir -p "$TMPDIR"
     status=0
-    "$here/with-display.sh" bash -c \
-        "echo \$WORDBENCH_XVFB_PID \$WORDBENCH_WM_PID \$\$ >>\"\$pids\"; $body" >"$work/out" 2>&1 || status=$?
+    "$here/$display" bash -c \
+        "echo \$$server \$$helper \$\$ >>\"\$pids\"; $body" >"$work/out" 2>&1 || status=$?
     if [ "$status" = "$expected" ]; then
         pass "$name: exit status $status"
     else

@@ -10,11 +10,22 @@
 #  - cleanup that always completes: every process started is ended and every
 #    temporary directory removed, whatever state the run is in.
 # The display itself comes from a second file sourced after this one (x11.sh
-# for an X server); it provides:
+# for an X server, wayland.sh for a Wayland compositor); each provides:
 #   find_window TITLE SECONDS   prints the id of a shown window titled TITLE
+#   visible_windows TITLE       the ids of the shown windows titled TITLE
 #   window_gone TITLE SECONDS   true once no window titled TITLE is shown
+#   geometry ID                 "X Y WIDTH HEIGHT" of the window's client area
+#   press KEY...                keys, as xkb names ("Tab", "shift+Tab"), typed
+#                               on the window with the focus
+#   press_on ID KEY...          the same keys, to the window ID
 #   close_window ID             closes the window the way a user does (Alt+F4)
 #   screenshot FILE             saves a picture of the whole screen
+#   clipboard_put TEXT          puts TEXT on the system clipboard
+#   clipboard_text              prints the clipboard's text, byte for byte
+# and may provide
+#   known_exit_hang PID         true when the program PID, whose window is
+#                               gone, hangs at exit in a known defect of a
+#                               library, not of ours; prints its name
 # The scripts run with set -euo pipefail; nothing here may stop them by
 # accident, least of all the cleanup.
 
@@ -34,6 +45,15 @@ pass() { echo "ok: $*"; }
 # note MESSAGE: what the script is doing, for whoever reads the log.
 note() { echo "--- $*"; }
 
+# known_defect MESSAGE: a fault that was told apart as one of a library the
+# program uses, not of the program: shown, and named again in the summary, but
+# not counted as a failure.
+e2e_known_defects=()
+known_defect() {
+    echo "KNOWN DEFECT: $*" >&2
+    e2e_known_defects+=("$*")
+}
+
 # fatal MESSAGE: a failure after which the remaining steps would mean nothing:
 # the script ends here, through the summary and the cleanup.
 fatal() {
@@ -44,6 +64,10 @@ fatal() {
 # summary: ends the script, with status 0 only when no check failed. The
 # program's output is shown after a failure.
 summary() {
+    local defect
+    for defect in "${e2e_known_defects[@]}"; do
+        echo "known defect, not counted: $defect"
+    done
     if [ "$e2e_failures" -eq 0 ]; then
         echo "PASS: every check passed"
         exit 0
@@ -54,6 +78,14 @@ summary() {
     fi
     echo "$e2e_failures check(s) failed" >&2
     exit 1
+}
+
+# require_tools COMMAND...: every COMMAND is installed, or the script ends.
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || fatal "$tool is not installed (scripts/install-deps.sh test installs it)"
+    done
 }
 
 # --- cleanup
@@ -108,6 +140,18 @@ trap 'exit 143' TERM
 trap 'exit 130' INT
 trap 'exit 129' HUP
 
+# run_command COMMAND...: for the scripts that set up a display and run a
+# command on it: runs COMMAND and exits with its status. In the background, so
+# that a signal reaches the traps at once, and in a process group of its own,
+# so that whatever it leaves running is ended with it.
+run_command() {
+    setsid "$@" &
+    local pid=$! status=0
+    defer stop_process "-$pid"
+    wait "$pid" || status=$?
+    exit "$status"
+}
+
 # --- what the window must look like
 
 window_title=Form1
@@ -137,6 +181,15 @@ button_rect() {
         "$(px "${button_size_twips[0]}" "$2") $(px "${button_size_twips[1]}" "$2")"
 }
 
+# button_centre ID INDEX DPI: the screen position of the middle of button
+# INDEX of window ID laid out at DPI (geometry comes from the display's file).
+button_centre() {
+    local x y left top width height
+    read -r x y _ < <(geometry "$1")
+    read -r left top width height < <(button_rect "$2" "$3")
+    echo $((x + left + width / 2)) $((y + top + height / 2))
+}
+
 # The two labels of the report of each button, as extended regular expressions.
 report_labels=(
     "Using 2\\^Bit: |Using Lookup: "
@@ -151,6 +204,58 @@ report_pattern() {
     local first=${report_labels[$1]%%|*} second=${report_labels[$1]#*|}
     local line="-?(0|[1-9][0-9]*) ms$2"
     echo "^Loop overhead: $line$first$line$second$line\$"
+}
+
+# check_client_size ID DPI: the client area of window ID has the size the
+# layout gives it at DPI.
+check_client_size() {
+    local size expected
+    size=$(geometry "$1" | cut -d' ' -f3-)
+    expected=$(client_size "$2")
+    if [ "$size" = "$expected" ]; then
+        pass "client area ${size/ /x} at $2 DPI"
+    else
+        fail "client area is ${size/ /x}, not ${expected/ /x}"
+    fi
+}
+
+# --- the clipboard
+
+clipboard_marker_text='not a report'
+
+# clipboard_marker: puts a text of our own on the clipboard, so that a report
+# found there afterwards must come from the run that followed. The clicks or
+# keys that follow must not come before the clipboard has it.
+clipboard_marker() {
+    clipboard_put "$clipboard_marker_text"
+    local tries
+    for ((tries = 100; tries > 0; tries--)); do
+        [ "$(clipboard_text 2>/dev/null)" = "$clipboard_marker_text" ] && return 0
+        sleep 0.05
+    done
+    fatal "could not put a marker on the clipboard"
+}
+
+# read_clipboard VAR: the clipboard's text, byte for byte, in VAR.
+read_clipboard() {
+    # The name of the local is one no caller passes in; the x keeps command
+    # substitution from eating the final line end.
+    local e2e_clipboard
+    e2e_clipboard=$(clipboard_text 2>/dev/null; printf x)
+    printf -v "$1" %s "${e2e_clipboard%x}"
+}
+
+# check_report INDEX WHAT: the clipboard holds, byte for byte with CR LF line
+# ends, a well-formed report of the run of button INDEX; WHAT names the run.
+check_report() {
+    local content pattern
+    read_clipboard content
+    pattern=$(report_pattern "$1" $'\r\n')
+    if [[ $content =~ $pattern ]]; then
+        pass "$2: report on the clipboard: $(printf %q "$content")"
+    else
+        fail "$2: clipboard holds $(printf %q "$content")"
+    fi
 }
 
 # --- the program
@@ -191,16 +296,25 @@ await_window() {
 }
 
 # await_program_end SECONDS: the program ends within SECONDS, with status 0,
-# and its window is gone.
+# and its window is gone. A program still running then is ended; when the
+# display's known_exit_hang tells its hang apart as a library's, that is a
+# known defect rather than a failure.
 await_program_end() {
+    local status=0 defect
     if ! timeout "$1" tail --pid="$program_pid" -f /dev/null; then
-        fail "the program still runs $1 s after its window was closed"
-        return 0
+        # WORDBENCH_STRICT_EXIT=1 counts a known hang like any other.
+        if [ "${WORDBENCH_STRICT_EXIT:-}" != 1 ] && declare -F known_exit_hang >/dev/null \
+            && defect=$(known_exit_hang "$program_pid"); then
+            known_defect "the program hung at exit: $defect"
+        else
+            fail "the program still runs $1 s after its window was closed"
+        fi
+        stop_process "$program_pid"
+    else
+        wait "$program_pid" 2>/dev/null || status=$?
+        [ "$status" -eq 0 ] || fail "the program ended with status $status"
     fi
-    local status=0
-    wait "$program_pid" 2>/dev/null || status=$?
     program_pid=
-    [ "$status" -eq 0 ] || fail "the program ended with status $status"
     window_gone "$window_title" 5 || fail "$window_title is still shown after the program ended"
 }
 

@@ -22,24 +22,9 @@ dpi=96
 start() {
     start_program "$work/program.log" "$program"
     window=$(await_window "$window_title" 20) || fatal "Form1 did not show"
-    local size
-    size=$(geometry "$window" | cut -d' ' -f3-)
-    [ "$size" = "$(client_size $dpi)" ] || fail "client area is $size, not $(client_size $dpi)"
+    check_client_size "$window" $dpi
     has_icon "$window" "16 x 16" || fail "the window has no 16x16 icon"
     screenshot "$shots/$1.png"
-}
-
-# check_report INDEX: the clipboard holds a well-formed report of the run of
-# button INDEX.
-check_report() {
-    local content pattern name=${button_names[$1]}
-    clipboard_text content
-    pattern=$(report_pattern "$1" $'\r\n')
-    if [[ $content =~ $pattern ]]; then
-        pass "$name: report on the clipboard: $(printf %q "$content")"
-    else
-        fail "$name: clipboard holds $(printf %q "$content")"
-    fi
 }
 
 # click_beside BOX: a left click on the part of a button that BOX leaves
@@ -73,7 +58,7 @@ run_button() {
     click_at $(button_centre "$window" "$1" $dpi)
     box=$(find_window "$results_title" 20) || fatal "$name: no Results box within 20 s"
     screenshot "$shots/$2.png"
-    check_report "$1"
+    check_report "$1" "$name"
 
     click_beside "$box"
     sleep 1

@@ -21,7 +21,8 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 [ -s "$workdir/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$workdir/display")"
+DISPLAY=":$(head -n 1 "$workdir/display")"
+export DISPLAY
 
 openbox --sm-disable >/dev/null 2>&1 &
 export WORDBENCH_WM_PID=$!
@@ -32,11 +33,4 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 
-# In the background, so that a signal reaches the traps at once, and in a
-# process group of its own, so that whatever it leaves running is ended with it.
-setsid "$@" &
-command_pid=$!
-defer stop_process "-$command_pid"
-status=0
-wait "$command_pid" || status=$?
-exit "$status"
+run_command "$@"

@@ -64,43 +64,22 @@ click_at() {
     xdotool mousemove --sync "$1" "$2" click 1
 }
 
-# button_centre ID INDEX DPI: the screen position of the middle of button
-# INDEX of window ID laid out at DPI.
-button_centre() {
-    local x y left top width height
-    read -r x y _ < <(geometry "$1")
-    read -r left top width height < <(button_rect "$2" "$3")
-    echo $((x + left + width / 2)) $((y + top + height / 2))
-}
-
-# clipboard_marker: puts a text of our own on the clipboard, so that a report
-# found there afterwards must come from the run that followed.
-clipboard_marker() {
-    printf 'not a report' | xclip -selection clipboard -i
-    # xclip takes the clipboard from a background process of its own; the
-    # click must not come before that.
-    local tries
-    for ((tries = 100; tries > 0; tries--)); do
-        [ "$(xclip -o -selection clipboard 2>/dev/null)" = 'not a report' ] && return 0
-        sleep 0.05
-    done
-    fatal "could not put a marker on the clipboard"
-}
-
-# clipboard_text VAR: the clipboard's text, byte for byte, in VAR.
-clipboard_text() {
-    # The name of the local is one no caller passes in.
-    local e2e_clipboard
-    # The x keeps command substitution from eating the final line end.
-    e2e_clipboard=$(xclip -o -selection clipboard 2>/dev/null; printf x)
-    printf -v "$1" %s "${e2e_clipboard%x}"
-}
-
 # screenshot FILE: a picture of the whole screen, once the window has drawn.
 screenshot() {
     sleep 0.5
     import -window root "$1"
     note "screenshot $1"
+}
+
+# clipboard_put TEXT: TEXT on the clipboard. xclip holds it from a background
+# process of its own until another program takes the clipboard.
+clipboard_put() {
+    printf %s "$1" | xclip -selection clipboard -i
+}
+
+# clipboard_text: the clipboard's text, as the program put it there.
+clipboard_text() {
+    xclip -o -selection clipboard
 }
 
 # geometry ID: "X Y WIDTH HEIGHT" of the window's client area on the screen,
