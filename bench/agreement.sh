@@ -6,10 +6,16 @@
 # clipboard, runs wordbench-bench on "Powers of Two" and compares its window
 # lines for "Using 2^Bit" and "Using Lookup" with those medians.
 #
-# The benchmark runs once after each click, while the window waits, and its
-# figure is the median of those runs: on a machine shared with other work the
-# speed of a loop can change from one minute to the next, and window and
-# benchmark must be measured under the same conditions to be compared.
+# Window and benchmark are measured under the same conditions, or they are not
+# compared at all: both run on one CPU (WORDBENCH_AGREEMENT_CPU, by default the
+# last this script may use), and the benchmark runs right before the first
+# click and right after each, its figure the median of those runs. On a
+# machine shared with other work the speed of a loop changes from one second
+# to the next (on a busy virtual machine it can flip between two speeds, one
+# half again the other), and a window measured at another time than the
+# benchmark is compared with another machine, as it were. Each click is also
+# compared with the benchmark runs on either side of it, which is the closer
+# comparison where the speed flips.
 #
 # Build directories default to build/ci and build/windows; a platform whose
 # build lacks the program or the benchmark is left out. Figures depend on the
@@ -32,14 +38,23 @@ fi
 linux_build=$(realpath -m "${1:-$source_dir/build/ci}")
 windows_build=$(realpath -m "${2:-$source_dir/build/windows}")
 clicks=${WORDBENCH_AGREEMENT_CLICKS:-5}
+cpu=${WORDBENCH_AGREEMENT_CPU:-$(awk '/^Cpus_allowed_list:/ {
+    n = split($2, ranges, ","); m = split(ranges[n], ends, "-"); print ends[m] }' /proc/self/status)}
+pinned=()
+if command -v taskset >/dev/null; then
+    pinned=(taskset -c "$cpu")
+else
+    echo "no taskset: window and benchmark may run on different CPUs"
+fi
 make_tempdir work
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # clicks_in_window BENCH_PROGRAM... -- PROGRAM...: starts the program, clicks
 # "Powers of Two" $clicks times, dismissing each Results box, and writes one
-# report per line to $work/reports ("overhead power lookup" in ms); after each
-# click runs the benchmark and adds its window lines to $work/bench.
+# report per line to $work/reports ("overhead power lookup" in ms); runs the
+# benchmark before the first click and after each and adds its window lines
+# to $work/bench, one line more than $work/reports.
 clicks_in_window() {
     local bench=()
     while [ "$1" != -- ]; do bench+=("$1"); shift; done
@@ -53,6 +68,7 @@ clicks_in_window() {
     sleep 1 # the program settles before the first run
     local pattern report box i
     pattern=$(report_pattern 0 $'\r?\n')
+    bench_lines "${bench[@]}"
     for ((i = 1; i <= clicks; i++)); do
         clipboard_marker
         # shellcheck disable=SC2046 # X and Y
@@ -105,13 +121,24 @@ measure() {
     shift
     window=("$@")
     echo
-    echo "== $platform"
+    echo "== $platform${pinned:+, on CPU $cpu}"
     echo "load before: $(uptime)"
     clicks_in_window "${bench[@]}" -- "${window[@]}"
-    echo "window, $clicks clicks on Powers of Two (overhead, Using 2^Bit, Using Lookup in ms),"
-    echo "each followed by a benchmark run (window lines of Using 2^Bit, Using Lookup in ms):"
-    paste -d '|' "$work/reports" "$work/bench" | sed 's/^/  /; s/|/   | /'
     ! grep -qv '^[0-9.]* [0-9.]*$' "$work/bench" || fatal "no window lines in the benchmark's output"
+    echo "in order of measurement: benchmark runs (window lines of Using 2^Bit, Using Lookup"
+    echo "in ms) and clicks on Powers of Two (overhead, Using 2^Bit, Using Lookup in ms), each"
+    echo "click's Using 2^Bit compared with the runs on either side of it (1 ms + 15 %):"
+    awk 'FNR == NR { bench[FNR] = $0; split($0, b); power[FNR] = b[1]; next }
+        function close_to(w, b) { d = w - b; if (d < 0) d = -d; return d <= 1 + 0.15 * b }
+        {
+            if (FNR == 1) printf "  benchmark  %s\n", bench[1]
+            near = close_to($2, power[FNR]) || close_to($2, power[FNR + 1])
+            agree += near
+            printf "  click %d    %s   %s\n", FNR, $0, near ? "agrees" : "differs"
+            printf "  benchmark  %s\n", bench[FNR + 1]
+        }
+        END { printf "  %d of %d clicks agree with a benchmark run beside them\n", agree, FNR }' \
+        "$work/bench" "$work/reports"
     local overhead power lookup
     overhead=$(awk '{ print $1 }' "$work/reports" | median)
     power=$(awk '{ print $2 }' "$work/reports" | median)
@@ -141,7 +168,8 @@ measure() {
 
 ran=0
 if [ -x "$linux_build/bin/wordbench" ] && [ -x "$linux_build/bin/wordbench-bench" ]; then
-    QT_QPA_PLATFORM=xcb measure Linux "$linux_build/bin/wordbench-bench" -- "$linux_build/bin/wordbench"
+    QT_QPA_PLATFORM=xcb measure Linux "${pinned[@]}" "$linux_build/bin/wordbench-bench" \
+        -- "${pinned[@]}" "$linux_build/bin/wordbench"
     ran=$((ran + 1))
 else
     echo "Linux left out: no wordbench and wordbench-bench in $linux_build/bin"
@@ -151,7 +179,14 @@ if [ -f "$windows_build/bin/wordbench.exe" ] && [ -f "$windows_build/bin/wordben
     # The Wine server holds the desktop and the clipboard: it goes with the
     # display.
     defer env WINEPREFIX="$WINEPREFIX" wineserver -k
-    wine_run=("$source_dir/cmake/wine-run.sh" "$WINEPREFIX")
+    # The server serves every Wine process and would otherwise inherit the
+    # pinned CPU from the first of them: it is started first, unpinned, once
+    # the prefix is ready, and kept until the end.
+    "$source_dir/cmake/wine-run.sh" "$WINEPREFIX" "$windows_build/bin/wordbench-bench.exe" \
+        --benchmark_list_tests >/dev/null
+    wineserver -w
+    wineserver -p
+    wine_run=("${pinned[@]}" "$source_dir/cmake/wine-run.sh" "$WINEPREFIX")
     measure "Windows under Wine" "${wine_run[@]}" "$windows_build/bin/wordbench-bench.exe" \
         -- "${wine_run[@]}" "$windows_build/bin/wordbench.exe"
     ran=$((ran + 1))
