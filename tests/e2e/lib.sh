@@ -11,14 +11,11 @@
 #    temporary directory removed, whatever state the run is in.
 # The display itself comes from a second file sourced after this one (x11.sh
 # for an X server, wayland.sh for a Wayland compositor); each provides:
-#   find_window TITLE SECONDS   prints the id of a shown window titled TITLE
 #   visible_windows TITLE       the ids of the shown windows titled TITLE
-#   window_gone TITLE SECONDS   true once no window titled TITLE is shown
 #   geometry ID                 "X Y WIDTH HEIGHT" of the window's client area
+#   activate_window ID          gives window ID the keyboard focus
 #   press KEY...                keys, as xkb names ("Tab", "shift+Tab"), typed
 #                               on the window with the focus
-#   press_on ID KEY...          the same keys, to the window ID
-#   close_window ID             closes the window the way a user does (Alt+F4)
 #   screenshot FILE             saves a picture of the whole screen
 #   clipboard_put TEXT          puts TEXT on the system clipboard
 #   clipboard_text              prints the clipboard's text, byte for byte
@@ -28,6 +25,49 @@
 #                               library, not of ours; prints its name
 # The scripts run with set -euo pipefail; nothing here may stop them by
 # accident, least of all the cleanup.
+
+# --- windows, on whichever display
+
+# find_window TITLE SECONDS: prints the id of a shown window titled exactly
+# TITLE, waiting up to SECONDS for one; fails if none appears. It polls with
+# short searches: one long waiting search (xdotool's) was seen to give up at
+# once now and then, right after a box had been dismissed.
+find_window() {
+    local deadline=$((SECONDS + $2)) id
+    while :; do
+        id=$(visible_windows "$1" | head -n 1)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        [ $SECONDS -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
+# press_on ID KEY...: the keys, to the window ID.
+press_on() {
+    activate_window "$1"
+    shift
+    press "$@"
+}
+
+# close_window ID: Alt+F4 on the window, which the window manager or the
+# compositor turns into a request to close it, as for a person.
+close_window() {
+    press_on "$1" alt+F4
+}
+
+# window_gone TITLE SECONDS: true once no shown window is titled TITLE, within
+# SECONDS.
+window_gone() {
+    local deadline=$((SECONDS + $2))
+    while [ $SECONDS -lt "$deadline" ]; do
+        [ -n "$(visible_windows "$1")" ] || return 0
+        sleep 0.05
+    done
+    return 1
+}
 
 # --- the outcome
 

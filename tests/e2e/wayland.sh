@@ -25,32 +25,6 @@ visible_windows() {
     tree_windows "$1" | jq -r .id
 }
 
-# find_window TITLE SECONDS: prints the id of a shown window titled exactly
-# TITLE, waiting up to SECONDS for one; fails if none appears.
-find_window() {
-    local deadline=$((SECONDS + $2)) id
-    while :; do
-        id=$(visible_windows "$1" | head -n 1)
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        [ $SECONDS -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
-
-# window_gone TITLE SECONDS: true once no shown window is titled TITLE, within
-# SECONDS.
-window_gone() {
-    local deadline=$((SECONDS + $2))
-    while [ $SECONDS -lt "$deadline" ]; do
-        [ -n "$(visible_windows "$1")" ] || return 0
-        sleep 0.05
-    done
-    return 1
-}
-
 # has_focus ID SECONDS: true once window ID has the keyboard focus, within
 # SECONDS. Keys typed by press go to that window; a new window is given the
 # focus by the compositor, and a closed box hands it back to its window.
@@ -96,19 +70,6 @@ press() {
         esac
     done
     wtype "${args[@]}"
-}
-
-# press_on ID KEY...: the keys, to the window ID.
-press_on() {
-    activate_window "$1"
-    shift
-    press "$@"
-}
-
-# close_window ID: Alt+F4 on the window, which the compositor (see
-# with-sway.sh) turns into a request to close it.
-close_window() {
-    press_on "$1" alt+F4
 }
 
 # screenshot FILE: a picture of the whole screen, once the window with the

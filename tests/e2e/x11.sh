@@ -3,37 +3,9 @@
 # (DISPLAY set, a window manager running; see with-display.sh), the Linux and
 # the Windows program alike: the display's side of lib.sh.
 
-# find_window TITLE SECONDS: prints the id of a shown window titled exactly
-# TITLE, waiting up to SECONDS for one; fails if none appears. It polls with
-# short searches: one long waiting search was seen to give up at once now and
-# then, right after a box had been dismissed.
-find_window() {
-    local deadline=$((SECONDS + $2)) id
-    while :; do
-        id=$(visible_windows "$1" | head -n 1)
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        [ $SECONDS -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
-
 # visible_windows TITLE: the ids of the shown windows titled exactly TITLE.
 visible_windows() {
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true
-}
-
-# window_gone TITLE SECONDS: true once no shown window is titled TITLE, within
-# SECONDS.
-window_gone() {
-    local deadline=$((SECONDS + $2))
-    while [ $SECONDS -lt "$deadline" ]; do
-        [ -n "$(visible_windows "$1")" ] || return 0
-        sleep 0.05
-    done
-    return 1
 }
 
 # activate_window ID: gives the window the focus, so that keys go to it.
@@ -44,19 +16,6 @@ activate_window() {
 # press KEY...: keys as a person types them, to the window with the focus.
 press() {
     xdotool key --clearmodifiers "$@"
-}
-
-# press_on ID KEY...: the keys, to the window ID.
-press_on() {
-    activate_window "$1"
-    shift
-    press "$@"
-}
-
-# close_window ID: Alt+F4 on the window, which the window manager turns into
-# a request to close it.
-close_window() {
-    press_on "$1" alt+F4
 }
 
 # click_at X Y: a left click at screen position X, Y.
