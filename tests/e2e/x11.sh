@@ -65,7 +65,9 @@ frame() {
 has_icon() {
     local tries
     for ((tries = 100; tries > 0; tries--)); do
-        xprop -id "$1" _NET_WM_ICON | grep -qF "Icon (${2:-}" && return 0
+        # grep reads all of xprop's long output: with -q it would stop at the
+        # first match and fail the pipeline by xprop's SIGPIPE.
+        xprop -id "$1" _NET_WM_ICON | grep -F "Icon (${2:-}" >/dev/null && return 0
         sleep 0.05
     done
     return 1

@@ -5,8 +5,13 @@
 # Fails, saying so, when LIBRARY has no such routine.
 set -euo pipefail
 objdump=$1 library=$2 routine=$3
+# awk reads to the end: leaving early would end objdump by SIGPIPE, now and
+# then, depending on how far it had written, and fail the pipeline.
 body=$("$objdump" -dr --no-show-raw-insn -C "$library" \
-    | awk -v start="<WordOps::$routine(" 'index($0, start) && /^[0-9a-f]+ </ { on = 1; next } on && /^$/ { exit } on')
+    | awk -v start="<WordOps::$routine(" '
+        !seen && index($0, start) && /^[0-9a-f]+ </ { on = seen = 1; next }
+        on && /^$/ { on = 0 }
+        on')
 if [ -z "$body" ]; then
     echo "FAIL: $routine not found in $library" >&2
     exit 1
