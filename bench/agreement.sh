@@ -73,6 +73,10 @@ clicks_in_window() {
         clipboard_marker
         # shellcheck disable=SC2046 # X and Y
         click_at $(button_centre "$form" 0 96)
+        # Nothing is started while the loops run: on a virtual machine new
+        # processes on the other CPUs were seen to slow the pinned one down
+        # as much as fivefold, and looking for the box starts one every 50 ms.
+        sleep 1
         box=$(find_window "$results_title" 120) || fatal "click $i: no Results box"
         report=
         for _ in $(seq 100); do
