@@ -38,3 +38,17 @@ function(wordbench_no_lto target)
         target_compile_options(${target} PRIVATE -fno-lto)
     endif()
 endfunction()
+
+# wordbench_timed_code(target): for the routines and the loops that time them.
+# Out of link-time optimisation, as above; and with GCC and Clang every
+# function starts on a 64-byte boundary. Where a short loop falls across the
+# processor's fetch blocks changes its speed: the same lookup loop, moved by 32
+# bytes, was measured a third slower. Aligned, the loops and routines lie the
+# same way in the window, the benchmark and the proof, so their figures can be
+# compared. MSVC has no such option; there the layout is the linker's.
+function(wordbench_timed_code target)
+    wordbench_no_lto(${target})
+    if(NOT MSVC)
+        target_compile_options(${target} PRIVATE -falign-functions=64)
+    endif()
+endfunction()
