@@ -15,16 +15,17 @@ for library in "$@"; do
         $2 ~ /^\.text/ && $2 !~ /unlikely/ && $NF ~ /^2\*\*/ {
             split($NF, p, /\*\*/); if (p[2] + 0 < 6) print $2 " (aligned to 2**" p[2] ")" }')
     if [ -n "$misaligned" ]; then
-        echo "FAIL: $library: code sections not on a 64-byte boundary:" $misaligned
+        echo "FAIL: $library: code sections not on a 64-byte boundary: ${misaligned//$'\n'/, }"
         failed=1
     fi
-    functions=$("$objdump" -d "$library" | awk '/^[0-9a-f]+ <[^>]*>:$/ && !/\.cold/')
+    functions=$("$objdump" -d "$library" | awk '/^[0-9a-f]+ <[^>]*>:$/ && !/\.cold/ { print $1, $2 }')
     [ -n "$functions" ] || { echo "FAIL: no functions in $library"; failed=1; continue; }
-    off=$(awk '{ address = $1; sub(/^0+/, "", address); last = substr("0" address, length("0" address), 1)
-                 before = substr("00" address, length("00" address) - 1, 1)
-                 if (last != "0" || before !~ /[048c]/) print $2 }' <<<"$functions")
-    if [ -n "$off" ]; then
-        echo "FAIL: $library: functions not on a 64-byte boundary:" $off
+    off=()
+    while read -r address name; do
+        [ $((16#$address % 64)) -eq 0 ] || off+=("$name")
+    done <<<"$functions"
+    if [ ${#off[@]} -gt 0 ]; then
+        echo "FAIL: $library: functions not on a 64-byte boundary: ${off[*]}"
         failed=1
     else
         echo "ok: $library: $(wc -l <<<"$functions") functions, each on a 64-byte boundary"
