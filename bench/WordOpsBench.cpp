@@ -4,7 +4,6 @@
 // functions, so a figure here stands for the same calls as the window's line.
 
 #include "Comparisons.h"
-#include "Form1Layout.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,30 +33,12 @@ struct Measured {
     std::string Name;    // benchmark name
 };
 
-struct Comparison {
-    const char* Title; // the caption of the window's button
-    const RunDescription* Run;
+struct Benchmarked {
+    const Comparison* Compared;
     Measured Empty;
     Measured First;
     Measured Second;
 };
-
-// "Powers of Two" becomes "PowersOfTwo", for benchmark names without spaces
-// that a filter can still read.
-std::string WithoutSpaces(std::string_view text)
-{
-    std::string name;
-    bool wordStart = true;
-    for (const char c : text) {
-        if (c == ' ') {
-            wordStart = true;
-            continue;
-        }
-        name += wordStart && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        wordStart = false;
-    }
-    return name;
-}
 
 Measured Describe(const std::string& prefix, const TimedLoop& loop)
 {
@@ -67,34 +48,34 @@ Measured Describe(const std::string& prefix, const TimedLoop& loop)
     return {std::string(label), std::string(loop.Routine), prefix + "/" + std::string(loop.Routine)};
 }
 
-std::vector<Comparison> DescribeComparisons()
+std::vector<Benchmarked> DescribeComparisons()
 {
-    std::vector<Comparison> comparisons;
-    for (const Form1Layout::ButtonLayout& button : Form1Layout::Buttons) {
-        const std::string prefix = WithoutSpaces(button.Caption);
-        comparisons.push_back({button.Caption, button.Run,
+    std::vector<Benchmarked> comparisons;
+    for (const Comparison* comparison : Comparisons::All) {
+        const std::string prefix(comparison->Id);
+        comparisons.push_back({comparison,
                                {"Empty loop", "(loop turn, no call)", prefix + "/EmptyLoop"},
-                               Describe(prefix, button.Run->First),
-                               Describe(prefix, button.Run->Second)});
+                               Describe(prefix, comparison->First),
+                               Describe(prefix, comparison->Second)});
     }
     return comparisons;
 }
 
-void RegisterAll(const std::vector<Comparison>& comparisons)
+void RegisterAll(const std::vector<Benchmarked>& comparisons)
 {
     // Wall-clock time, as the window's millisecond timer measures.
-    for (const Comparison& comparison : comparisons) {
-        const RunDescription* run = comparison.Run;
-        benchmark::RegisterBenchmark(comparison.Empty.Name.c_str(), [run](benchmark::State& state) {
+    for (const Benchmarked& comparison : comparisons) {
+        const Comparison* compared = comparison.Compared;
+        benchmark::RegisterBenchmark(comparison.Empty.Name.c_str(), [compared](benchmark::State& state) {
             for (auto _ : state)
-                run->EmptyLoop();
+                compared->EmptyLoop();
         })->UseRealTime();
-        for (const TimedLoop* loop : {&run->First, &run->Second}) {
-            const Measured& measured = loop == &run->First ? comparison.First : comparison.Second;
-            benchmark::RegisterBenchmark(measured.Name.c_str(), [run, loop](benchmark::State& state) {
+        for (const TimedLoop* loop : {&compared->First, &compared->Second}) {
+            const Measured& measured = loop == &compared->First ? comparison.First : comparison.Second;
+            benchmark::RegisterBenchmark(measured.Name.c_str(), [compared, loop](benchmark::State& state) {
                 // As in the window, the loop reads the operands through a
                 // reference on every call.
-                const RunOperands operands = run->Operands;
+                const ByteOperands operands = compared->Operands;
                 for (auto _ : state)
                     loop->Loop(operands);
             })->UseRealTime();
@@ -173,7 +154,7 @@ void PrintRow(const Measured& measured, const Figures& figures, double emptyPerC
     std::printf("\n");
 }
 
-void PrintTable(const Comparison& comparison, const CollectingReporter& reporter)
+void PrintTable(const Benchmarked& comparison, const CollectingReporter& reporter)
 {
     const Figures* empty = reporter.Find(comparison.Empty.Name);
     const Figures* first = reporter.Find(comparison.First.Name);
@@ -182,13 +163,15 @@ void PrintTable(const Comparison& comparison, const CollectingReporter& reporter
     if (empty == nullptr && first == nullptr && second == nullptr)
         return;
     if (empty == nullptr || first == nullptr || second == nullptr) {
-        std::printf("\n%s\n  not all of its three loops were run\n", comparison.Title);
+        std::printf("\n%.*s\n  not all of its three loops were run\n",
+                    static_cast<int>(comparison.Compared->Name.size()), comparison.Compared->Name.data());
         return;
     }
-    const double calls = comparison.Run->CallsPerLoop;
-    std::printf("\n%s (median of %lld repetitions, %lld calls per loop)\n", comparison.Title,
+    const double calls = comparison.Compared->CallsPerLoop;
+    std::printf("\n%.*s (median of %lld repetitions, %lld calls per loop)\n",
+                static_cast<int>(comparison.Compared->Name.size()), comparison.Compared->Name.data(),
                 static_cast<long long>(first->Repetitions),
-                static_cast<long long>(comparison.Run->CallsPerLoop));
+                static_cast<long long>(comparison.Compared->CallsPerLoop));
     const double emptyPerCall = empty->Median / calls;
     std::printf("  %-14s %-22s %9s  %7s  %6s  %9s  %12s\n", "ns per call", "routine", "gross",
                 "stddev", "cv", "net", "window line");
@@ -237,7 +220,7 @@ int main(int argc, char** argv)
         return 1;
 
     WarnIfUnoptimised();
-    const std::vector<Comparison> comparisons = DescribeComparisons();
+    const std::vector<Benchmarked> comparisons = DescribeComparisons();
     RegisterAll(comparisons);
     const std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
     CollectingReporter reporter(display.get());
@@ -248,7 +231,7 @@ int main(int argc, char** argv)
         std::printf("\nMedian per call over all repetitions; gross includes one turn of the empty\n"
                     "loop, net is gross minus the empty loop. A window line is net x the calls\n"
                     "per loop: the whole loop net of the empty loop, as the window reports it.\n");
-        for (const Comparison& comparison : comparisons)
+        for (const Benchmarked& comparison : comparisons)
             PrintTable(comparison, reporter);
         WarnIfUnoptimised();
     }

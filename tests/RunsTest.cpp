@@ -12,7 +12,7 @@ using Step = RecordingOutput::Step;
 
 struct ReportCase {
     const char* Name;
-    const RunDescription* Run;
+    const Comparison* Run;
     std::uint32_t Start;
     std::int32_t Overhead, First, Second;
     const char* Expected;
@@ -38,21 +38,21 @@ TEST_P(RunReport, IsTheExactThreeLineText)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllRuns, RunReport, ::testing::Values(
-    ReportCase{"PowersOfTwo", &PowersOfTwoRun, 5000, 3, 25, 10,
+    ReportCase{"PowersOfTwo", &Comparisons::PowersOfTwo, 5000, 3, 25, 10,
                "Loop overhead: 3 ms\r\nUsing 2^Bit: 22 ms\r\nUsing Lookup: 7 ms\r\n"},
-    ReportCase{"ByteAssembly", &ByteAssemblyRun, 5000, 2, 4, 3,
+    ReportCase{"ByteAssembly", &Comparisons::SignTest1, 5000, 2, 4, 3,
                "Loop overhead: 2 ms\r\nSign test: 2 ms\r\nRaw math: 1 ms\r\n"},
-    ReportCase{"WordSwap", &WordSwapRun, 5000, 1, 1, 12,
+    ReportCase{"WordSwap", &Comparisons::SignTest2, 5000, 1, 1, 12,
                "Loop overhead: 1 ms\r\nSign test: 0 ms\r\nRaw math: 11 ms\r\n"},
     // A routine faster than the empty loop gives a negative figure.
-    ReportCase{"Negative", &ByteAssemblyRun, 5000, 4, 1, 4,
+    ReportCase{"Negative", &Comparisons::SignTest1, 5000, 4, 1, 4,
                "Loop overhead: 4 ms\r\nSign test: -3 ms\r\nRaw math: 0 ms\r\n"},
-    ReportCase{"ZeroOverhead", &WordSwapRun, 5000, 0, 7, 0,
+    ReportCase{"ZeroOverhead", &Comparisons::SignTest2, 5000, 0, 7, 0,
                "Loop overhead: 0 ms\r\nSign test: 7 ms\r\nRaw math: 0 ms\r\n"},
-    ReportCase{"LargeFigures", &PowersOfTwoRun, 5000, 12, 123456, 1000012,
+    ReportCase{"LargeFigures", &Comparisons::PowersOfTwo, 5000, 12, 123456, 1000012,
                "Loop overhead: 12 ms\r\nUsing 2^Bit: 123444 ms\r\nUsing Lookup: 1000000 ms\r\n"},
     // The counter wraps in the middle of the run.
-    ReportCase{"CounterWraps", &PowersOfTwoRun, 0xFFFFFFF0u, 2, 9, 30,
+    ReportCase{"CounterWraps", &Comparisons::PowersOfTwo, 0xFFFFFFF0u, 2, 9, 30,
                "Loop overhead: 2 ms\r\nUsing 2^Bit: 7 ms\r\nUsing Lookup: 28 ms\r\n"}),
     [](const auto& testCase) { return std::string(testCase.param.Name); });
 
@@ -64,7 +64,7 @@ protected:
 TEST_F(RunProtocol, OneMillisecondRequestNeverLapsesAndEndsWithTheRun)
 {
     RecordingOutput output;
-    ExecuteRun(PowersOfTwoRun, output);
+    ExecuteRun(Comparisons::PowersOfTwo, output);
 
     // From S1's request to S2's release, at least one request is always open.
     int open = 0;
@@ -98,7 +98,7 @@ TEST_F(RunProtocol, ClipboardFailureShowsNoResultsAndTellsTheUserAfterRelease)
 {
     RecordingOutput output;
     output.ClipboardWorks = false;
-    ExecuteRun(WordSwapRun, output);
+    ExecuteRun(Comparisons::SignTest2, output);
 
     ASSERT_EQ(output.Entries.size(), 2u);
     EXPECT_EQ(output.Entries[0].What, Step::PutOnClipboard);
@@ -108,7 +108,7 @@ TEST_F(RunProtocol, ClipboardFailureShowsNoResultsAndTellsTheUserAfterRelease)
     // The program goes on: the next run works as usual.
     output.Entries.clear();
     output.ClipboardWorks = true;
-    ExecuteRun(WordSwapRun, output);
+    ExecuteRun(Comparisons::SignTest2, output);
     ASSERT_EQ(output.Entries.size(), 2u);
     EXPECT_EQ(output.Entries[1].What, Step::ShowResults);
 }
@@ -117,9 +117,9 @@ TEST_F(RunProtocol, TwoRunsGiveIndependentReports)
 {
     RecordingOutput output;
     FakeTimer::Script(FakeTimer::RunReadings(100, 1, 5, 9));
-    ExecuteRun(ByteAssemblyRun, output);
+    ExecuteRun(Comparisons::SignTest1, output);
     FakeTimer::Script(FakeTimer::RunReadings(900, 2, 2, 3));
-    ExecuteRun(WordSwapRun, output);
+    ExecuteRun(Comparisons::SignTest2, output);
     ASSERT_EQ(output.Entries.size(), 4u);
     EXPECT_EQ(output.Entries[1].Text, "Loop overhead: 1 ms\r\nSign test: 4 ms\r\nRaw math: 8 ms\r\n");
     EXPECT_EQ(output.Entries[3].Text, "Loop overhead: 2 ms\r\nSign test: 0 ms\r\nRaw math: 1 ms\r\n");

@@ -20,7 +20,7 @@ const std::vector<FakeTimer::Event>& RunWatchingTheTable()
     FakeTimer::Reset();
     FakeTimer::SetProbe([] { return WordOps::IsPowerTableReady(); });
     RecordingOutput output;
-    ExecuteRun(PowersOfTwoRun, output);
+    ExecuteRun(Comparisons::PowersOfTwo, output);
     return FakeTimer::Log();
 }
 

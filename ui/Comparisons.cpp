@@ -12,10 +12,10 @@ using OptimizerBarrier::Touch;
 constexpr std::int16_t PowersValue = -28918;
 constexpr std::int32_t SwapValue = -28918;
 
-constexpr std::int32_t PowersOuterCount = 100000;
-constexpr std::int32_t PowersLastBit = 15;
-constexpr std::int32_t PowersCalls = PowersOuterCount * (PowersLastBit + 1);
-constexpr std::int32_t SignLoopCount = 1000000;
+constexpr std::int32_t NestedOuterCount = 100000;
+constexpr std::int32_t NestedLastBit = 15;
+constexpr std::int32_t NestedCalls = NestedOuterCount * (NestedLastBit + 1);
+constexpr std::int32_t SingleLoopCount = 1000000;
 
 // The loop shapes, each written once and given its body. Every body is inlined
 // into its loop. Each iteration passes the counter through one barrier, so the
@@ -26,13 +26,13 @@ constexpr std::int32_t SignLoopCount = 1000000;
 // translation unit, outside link-time optimisation, so every call is a real
 // call.
 template <class Body>
-inline void PowersLoop(Body body)
+inline void NestedLoop(Body body)
 {
-    for (std::int32_t Outer = 1; Outer <= PowersOuterCount; ++Outer) {
+    for (std::int32_t Outer = 1; Outer <= NestedOuterCount; ++Outer) {
         // The outer counter too, or the optimiser may unroll the outer loop
         // of the empty loop and not of the others.
         Touch(Outer);
-        for (std::int32_t Inner = 0; Inner <= PowersLastBit; ++Inner) {
+        for (std::int32_t Inner = 0; Inner <= NestedLastBit; ++Inner) {
             Touch(Inner);
             Keep(body(static_cast<std::int16_t>(Inner)));
         }
@@ -40,9 +40,9 @@ inline void PowersLoop(Body body)
 }
 
 template <class Body>
-inline void SignLoop(Body body)
+inline void SingleLoop(Body body)
 {
-    for (std::int32_t Counter = 1; Counter <= SignLoopCount; ++Counter) {
+    for (std::int32_t Counter = 1; Counter <= SingleLoopCount; ++Counter) {
         Touch(Counter);
         Keep(body());
     }
@@ -50,66 +50,70 @@ inline void SignLoop(Body body)
 
 // The loops are named functions so that a profile of the program can find
 // each of them and count what it calls.
-void PowersEmptyLoop()
+void NestedEmptyLoop()
 {
-    PowersLoop([](std::int16_t) { return false; });
+    NestedLoop([](std::int16_t) { return false; });
 }
 
-void PowersByPowerLoop(const RunOperands&)
+void BitSetByPowerLoop(const ByteOperands&)
 {
-    PowersLoop([](std::int16_t Bit) { return WordOps::BitSetByPower(PowersValue, Bit); });
+    NestedLoop([](std::int16_t Bit) { return WordOps::BitSetByPower(PowersValue, Bit); });
 }
 
-void PowersByLookupLoop(const RunOperands&)
+void BitSetByLookupLoop(const ByteOperands&)
 {
-    PowersLoop([](std::int16_t Bit) { return WordOps::BitSetByLookup(PowersValue, Bit); });
+    NestedLoop([](std::int16_t Bit) { return WordOps::BitSetByLookup(PowersValue, Bit); });
 }
 
 // Shared by both sign comparisons; their routines return 16- and 32-bit values,
 // whose barrier costs the same.
-void SignEmptyLoop()
+void SingleEmptyLoop()
 {
-    SignLoop([] { return std::int32_t{0}; });
+    SingleLoop([] { return std::int32_t{0}; });
 }
 
 // The operands are reached through a reference, so they are read again for
 // every call instead of being folded into it.
-void MakeWordBySignTestLoop(const RunOperands& operands)
+void MakeWordBySignTestLoop(const ByteOperands& operands)
 {
-    SignLoop([&operands] { return WordOps::MakeWordBySignTest(operands.Hi, operands.Lo); });
+    SingleLoop([&operands] { return WordOps::MakeWordBySignTest(operands.Hi, operands.Lo); });
 }
 
-void MakeWordByMathLoop(const RunOperands& operands)
+void MakeWordByMathLoop(const ByteOperands& operands)
 {
-    SignLoop([&operands] { return WordOps::MakeWordByMath(operands.Hi, operands.Lo); });
+    SingleLoop([&operands] { return WordOps::MakeWordByMath(operands.Hi, operands.Lo); });
 }
 
-void SwapWordsByNarrowingLoop(const RunOperands&)
+void SwapWordsByNarrowingLoop(const ByteOperands&)
 {
-    SignLoop([] { return WordOps::SwapWordsByNarrowing(SwapValue); });
+    SingleLoop([] { return WordOps::SwapWordsByNarrowing(SwapValue); });
 }
 
-void SwapWordsByMathLoop(const RunOperands&)
+void SwapWordsByMathLoop(const ByteOperands&)
 {
-    SignLoop([] { return WordOps::SwapWordsByMath(SwapValue); });
+    SingleLoop([] { return WordOps::SwapWordsByMath(SwapValue); });
 }
 
 } // namespace
 
-const RunDescription PowersOfTwoRun = {
-    PowersCalls, PowersEmptyLoop, {},
-    {"Using 2^Bit: ", "BitSetByPower", PowersByPowerLoop},
-    {"Using Lookup: ", "BitSetByLookup", PowersByLookupLoop},
+namespace Comparisons {
+
+const Comparison PowersOfTwo = {
+    "Powers of Two", "PowersOfTwo", NestedCalls, NestedEmptyLoop, {},
+    {"Using 2^Bit: ", "BitSetByPower", BitSetByPowerLoop},
+    {"Using Lookup: ", "BitSetByLookup", BitSetByLookupLoop},
 };
 
-const RunDescription ByteAssemblyRun = {
-    SignLoopCount, SignEmptyLoop, {128, 255},
+const Comparison SignTest1 = {
+    "Sign Test 1", "SignTest1", SingleLoopCount, SingleEmptyLoop, {128, 255},
     {"Sign test: ", "MakeWordBySignTest", MakeWordBySignTestLoop},
     {"Raw math: ", "MakeWordByMath", MakeWordByMathLoop},
 };
 
-const RunDescription WordSwapRun = {
-    SignLoopCount, SignEmptyLoop, {},
+const Comparison SignTest2 = {
+    "Sign Test 2", "SignTest2", SingleLoopCount, SingleEmptyLoop, {},
     {"Sign test: ", "SwapWordsByNarrowing", SwapWordsByNarrowingLoop},
     {"Raw math: ", "SwapWordsByMath", SwapWordsByMathLoop},
 };
+
+} // namespace Comparisons

@@ -9,10 +9,9 @@
 // alike, so that both measure the same loops. Nothing here depends on a timer
 // or a window toolkit.
 
-// The two byte operands of the byte-assembly comparison. Its loops read them
-// on every call; the other comparisons pass their operands as constants and
-// ignore these.
-struct RunOperands {
+// The two byte operands of Sign Test 1. Its loops read them on every call; the
+// other comparisons pass their operands as constants and ignore these.
+struct ByteOperands {
     std::uint8_t Hi = 0;
     std::uint8_t Lo = 0;
 };
@@ -22,20 +21,29 @@ struct RunOperands {
 struct TimedLoop {
     std::string_view Label;   // as in the report, e.g. "Using 2^Bit: "
     std::string_view Routine; // e.g. "BitSetByPower"
-    void (*Loop)(const RunOperands&);
+    void (*Loop)(const ByteOperands&);
 };
 
-// What distinguishes one comparison from another. The three loops of a
-// comparison have the same shape and the same barriers per iteration, so
-// subtracting the empty loop leaves the cost of the calls.
-struct RunDescription {
+// One comparison of two routines. Its three loops have the same shape and the
+// same barriers per iteration, so subtracting the empty loop leaves the cost
+// of the calls.
+struct Comparison {
+    std::string_view Name; // as its button shows it, e.g. "Powers of Two"
+    std::string_view Id;   // the name without spaces, for benchmark names
     std::int32_t CallsPerLoop; // iterations of each loop, one call in each
     void (*EmptyLoop)();
-    RunOperands Operands;
+    ByteOperands Operands;
     TimedLoop First;
     TimedLoop Second;
 };
 
-extern const RunDescription PowersOfTwoRun;  // Command1
-extern const RunDescription ByteAssemblyRun; // Command2
-extern const RunDescription WordSwapRun;     // Command3
+namespace Comparisons {
+
+extern const Comparison PowersOfTwo;
+extern const Comparison SignTest1;
+extern const Comparison SignTest2;
+
+// In the order of Form1's buttons.
+inline constexpr const Comparison* All[] = {&PowersOfTwo, &SignTest1, &SignTest2};
+
+} // namespace Comparisons

@@ -10,14 +10,6 @@
 namespace Form1Layout {
 
 constexpr const char* Title = "Form1";
-constexpr const char* ResultsTitle = "Results";
-
-// Shown in place of the Results box when the clipboard refuses the report.
-constexpr const char* ClipboardFailureTitle = "Clipboard unavailable";
-constexpr const char* ClipboardFailureText =
-    "The results could not be copied to the clipboard, so they are not shown.\n\n"
-    "Another program may be holding the clipboard open. Close it or wait a moment, "
-    "then click the button again.";
 
 constexpr int TwipsPerInch = 1440;
 constexpr int ClientWidthTwips = 5040;
@@ -25,19 +17,19 @@ constexpr int ClientHeightTwips = 2595;
 constexpr int ButtonWidthTwips = 1695;
 constexpr int ButtonHeightTwips = 495;
 
+// A button shows the name of the comparison it runs as its caption.
 struct ButtonLayout {
     const char* Name;
-    const char* Caption;
     int LeftTwips;
     int TopTwips;
-    const RunDescription* Run;
+    const Comparison* Runs;
 };
 
 // In tab order; the first has the focus when the window opens.
-inline const std::array<ButtonLayout, 3> Buttons = {{
-    {"Command1", "Powers of Two", 420, 300, &PowersOfTwoRun},
-    {"Command2", "Sign Test 1", 420, 960, &ByteAssemblyRun},
-    {"Command3", "Sign Test 2", 420, 1620, &WordSwapRun},
+inline constexpr std::array<ButtonLayout, 3> Buttons = {{
+    {"Command1", 420, 300, &Comparisons::PowersOfTwo},
+    {"Command2", 420, 960, &Comparisons::SignTest1},
+    {"Command3", 420, 1620, &Comparisons::SignTest2},
 }};
 
 // Twips to pixels at dotsPerInch, rounded to the nearest pixel.

@@ -6,32 +6,38 @@
 
 namespace {
 
+// A reading less the overhead, in the 32-bit arithmetic of the millisecond
+// counter: the difference is taken modulo 2^32, through unsigned values, since
+// a signed subtraction that overflows would be undefined.
+std::int32_t NetOfOverhead(std::int32_t reading, std::int32_t overhead)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(reading) - static_cast<std::uint32_t>(overhead));
+}
+
 // Steps of a run up to its output: the clipboard and the Results box. Returns
 // false if the clipboard refused the report; the stopwatch and the report end
 // here either way.
-bool RunComparison(const RunDescription& run, RunOutput& output)
+bool RunComparison(const Comparison& comparison, RunOutput& output)
 {
     auto Current = std::make_unique<CStopWatch>();
     Current->Reset();
-    run.EmptyLoop();
+    comparison.EmptyLoop();
     const std::int32_t Overhead = Current->Elapsed();
     std::string Report = ReportLine("Loop overhead: ", Overhead);
 
-    const RunOperands Operands = run.Operands;
+    const ByteOperands Operands = comparison.Operands;
     Current->Reset();
-    run.First.Loop(Operands);
+    comparison.First.Loop(Operands);
     std::int32_t Reading = Current->Elapsed();
-    Report += ReportLine(run.First.Label, static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(Reading) - static_cast<std::uint32_t>(Overhead)));
+    Report += ReportLine(comparison.First.Label, NetOfOverhead(Reading, Overhead));
 
     // The new stopwatch is complete, with its own 1 ms request, before the old
     // one is released: the request never lapses between measurements.
     Current = std::make_unique<CStopWatch>();
     Current->Reset();
-    run.Second.Loop(Operands);
+    comparison.Second.Loop(Operands);
     Reading = Current->Elapsed();
-    Report += ReportLine(run.Second.Label, static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(Reading) - static_cast<std::uint32_t>(Overhead)));
+    Report += ReportLine(comparison.Second.Label, NetOfOverhead(Reading, Overhead));
 
     if (!output.PutOnClipboard(Report))
         return false;
@@ -49,8 +55,8 @@ std::string ReportLine(std::string_view label, std::int32_t milliseconds)
     return line;
 }
 
-void ExecuteRun(const RunDescription& run, RunOutput& output)
+void ExecuteRun(const Comparison& comparison, RunOutput& output)
 {
-    if (!RunComparison(run, output))
+    if (!RunComparison(comparison, output))
         output.ShowClipboardFailure();
 }

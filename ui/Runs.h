@@ -31,7 +31,7 @@ protected:
 // Runs one comparison to its end. When the clipboard refuses the report, no
 // Results box is shown; the run's stopwatch and report are released first and
 // the user is then told what went wrong.
-void ExecuteRun(const RunDescription& run, RunOutput& output);
+void ExecuteRun(const Comparison& comparison, RunOutput& output);
 
 // The report line "<label><milliseconds> ms" followed by CR LF.
 std::string ReportLine(std::string_view label, std::int32_t milliseconds);

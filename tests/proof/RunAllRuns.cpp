@@ -19,7 +19,7 @@ public:
 int main()
 {
     PrintingOutput output;
-    for (const RunDescription* run : {&PowersOfTwoRun, &ByteAssemblyRun, &WordSwapRun})
+    for (const Comparison* run : {&Comparisons::PowersOfTwo, &Comparisons::SignTest1, &Comparisons::SignTest2})
         ExecuteRun(*run, output);
     return 0;
 }

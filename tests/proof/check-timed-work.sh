@@ -54,8 +54,8 @@ expect_calls() {
         fail "$loop -> $routine: $got calls, expected $expected"
     fi
 }
-expect_calls PowersByPowerLoop 'WordOps::BitSetByPower(' 1600000
-expect_calls PowersByLookupLoop 'WordOps::BitSetByLookup(' 1600000
+expect_calls BitSetByPowerLoop 'WordOps::BitSetByPower(' 1600000
+expect_calls BitSetByLookupLoop 'WordOps::BitSetByLookup(' 1600000
 expect_calls 'WordOps::BitSetByLookup(' 'WordOps::PowerOfTwo(' 1600000
 # The C library's pow, by its name without a symbol version (pow@@GLIBC_2.29).
 pow_calls=$(awk -F'\t' '$1 == "calls" && index($2, "WordOps::BitSetByPower(") {
@@ -73,7 +73,7 @@ expect_calls SwapWordsByMathLoop 'WordOps::SwapWordsByMath(' 1000000
 # The loops call their routine and nothing else: no allocation, no text work.
 others=$(awk -F'\t' '$1 == "calls" && $2 ~ /Loop/ && $3 !~ /WordOps::/ { print $2 " -> " $3 }' "$work/arcs.tsv")
 [ -z "$others" ] || fail "a timed loop calls something besides its routine: $others"
-for loop in PowersEmptyLoop SignEmptyLoop; do
+for loop in NestedEmptyLoop SingleEmptyLoop; do
     n=$(awk -F'\t' -v loop="$loop" '$1 == "calls" && index($2, loop) { n += $4 } END { print n + 0 }' "$work/arcs.tsv")
     [ "$n" -eq 0 ] || fail "$loop makes $n calls"
 done
@@ -91,9 +91,9 @@ expect_iterations() {
         fail "$loop executed only $got instructions for $iterations iterations"
     fi
 }
-expect_iterations PowersEmptyLoop 1600000
+expect_iterations NestedEmptyLoop 1600000
 # The two sign runs share one empty loop shape: 2 x 1,000,000 iterations.
-expect_iterations SignEmptyLoop 2000000
+expect_iterations SingleEmptyLoop 2000000
 
 # The sign test keeps its compare and conditional branch.
 "$(dirname "$0")/check-sign-branch.sh" objdump "$wordops" || fail "MakeWordBySignTest lost its branch"

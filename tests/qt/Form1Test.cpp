@@ -1,5 +1,5 @@
 #include "Form1.h"
-#include "Form1Layout.h"
+#include "Messages.h"
 #include "Form1Output.h"
 
 #include <QAbstractButton>
@@ -345,12 +345,12 @@ void Form1Test::clipboardFailureShowsWarningInsteadOfResults()
 
     FailingOutput output(*Window, fault);
     BoxWatcher watcher;
-    ExecuteRun(ByteAssemblyRun, output);
+    ExecuteRun(Comparisons::SignTest1, output);
 
     QCOMPARE(watcher.Boxes.size(), std::size_t{1});
     const SeenBox& box = watcher.Boxes.front();
-    QCOMPARE(box.Title, QString::fromLatin1(Form1Layout::ClipboardFailureTitle));
-    QCOMPARE(box.Text, QString::fromLatin1(Form1Layout::ClipboardFailureText));
+    QCOMPARE(box.Title, QString::fromLatin1(Messages::ClipboardFailureTitle));
+    QCOMPARE(box.Text, QString::fromLatin1(ClipboardFailureText));
     QCOMPARE(box.Icon, QMessageBox::Warning);
     QCOMPARE(box.ButtonCount, qsizetype{1});
     QCOMPARE(box.Parent, Window.get());

@@ -28,7 +28,7 @@ QIcon ProgramIcon()
 
 QPushButton* MakeButton(QWidget* window, const Form1Layout::ButtonLayout& layout)
 {
-    auto* button = new QPushButton(QString::fromLatin1(layout.Caption), window);
+    auto* button = new QPushButton(QString::fromLatin1(layout.Runs->Name.data(), static_cast<int>(layout.Runs->Name.size())), window);
     button->setObjectName(QString::fromLatin1(layout.Name));
     button->setGeometry(Pixels(layout.LeftTwips), Pixels(layout.TopTwips),
                         Pixels(Form1Layout::ButtonWidthTwips),
@@ -81,15 +81,15 @@ Form1::Form1(QWidget* parent)
 
 void Form1::Command1_Click()
 {
-    ExecuteRun(*Form1Layout::Buttons[0].Run, Output);
+    ExecuteRun(*Form1Layout::Buttons[0].Runs, Output);
 }
 
 void Form1::Command2_Click()
 {
-    ExecuteRun(*Form1Layout::Buttons[1].Run, Output);
+    ExecuteRun(*Form1Layout::Buttons[1].Runs, Output);
 }
 
 void Form1::Command3_Click()
 {
-    ExecuteRun(*Form1Layout::Buttons[2].Run, Output);
+    ExecuteRun(*Form1Layout::Buttons[2].Runs, Output);
 }

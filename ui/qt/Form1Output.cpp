@@ -1,6 +1,6 @@
 #include "Form1Output.h"
 
-#include "Form1Layout.h"
+#include "Messages.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -24,7 +24,7 @@ void Form1Output::PlaceOnClipboard(QClipboard& clipboard, const QString& text)
 
 void Form1Output::ShowResults(const std::string& report)
 {
-    QMessageBox box(QMessageBox::Information, QString::fromLatin1(Form1Layout::ResultsTitle),
+    QMessageBox box(QMessageBox::Information, QString::fromLatin1(Messages::ResultsTitle),
                     QString::fromStdString(report), QMessageBox::Ok, &Owner);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
@@ -33,8 +33,8 @@ void Form1Output::ShowResults(const std::string& report)
 
 void Form1Output::ShowClipboardFailure()
 {
-    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(Form1Layout::ClipboardFailureTitle),
-                    QString::fromLatin1(Form1Layout::ClipboardFailureText), QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(Messages::ClipboardFailureTitle),
+                    QString::fromLatin1(ClipboardFailureText), QMessageBox::Ok,
                     &Owner);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);

@@ -7,6 +7,13 @@
 class QClipboard;
 class QWidget;
 
+// Told in place of the Results box when the report could not be put on the
+// clipboard. Here that is found by reading the clipboard back.
+inline constexpr char ClipboardFailureText[] =
+    "The results could not be copied to the clipboard, so they are not shown.\n\n"
+    "The clipboard did not keep them: another program took it over as they were being "
+    "copied. Click the button again.";
+
 // Where a run's report goes in the Qt front end: the system clipboard and
 // message boxes owned by the window that started the run.
 class Form1Output : public RunOutput {

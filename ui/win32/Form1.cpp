@@ -144,7 +144,7 @@ bool Form1::OnCreate()
     for (std::size_t i = 0; i < ButtonCount; ++i) {
         const auto& layout = Form1Layout::Buttons[i];
         // Positions and sizes follow in Relayout.
-        Command[i] = CreateWindowExW(0, L"BUTTON", WidenAscii(layout.Caption).c_str(),
+        Command[i] = CreateWindowExW(0, L"BUTTON", WidenAscii(layout.Runs->Name).c_str(),
                                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, Hwnd,
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(FirstButtonId + static_cast<int>(i))),
                                      instance, nullptr);
@@ -221,7 +221,7 @@ void Form1::Relayout(UINT dpi, const POINT* topLeft)
 void Form1::RunButton(std::size_t index)
 {
     Form1Output output(Hwnd);
-    ExecuteRun(*Form1Layout::Buttons[index].Run, output);
+    ExecuteRun(*Form1Layout::Buttons[index].Runs, output);
 }
 
 LRESULT CALLBACK Form1::ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)

@@ -1,6 +1,6 @@
 #include "Form1Output.h"
 
-#include "Form1Layout.h"
+#include "Messages.h"
 
 #include <cstring>
 
@@ -78,12 +78,12 @@ bool Form1Output::PutOnClipboard(const std::string& report)
 
 void Form1Output::ShowResults(const std::string& report)
 {
-    MessageBoxW(Owner, WidenAscii(report).c_str(), WidenAscii(Form1Layout::ResultsTitle).c_str(),
+    MessageBoxW(Owner, WidenAscii(report).c_str(), WidenAscii(Messages::ResultsTitle).c_str(),
                 MB_OK | MB_ICONINFORMATION);
 }
 
 void Form1Output::ShowClipboardFailure()
 {
-    MessageBoxW(Owner, WidenAscii(Form1Layout::ClipboardFailureText).c_str(),
-                WidenAscii(Form1Layout::ClipboardFailureTitle).c_str(), MB_OK | MB_ICONWARNING);
+    MessageBoxW(Owner, WidenAscii(ClipboardFailureText).c_str(),
+                WidenAscii(Messages::ClipboardFailureTitle).c_str(), MB_OK | MB_ICONWARNING);
 }

@@ -7,6 +7,13 @@
 #include <string>
 #include <string_view>
 
+// Told in place of the Results box when the report could not be put on the
+// clipboard. Here that happens when another program keeps it open.
+inline constexpr char ClipboardFailureText[] =
+    "The results could not be copied to the clipboard, so they are not shown.\n\n"
+    "Another program may be holding the clipboard open. Close it or wait a moment, "
+    "then click the button again.";
+
 // Form1's side of a run: the Windows clipboard and message boxes owned by the
 // window, which therefore takes no input while a box is open.
 class Form1Output final : public RunOutput {
