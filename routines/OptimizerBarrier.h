@@ -19,16 +19,6 @@
 // each, so the branch costs the same whichever way it goes; MakeWordByMath has
 // no barrier, so on this path the sign test's line also holds that one store.
 
-#if defined(_MSC_VER) && !defined(__clang__)
-#define WORDBENCH_NOINLINE __declspec(noinline)
-#elif defined(__clang__)
-#define WORDBENCH_NOINLINE __attribute__((noinline))
-#else
-// noipa also stops GCC from cloning the routine for a constant argument or
-// inferring facts about it that would let a caller skip the call.
-#define WORDBENCH_NOINLINE __attribute__((noipa))
-#endif
-
 #if (defined(_MSC_VER) && !defined(__clang__)) || defined(WORDBENCH_PORTABLE_BARRIERS)
 #define WORDBENCH_STORE_BARRIERS 1
 #endif
@@ -38,7 +28,7 @@
 #include <type_traits>
 #endif
 
-namespace OptimizerBarrier {
+namespace WordOps::OptimizerBarrier {
 
 #ifdef WORDBENCH_STORE_BARRIERS
 template <class T>
@@ -110,4 +100,4 @@ inline void TouchArm(T& value)
 }
 #endif
 
-} // namespace OptimizerBarrier
+} // namespace WordOps::OptimizerBarrier

@@ -1,6 +1,8 @@
 #include "WordOps.h"
+#include "PowerTableState.h"
 
 #include "MaskRounding.h"
+#include "NoInline.h"
 #include "OptimizerBarrier.h"
 
 #include <cmath>

@@ -20,9 +20,6 @@ bool BitSetByLookup(std::int16_t Value, std::int16_t Bit);
 // 2^Bit for Bit from 0 to 15, otherwise 0. The first call fills the table.
 std::int32_t PowerOfTwo(std::int32_t Bit);
 
-// Whether the power-of-two table has been filled; only reads module state.
-bool IsPowerTableReady();
-
 // The signed 16-bit value whose high byte is Hi and low byte Lo: by testing
 // the sign of Hi, and by arithmetic without a branch.
 std::int16_t MakeWordBySignTest(std::uint8_t Hi, std::uint8_t Lo);

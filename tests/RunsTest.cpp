@@ -125,6 +125,38 @@ TEST_F(RunProtocol, TwoRunsGiveIndependentReports)
     EXPECT_EQ(output.Entries[3].Text, "Loop overhead: 2 ms\r\nSign test: 0 ms\r\nRaw math: 1 ms\r\n");
 }
 
+// A press that reaches a button while a run's box is open (from a screen
+// reader, or another program's message) starts no run inside it, whichever box
+// it is; once the box is dismissed the next press runs as usual.
+class NoNestedRun : public RunProtocol, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NoNestedRun, WhileTheBoxIsOpen)
+{
+    const bool clipboardWorks = GetParam();
+    RecordingOutput output;
+    output.ClipboardWorks = clipboardWorks;
+    RecordingOutput nested;
+    std::size_t timerCallsOfTheIgnoredRequest = 0;
+    output.WhileBoxOpen = [&] {
+        const std::size_t before = FakeTimer::Log().size();
+        ExecuteRun(Comparisons::SignTest1, nested);
+        timerCallsOfTheIgnoredRequest = FakeTimer::Log().size() - before;
+    };
+    ExecuteRun(Comparisons::PowersOfTwo, output);
+
+    EXPECT_TRUE(nested.Entries.empty()) << "a second run started inside the first";
+    ASSERT_EQ(output.Entries.size(), 2u);
+    EXPECT_EQ(output.Entries[1].What, clipboardWorks ? Step::ShowResults : Step::ShowClipboardFailure);
+    EXPECT_EQ(timerCallsOfTheIgnoredRequest, 0u) << "the ignored request touched the timer";
+
+    output.WhileBoxOpen = nullptr;
+    ExecuteRun(Comparisons::SignTest1, nested);
+    ASSERT_EQ(nested.Entries.size(), 2u) << "the press after the box was dismissed did not run";
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherBox, NoNestedRun, ::testing::Values(true, false),
+    [](const auto& testCase) { return testCase.param ? "ResultsBox" : "ClipboardFailureBox"; });
+
 TEST(ReportLine, WritesPlainSignedDecimals)
 {
     EXPECT_EQ(ReportLine("Sign test: ", 0), "Sign test: 0 ms\r\n");

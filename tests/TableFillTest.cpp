@@ -3,6 +3,7 @@
 #include "FakeTimer.h"
 #include "RecordingOutput.h"
 #include "Runs.h"
+#include "PowerTableState.h"
 #include "WordOps.h"
 
 #include <gtest/gtest.h>

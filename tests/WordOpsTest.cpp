@@ -1,4 +1,5 @@
 #include "MaskRounding.h"
+#include "PowerTableState.h"
 #include "WordOps.h"
 
 #include <gtest/gtest.h>

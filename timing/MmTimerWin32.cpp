@@ -6,6 +6,7 @@
 // the program starts.
 #include "MmTimer.h"
 #include "MmTimerWin32.h"
+#include "Win32Lookup.h"
 
 #include <string>
 
@@ -37,15 +38,6 @@ DWORD WINAPI NoGetTime()
     return 0;
 }
 
-// GetProcAddress returns one generic function type; going through void(*)()
-// is the conversion every compiler accepts without a warning.
-template <class Function>
-Function Lookup(HMODULE module, const char* name)
-{
-    const FARPROC found = GetProcAddress(module, name);
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
-}
-
 // Windows 11 may ignore the timer-resolution request of a process whose
 // windows are hidden or minimised. The stopwatch needs its 1 ms steps
 // whatever the window's state, so the process opts out of that throttling.
@@ -67,7 +59,7 @@ void KeepTimerResolutionHonoured()
     if (kernel == nullptr)
         return;
     const auto setProcessInformation =
-        Lookup<SetProcessInformationFunction>(kernel, "SetProcessInformation");
+        LookUpFunction<SetProcessInformationFunction>(kernel, "SetProcessInformation");
     if (setProcessInformation == nullptr)
         return;
     // Controlling the flag with its state bit clear means: never ignore.
@@ -89,10 +81,10 @@ SystemTimer LoadSystemTimer()
     const HMODULE winmm = LoadSystemLibrary(L"winmm.dll", LoadLibraryExW);
     if (winmm == nullptr)
         return timer;
-    const auto getDevCaps = Lookup<GetDevCapsFunction>(winmm, "timeGetDevCaps");
-    const auto beginPeriod = Lookup<PeriodFunction>(winmm, "timeBeginPeriod");
-    const auto endPeriod = Lookup<PeriodFunction>(winmm, "timeEndPeriod");
-    const auto getTime = Lookup<GetTimeFunction>(winmm, "timeGetTime");
+    const auto getDevCaps = LookUpFunction<GetDevCapsFunction>(winmm, "timeGetDevCaps");
+    const auto beginPeriod = LookUpFunction<PeriodFunction>(winmm, "timeBeginPeriod");
+    const auto endPeriod = LookUpFunction<PeriodFunction>(winmm, "timeEndPeriod");
+    const auto getTime = LookUpFunction<GetTimeFunction>(winmm, "timeGetTime");
     if (getDevCaps == nullptr || beginPeriod == nullptr || endPeriod == nullptr || getTime == nullptr) {
         FreeLibrary(winmm);
         return timer;

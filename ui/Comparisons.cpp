@@ -5,8 +5,8 @@
 
 namespace {
 
-using OptimizerBarrier::Keep;
-using OptimizerBarrier::Touch;
+using WordOps::OptimizerBarrier::Keep;
+using WordOps::OptimizerBarrier::Touch;
 
 // -28918 is the 16-bit pattern 0x8F0A; sign-extended for the word swap.
 constexpr std::int16_t PowersValue = -28918;

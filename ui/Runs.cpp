@@ -6,6 +6,21 @@
 
 namespace {
 
+// Set from a run's first step until the user has seen its Results box or been
+// told of its clipboard failure. The boxes are modal, which stops the pointer
+// and the keyboard, but a button can still be pressed another way while one is
+// open: by a screen reader, or by a message from another program. Such a press
+// must not start a run inside the one whose box is open.
+bool RunInProgress = false;
+
+class RunInProgressScope {
+public:
+    RunInProgressScope() { RunInProgress = true; }
+    ~RunInProgressScope() { RunInProgress = false; }
+    RunInProgressScope(const RunInProgressScope&) = delete;
+    RunInProgressScope& operator=(const RunInProgressScope&) = delete;
+};
+
 // A reading less the overhead, in the 32-bit arithmetic of the millisecond
 // counter: the difference is taken modulo 2^32, through unsigned values, since
 // a signed subtraction that overflows would be undefined.
@@ -57,6 +72,9 @@ std::string ReportLine(std::string_view label, std::int32_t milliseconds)
 
 void ExecuteRun(const Comparison& comparison, RunOutput& output)
 {
+    if (RunInProgress)
+        return;
+    const RunInProgressScope scope;
     if (!RunComparison(comparison, output))
         output.ShowClipboardFailure();
 }

@@ -30,7 +30,8 @@ protected:
 
 // Runs one comparison to its end. When the clipboard refuses the report, no
 // Results box is shown; the run's stopwatch and report are released first and
-// the user is then told what went wrong.
+// the user is then told what went wrong. A request made while a run is in
+// progress, up to the dismissal of its box, is ignored: runs never nest.
 void ExecuteRun(const Comparison& comparison, RunOutput& output);
 
 // The report line "<label><milliseconds> ms" followed by CR LF.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # no-display.sh WORDBENCH: started where there is no graphical desktop at all,
-# the program says so in one line and exits with status 1, instead of aborting
-# in Qt's platform plugin. An empty variable names no display either. Given a
-# platform, it starts as usual.
+# or where the display it is given cannot be reached, the program says so in
+# one line and exits with status 1, instead of aborting in Qt's platform
+# plugin. An empty variable names no display either. Given a platform, it
+# starts as usual.
 set -euo pipefail
 wordbench=$1
 work=$(mktemp -d)
@@ -33,6 +34,28 @@ expect_refusal "no display"
 expect_refusal "empty DISPLAY" DISPLAY=
 expect_refusal "empty WAYLAND_DISPLAY" WAYLAND_DISPLAY=
 
+# expect_unreachable LABEL TEXT ENV...: one line holding TEXT, status 1.
+expect_unreachable() {
+    local label=$1 text=$2
+    shift 2
+    run "$label" "$@"
+    [ "$status" -eq 1 ] || fail "$label: exit status $status, expected 1"
+    [ "$(wc -l <"$work/out")" -eq 1 ] || fail "$label: expected one line of output"
+    grep -qF -- "$text" "$work/out" || fail "$label: the line does not say: $text"
+    ! ls "$work"/core* >/dev/null 2>&1 || fail "$label: left a core dump"
+}
+# An X display number with no server behind it, as a stale DISPLAY names.
+stale=99
+while [ -e "/tmp/.X11-unix/X$stale" ] || [ -e "/tmp/.X$stale-lock" ]; do stale=$((stale + 1)); done
+gone=$work/wayland-gone
+expect_unreachable "stale DISPLAY" "the X display \":$stale\" (DISPLAY) cannot be reached" DISPLAY=:$stale
+expect_unreachable "gone WAYLAND_DISPLAY" "the Wayland display \"$gone\" (WAYLAND_DISPLAY) cannot be reached" \
+    WAYLAND_DISPLAY="$gone"
+expect_unreachable "both gone" "\"$gone\" (WAYLAND_DISPLAY) cannot be reached; the X display \":$stale\"" \
+    WAYLAND_DISPLAY="$gone" DISPLAY=:$stale
+expect_unreachable "unknown QT_QPA_PLATFORM" 'Qt has no platform "no-such-platform" (QT_QPA_PLATFORM)' \
+    QT_QPA_PLATFORM=no-such-platform
+
 # With a platform named the window opens and the program keeps running until
 # it is stopped.
 run "offscreen platform" QT_QPA_PLATFORM=offscreen
@@ -40,4 +63,4 @@ run "offscreen platform" QT_QPA_PLATFORM=offscreen
 ! grep -q 'needs a graphical desktop' "$work/out" || fail "offscreen platform: refused to start"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "ok: without a desktop wordbench says so and exits with status 1"
+echo "ok: without a desktop, or with one it cannot reach, wordbench says so and exits with status 1"

@@ -3,6 +3,7 @@
 #include "FakeTimer.h"
 #include "Runs.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ public:
 
     bool ClipboardWorks = true;
     std::vector<Entry> Entries;
+    // Called while a box is open, as a press that reaches a button then would.
+    std::function<void()> WhileBoxOpen;
 
     bool PutOnClipboard(const std::string& report) override
     {
@@ -29,10 +32,14 @@ public:
     void ShowResults(const std::string& report) override
     {
         Entries.push_back({Step::ShowResults, report, FakeTimer::OpenRequests()});
+        if (WhileBoxOpen)
+            WhileBoxOpen();
     }
 
     void ShowClipboardFailure() override
     {
         Entries.push_back({Step::ShowClipboardFailure, {}, FakeTimer::OpenRequests()});
+        if (WhileBoxOpen)
+            WhileBoxOpen();
     }
 };

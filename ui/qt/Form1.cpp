@@ -1,7 +1,5 @@
 #include "Form1.h"
 
-#include "Form1Layout.h"
-
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QIcon>
@@ -54,9 +52,9 @@ QAccessibleInterface* AccessibleForm1(const QString& className, QObject* object)
 
 Form1::Form1(QWidget* parent)
     : QWidget(parent),
-      Command1(MakeButton(this, Form1Layout::Buttons[0])),
-      Command2(MakeButton(this, Form1Layout::Buttons[1])),
-      Command3(MakeButton(this, Form1Layout::Buttons[2])),
+      Command1(MakeButton(this, Form1Layout::Command1)),
+      Command2(MakeButton(this, Form1Layout::Command2)),
+      Command3(MakeButton(this, Form1Layout::Command3)),
       Output(*this)
 {
     // Before anything asks for the window's accessible interface, which Qt
@@ -81,15 +79,20 @@ Form1::Form1(QWidget* parent)
 
 void Form1::Command1_Click()
 {
-    ExecuteRun(*Form1Layout::Buttons[0].Runs, Output);
+    Run(Form1Layout::Command1);
 }
 
 void Form1::Command2_Click()
 {
-    ExecuteRun(*Form1Layout::Buttons[1].Runs, Output);
+    Run(Form1Layout::Command2);
 }
 
 void Form1::Command3_Click()
 {
-    ExecuteRun(*Form1Layout::Buttons[2].Runs, Output);
+    Run(Form1Layout::Command3);
+}
+
+void Form1::Run(const Form1Layout::ButtonLayout& button)
+{
+    ExecuteRun(*button.Runs, Output);
 }

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "Form1Layout.h"
 #include "Form1Output.h"
 
 #include <QWidget>
-
-#include <array>
 
 class QPushButton;
 
@@ -22,6 +21,8 @@ private:
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
+
+    void Run(const Form1Layout::ButtonLayout& button);
 
     QPushButton* Command1;
     QPushButton* Command2;

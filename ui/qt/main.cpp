@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -11,7 +12,9 @@ int main(int argc, char* argv[])
         std::fputs(NoDesktopMessage, stderr);
         return 1;
     }
+    std::optional<DisplayConnectionWatch> watch(std::in_place);
     QApplication app(argc, argv);
+    watch.reset();
     Form1 window;
     window.show();
     return app.exec();

@@ -1,5 +1,7 @@
 #include "Dpi.h"
 
+#include "Win32Lookup.h"
+
 #include <cstdlib>
 
 namespace Dpi {
@@ -17,8 +19,7 @@ Function Lookup(const char* name)
     const HMODULE user32 = GetModuleHandleW(L"user32.dll");
     if (user32 == nullptr)
         return nullptr;
-    const FARPROC found = GetProcAddress(user32, name);
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+    return LookUpFunction<Function>(user32, name);
 }
 
 // Looked up once; user32 is loaded for as long as the program runs.
@@ -86,7 +87,7 @@ HFONT CreateMessageFont(UINT dpi)
     }
     // Older systems report the font at the system DPI; scale it to ours.
     if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-        return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        return nullptr;
     const UINT systemDpi = ForSystem();
     if (systemDpi != dpi && systemDpi != 0)
         metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, static_cast<int>(dpi),

@@ -18,7 +18,9 @@ UINT ForSystem();
 // Grows clientRect to the window rectangle for the given styles at dpi.
 void AdjustWindowRect(RECT& clientRect, DWORD style, DWORD exStyle, UINT dpi);
 
-// The system's message font at dpi; the caller owns the font.
+// The system's message font at dpi; the caller owns the font. nullptr when the
+// system cannot say which font that is: controls given nullptr use the
+// system font, and there is nothing to delete.
 HFONT CreateMessageFont(UINT dpi);
 
 } // namespace Dpi

@@ -12,14 +12,19 @@ namespace {
 constexpr wchar_t ClassName[] = L"wordbench.Form1";
 constexpr DWORD WindowStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD WindowExStyle = 0;
-// Not IDOK or IDCANCEL: the keyboard handling sends those for Return and
-// Escape, and neither may start a run.
-constexpr int FirstButtonId = 101;
 constexpr UINT_PTR ButtonSubclassId = 1;
 
 int Px(int twips, UINT dpi)
 {
     return Form1Layout::TwipsToPixels(twips, static_cast<int>(dpi));
+}
+
+// The size of the window whose client area is the layout's at dpi.
+SIZE FrameSize(UINT dpi)
+{
+    RECT frame = {0, 0, Px(Form1Layout::ClientWidthTwips, dpi), Px(Form1Layout::ClientHeightTwips, dpi)};
+    Dpi::AdjustWindowRect(frame, WindowStyle, WindowExStyle, dpi);
+    return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
 // The halves of message parameters, without the casts of the SDK's macros.
@@ -74,17 +79,15 @@ bool Form1::Create(HINSTANCE instance, int showCommand)
         return false;
     // A first guess at the size; once the window knows its monitor, Relayout
     // makes the client area exact for that monitor's DPI.
-    const UINT dpi = Dpi::ForSystem();
-    RECT frame = {0, 0, Px(Form1Layout::ClientWidthTwips, dpi), Px(Form1Layout::ClientHeightTwips, dpi)};
-    Dpi::AdjustWindowRect(frame, WindowStyle, WindowExStyle, dpi);
+    const SIZE frame = FrameSize(Dpi::ForSystem());
     const HWND window = CreateWindowExW(WindowExStyle, ClassName, WidenAscii(Form1Layout::Title).c_str(), WindowStyle,
-                                        CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
-                                        frame.bottom - frame.top, nullptr, nullptr, instance, this);
+                                        CW_USEDEFAULT, CW_USEDEFAULT, frame.cx, frame.cy, nullptr, nullptr,
+                                        instance, this);
     if (window == nullptr)
         return false;
     ShowWindow(window, showCommand);
     UpdateWindow(window);
-    SetFocus(Command[0]);
+    SetFocus(Command1);
     return true;
 }
 
@@ -140,29 +143,66 @@ LRESULT Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 bool Form1::OnCreate()
 {
-    const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(Hwnd, GWLP_HINSTANCE));
-    for (std::size_t i = 0; i < ButtonCount; ++i) {
-        const auto& layout = Form1Layout::Buttons[i];
-        // Positions and sizes follow in Relayout.
-        Command[i] = CreateWindowExW(0, L"BUTTON", WidenAscii(layout.Runs->Name).c_str(),
-                                     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, Hwnd,
-                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(FirstButtonId + static_cast<int>(i))),
-                                     instance, nullptr);
-        if (Command[i] == nullptr)
-            return false;
-        SetWindowSubclass(Command[i], ButtonProc, ButtonSubclassId, 0);
-    }
+    Command1 = CreateButton(Form1Layout::Command1, IDC_COMMAND1);
+    Command2 = CreateButton(Form1Layout::Command2, IDC_COMMAND2);
+    Command3 = CreateButton(Form1Layout::Command3, IDC_COMMAND3);
+    if (Command1 == nullptr || Command2 == nullptr || Command3 == nullptr)
+        return false;
     Relayout(Dpi::ForWindow(Hwnd), nullptr);
     return true;
+}
+
+HWND Form1::CreateButton(const Form1Layout::ButtonLayout& layout, int controlId)
+{
+    const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(Hwnd, GWLP_HINSTANCE));
+    // Positions and sizes follow in Relayout.
+    const HWND button = CreateWindowExW(0, L"BUTTON", WidenAscii(layout.Runs->Name).c_str(),
+                                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, Hwnd,
+                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), instance,
+                                        nullptr);
+    if (button != nullptr)
+        SetWindowSubclass(button, ButtonProc, ButtonSubclassId, 0);
+    return button;
+}
+
+std::array<Form1::Button, 3> Form1::Buttons() const
+{
+    return {{{Command1, &Form1Layout::Command1}, {Command2, &Form1Layout::Command2},
+             {Command3, &Form1Layout::Command3}}};
 }
 
 void Form1::OnCommand(int controlId, int notification)
 {
     if (notification != BN_CLICKED)
         return;
-    const int index = controlId - FirstButtonId;
-    if (index >= 0 && index < static_cast<int>(ButtonCount))
-        RunButton(static_cast<std::size_t>(index));
+    switch (controlId) {
+    case IDC_COMMAND1:
+        Command1_Click();
+        break;
+    case IDC_COMMAND2:
+        Command2_Click();
+        break;
+    case IDC_COMMAND3:
+        Command3_Click();
+        break;
+    default:
+        break;
+    }
+}
+
+void Form1::Command1_Click()
+{
+    Run(Form1Layout::Command1);
+}
+
+void Form1::Command2_Click()
+{
+    Run(Form1Layout::Command2);
+}
+
+void Form1::Command3_Click()
+{
+    Run(Form1Layout::Command3);
 }
 
 void Form1::OnDpiChanged(UINT dpi, const RECT& suggested)
@@ -186,7 +226,7 @@ void Form1::OnSetFocus()
 {
     // The window itself takes no keys: its focus goes on to a button, the one
     // that had it before the window was deactivated.
-    SetFocus(LastFocus != nullptr ? LastFocus : Command[0]);
+    SetFocus(LastFocus != nullptr ? LastFocus : Command1);
 }
 
 void Form1::OnDestroy()
@@ -199,29 +239,27 @@ void Form1::Relayout(UINT dpi, const POINT* topLeft)
     const HFONT font = Dpi::CreateMessageFont(dpi);
     const int width = Px(Form1Layout::ButtonWidthTwips, dpi);
     const int height = Px(Form1Layout::ButtonHeightTwips, dpi);
-    for (std::size_t i = 0; i < ButtonCount; ++i) {
-        const auto& layout = Form1Layout::Buttons[i];
-        SetWindowPos(Command[i], nullptr, Px(layout.LeftTwips, dpi), Px(layout.TopTwips, dpi), width, height,
+    for (const auto& [control, layout] : Buttons()) {
+        SetWindowPos(control, nullptr, Px(layout->LeftTwips, dpi), Px(layout->TopTwips, dpi), width, height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
-        SendMessageW(Command[i], WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
     if (MessageFont != nullptr)
         DeleteObject(MessageFont);
     MessageFont = font;
 
-    RECT frame = {0, 0, Px(Form1Layout::ClientWidthTwips, dpi), Px(Form1Layout::ClientHeightTwips, dpi)};
-    Dpi::AdjustWindowRect(frame, WindowStyle, WindowExStyle, dpi);
+    const SIZE frame = FrameSize(dpi);
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
     if (topLeft == nullptr)
         flags |= SWP_NOMOVE;
-    SetWindowPos(Hwnd, nullptr, topLeft != nullptr ? topLeft->x : 0, topLeft != nullptr ? topLeft->y : 0,
-                 frame.right - frame.left, frame.bottom - frame.top, flags);
+    SetWindowPos(Hwnd, nullptr, topLeft != nullptr ? topLeft->x : 0, topLeft != nullptr ? topLeft->y : 0, frame.cx,
+                 frame.cy, flags);
 }
 
-void Form1::RunButton(std::size_t index)
+void Form1::Run(const Form1Layout::ButtonLayout& button)
 {
     Form1Output output(Hwnd);
-    ExecuteRun(*Form1Layout::Buttons[index].Runs, output);
+    ExecuteRun(*button.Runs, output);
 }
 
 LRESULT CALLBACK Form1::ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)

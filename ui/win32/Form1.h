@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include <array>
-#include <cstddef>
+#include <utility>
 
 // The program's only window: three buttons, each starting one run. Every
 // size and position comes from the twips layout, converted at the DPI of the
@@ -27,7 +27,7 @@ public:
     HWND Window() const { return Hwnd; }
 
 private:
-    static constexpr std::size_t ButtonCount = std::tuple_size_v<decltype(Form1Layout::Buttons)>;
+    using Button = std::pair<HWND, const Form1Layout::ButtonLayout*>;
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam,
@@ -41,14 +41,26 @@ private:
     void OnSetFocus();
     void OnDestroy();
 
+    // A click runs the whole comparison here, on the window's thread; the
+    // modal Results box keeps the window from starting another one meanwhile.
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+
+    HWND CreateButton(const Form1Layout::ButtonLayout& layout, int controlId);
+    // The buttons with their layouts, in tab order.
+    std::array<Button, 3> Buttons() const;
+
     // The one place where sizes, positions and the font are set, at creation
     // and on every DPI change. With topLeft the window moves there as well.
     void Relayout(UINT dpi, const POINT* topLeft);
 
-    void RunButton(std::size_t index);
+    void Run(const Form1Layout::ButtonLayout& button);
 
     HWND Hwnd = nullptr;
-    std::array<HWND, ButtonCount> Command = {};
+    HWND Command1 = nullptr;
+    HWND Command2 = nullptr;
+    HWND Command3 = nullptr;
     HFONT MessageFont = nullptr;
     // The control that had the focus when the window was last deactivated.
     HWND LastFocus = nullptr;

@@ -3,6 +3,7 @@
 #include "Messages.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -41,16 +42,22 @@ HGLOBAL CopyToGlobal(std::wstring_view text)
     return memory;
 }
 
-} // namespace
-
-std::wstring WidenAscii(std::string_view text)
+// Keyboard and mouse input that arrived while the run's loops kept the window
+// from reading it. Left in the queue it would go to the box about to open: a
+// second Space typed during the run would press its OK before the report is
+// seen.
+void DropQueuedInput()
 {
-    std::wstring wide;
-    wide.reserve(text.size());
-    for (const char c : text)
-        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-    return wide;
+    MSG message;
+    for (const auto& [first, last] : {std::pair<UINT, UINT>{WM_KEYFIRST, WM_KEYLAST},
+                                      {WM_MOUSEFIRST, WM_MOUSELAST},
+                                      {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}}) {
+        while (PeekMessageW(&message, nullptr, first, last, PM_REMOVE)) {
+        }
+    }
 }
+
+} // namespace
 
 bool PutTextOnClipboard(HWND owner, std::wstring_view text)
 {
@@ -78,12 +85,14 @@ bool Form1Output::PutOnClipboard(const std::string& report)
 
 void Form1Output::ShowResults(const std::string& report)
 {
+    DropQueuedInput();
     MessageBoxW(Owner, WidenAscii(report).c_str(), WidenAscii(Messages::ResultsTitle).c_str(),
                 MB_OK | MB_ICONINFORMATION);
 }
 
 void Form1Output::ShowClipboardFailure()
 {
+    DropQueuedInput();
     MessageBoxW(Owner, WidenAscii(ClipboardFailureText).c_str(),
                 WidenAscii(Messages::ClipboardFailureTitle).c_str(), MB_OK | MB_ICONWARNING);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runs.h"
+#include "WideText.h"
 
 #include <windows.h>
 
@@ -27,9 +28,6 @@ public:
 private:
     HWND Owner;
 };
-
-// The texts of this program are plain ASCII, so each char is one UTF-16 unit.
-std::wstring WidenAscii(std::string_view text);
 
 // Empties the clipboard and puts text on it as CF_UNICODETEXT, with owner as
 // the clipboard's owner. Another program may have the clipboard open for a

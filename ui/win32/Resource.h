@@ -2,3 +2,9 @@
 
 // Resource ids shared by the resource script and the code.
 #define IDI_WORDBENCH 1
+
+// Form1's buttons. Not IDOK or IDCANCEL: the keyboard handling sends those for
+// Return and Escape, and neither may start a run.
+#define IDC_COMMAND1 101
+#define IDC_COMMAND2 102
+#define IDC_COMMAND3 103
