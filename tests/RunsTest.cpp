@@ -40,9 +40,9 @@ TEST_P(RunReport, IsTheExactThreeLineText)
 INSTANTIATE_TEST_SUITE_P(AllRuns, RunReport, ::testing::Values(
     ReportCase{"PowersOfTwo", &Comparisons::PowersOfTwo, 5000, 3, 25, 10,
                "Loop overhead: 3 ms\r\nUsing 2^Bit: 22 ms\r\nUsing Lookup: 7 ms\r\n"},
-    ReportCase{"ByteAssembly", &Comparisons::SignTest1, 5000, 2, 4, 3,
+    ReportCase{"SignTest1", &Comparisons::SignTest1, 5000, 2, 4, 3,
                "Loop overhead: 2 ms\r\nSign test: 2 ms\r\nRaw math: 1 ms\r\n"},
-    ReportCase{"WordSwap", &Comparisons::SignTest2, 5000, 1, 1, 12,
+    ReportCase{"SignTest2", &Comparisons::SignTest2, 5000, 1, 1, 12,
                "Loop overhead: 1 ms\r\nSign test: 0 ms\r\nRaw math: 11 ms\r\n"},
     // A routine faster than the empty loop gives a negative figure.
     ReportCase{"Negative", &Comparisons::SignTest1, 5000, 4, 1, 4,

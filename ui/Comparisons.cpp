@@ -8,7 +8,7 @@ namespace {
 using WordOps::OptimizerBarrier::Keep;
 using WordOps::OptimizerBarrier::Touch;
 
-// -28918 is the 16-bit pattern 0x8F0A; sign-extended for the word swap.
+// -28918 is the 16-bit pattern 0x8F0A; sign-extended for Sign Test 2.
 constexpr std::int16_t PowersValue = -28918;
 constexpr std::int32_t SwapValue = -28918;
 
