@@ -107,7 +107,7 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
         if (std::isnan(r.Estimate))
             out += Line("net of the empty loop the faster routine takes no measurable time: no ratio");
         else
-            out += Line(Format("%s takes %.2f%s times as long net of the empty loop", slower.c_str(),
+            out += Line(Format("%s takes %.2f times as long net of the empty loop%s", slower.c_str(),
                                r.Estimate, ratioRange.c_str()));
     }
     out += Line(Format("how sure: %s, Mann-Whitney U over %d + %d repetitions; spread (cv) up to %.1f %%",
