@@ -38,32 +38,35 @@ T Read(const std::uint8_t*& at)
     return value;
 }
 
+// The bits of a LEB128 number, how many there are and its last byte.
+struct Leb {
+    std::uint64_t Bits = 0;
+    unsigned Count = 0;
+    std::uint8_t Last = 0;
+};
+
+Leb ReadLeb(const std::uint8_t*& at)
+{
+    Leb leb;
+    do {
+        leb.Last = *at++;
+        leb.Bits |= static_cast<std::uint64_t>(leb.Last & 0x7f) << leb.Count;
+        leb.Count += 7;
+    } while ((leb.Last & 0x80) != 0 && leb.Count < 64);
+    return leb;
+}
+
 std::uint64_t ReadUleb(const std::uint8_t*& at)
 {
-    std::uint64_t value = 0;
-    unsigned shift = 0;
-    std::uint8_t byte = 0;
-    do {
-        byte = *at++;
-        value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
-        shift += 7;
-    } while ((byte & 0x80) != 0 && shift < 64);
-    return value;
+    return ReadLeb(at).Bits;
 }
 
 std::int64_t ReadSleb(const std::uint8_t*& at)
 {
-    std::uint64_t value = 0;
-    unsigned shift = 0;
-    std::uint8_t byte = 0;
-    do {
-        byte = *at++;
-        value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
-        shift += 7;
-    } while ((byte & 0x80) != 0 && shift < 64);
-    if (shift < 64 && (byte & 0x40) != 0)
-        value |= ~std::uint64_t{0} << shift;
-    return static_cast<std::int64_t>(value);
+    Leb leb = ReadLeb(at);
+    if (leb.Count < 64 && (leb.Last & 0x40) != 0)
+        leb.Bits |= ~std::uint64_t{0} << leb.Count;
+    return static_cast<std::int64_t>(leb.Bits);
 }
 
 // A value in encoding's format, without applying its base.
