@@ -2,6 +2,9 @@
 // repetitions instead of one, nanoseconds per call besides milliseconds per
 // loop, and a median with its spread. It times the window's own loop
 // functions, so a figure here stands for the same calls as the window's line.
+// It ends by answering what the window leaves to the reader: which routine of
+// each pair is faster and how sure that is, and the machine code of both, read
+// from this very program, which shows why.
 
 #include "Comparisons.h"
 #include "RoutineCode.h"
