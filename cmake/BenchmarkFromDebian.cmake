@@ -13,7 +13,7 @@ set(WORDBENCH_BENCHMARK_SOURCE_DIR "" CACHE PATH
     "Google Benchmark sources to build for the target instead of Debian's source package")
 option(WORDBENCH_BENCHMARK_DOWNLOAD
        "Download Google Benchmark's Debian source package with apt for the cross build" ON)
-set(wordbench_debian_source_script ${CMAKE_CURRENT_LIST_DIR}/debian-source.sh)
+include(DebianSource)
 
 function(wordbench_benchmark_from_debian result)
     set(${result} FALSE PARENT_SCOPE)
@@ -26,39 +26,10 @@ function(wordbench_benchmark_from_debian result)
                            "WORDBENCH_BENCHMARK_SOURCE_DIR names no Google Benchmark sources")
             return()
         endif()
-        # The same version as this machine's library, so that both programs
-        # are built from the same benchmark code.
-        execute_process(
-            COMMAND dpkg-query -W -f=\${Version} libbenchmark-dev
-            OUTPUT_VARIABLE version RESULT_VARIABLE status ERROR_QUIET
-            OUTPUT_STRIP_TRAILING_WHITESPACE)
-        if(NOT status EQUAL 0 OR version STREQUAL "")
-            message(WARNING "${without}: libbenchmark-dev is not installed, so there is no "
-                            "version of Google Benchmark to fetch the sources of")
-            return()
-        endif()
-        set(download_dir ${CMAKE_BINARY_DIR}/_deps/benchmark-debian)
-        set(log ${download_dir}/download.log)
-        file(MAKE_DIRECTORY ${download_dir})
-        message(STATUS "Google Benchmark ${version}: Debian source package, via apt")
-        execute_process(
-            COMMAND ${wordbench_debian_source_script} benchmark ${version} ${download_dir}
-            OUTPUT_VARIABLE source_dir RESULT_VARIABLE status ERROR_FILE ${log}
-            OUTPUT_STRIP_TRAILING_WHITESPACE)
-        if(NOT status EQUAL 0)
-            file(STRINGS ${log} last_lines)
-            list(LENGTH last_lines count)
-            if(count GREATER 4)
-                math(EXPR first "${count} - 4")
-                list(SUBLIST last_lines ${first} 4 last_lines)
-            endif()
-            list(JOIN last_lines "\n  " last_lines)
-            message(WARNING "${without}: the source package benchmark ${version} could not be "
-                            "downloaded (no network, or no apt source to derive deb-src entries "
-                            "from). The rest of the build goes on. apt said:\n  ${last_lines}\n"
-                            "Full log: ${log}\n"
-                            "-DWORDBENCH_BENCHMARK_DOWNLOAD=OFF stops the attempts; "
-                            "-DWORDBENCH_BENCHMARK_SOURCE_DIR=<dir> builds sources at hand.")
+        wordbench_debian_source(benchmark libbenchmark-dev "${without}" source_dir)
+        if(NOT source_dir)
+            message(STATUS "-DWORDBENCH_BENCHMARK_DOWNLOAD=OFF stops the attempts; "
+                           "-DWORDBENCH_BENCHMARK_SOURCE_DIR=<dir> builds sources at hand.")
             return()
         endif()
     endif()

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The machine code of a routine as this build made it, disassembled from the
+// running program: why two routines take the time they do.
+namespace RoutineCode {
+
+struct Instruction {
+    std::uintptr_t Address = 0;
+    std::vector<std::uint8_t> Bytes;
+    std::string Text;   // e.g. "call pow", "jne +0x1c" for a branch inside the routine
+    std::string Callee; // of a call or a jump out of the routine: its name, or its address
+};
+
+struct Listing {
+    std::string Name;
+    std::uintptr_t Entry = 0;
+    bool Found = false;
+    std::string Problem; // why there is no listing, when not Found
+    std::string ExtentFrom; // how the routine's end was found
+    std::vector<Instruction> Instructions;
+    std::vector<std::string> Calls; // the callees, once each, in order
+    std::size_t Size = 0;           // bytes
+};
+
+// A function the listings call by its name.
+struct Known {
+    std::string_view Name;
+    std::uintptr_t Address;
+};
+
+// False when the program was built without a disassembler; Missing says so.
+bool Available();
+std::string_view Missing();
+
+// The routines of WordOps, and the power function they call, by name.
+std::span<const Known> ProjectFunctions();
+const Known* FindProjectFunction(std::string_view name);
+
+// The routine at entry, from its entry to its last instruction.
+Listing Disassemble(std::string_view name, std::uintptr_t entry);
+
+// Both found and byte for byte the same machine code.
+bool SameCode(const Listing& first, const Listing& second);
+
+// The listing for a reader: a heading line and one line per instruction,
+// each indented by indent.
+std::string Format(const Listing& listing, std::string_view indent);
+
+// One line's worth: "12 instructions, calls pow".
+std::string Summary(const Listing& listing);
+
+} // namespace RoutineCode
