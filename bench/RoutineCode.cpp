@@ -40,7 +40,6 @@ std::span<const Known> ProjectFunctions()
         {"BitSetByPower", AddressOf(&WordOps::BitSetByPower)},
         {"BitSetByLookup", AddressOf(&WordOps::BitSetByLookup)},
         {"PowerOfTwo", AddressOf(&WordOps::PowerOfTwo)},
-        {"IsPowerTableReady", AddressOf(&WordOps::IsPowerTableReady)},
         {"MakeWordBySignTest", AddressOf(&WordOps::MakeWordBySignTest)},
         {"MakeWordByMath", AddressOf(&WordOps::MakeWordByMath)},
         {"SwapWordsByNarrowing", AddressOf(&WordOps::SwapWordsByNarrowing)},

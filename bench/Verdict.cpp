@@ -36,6 +36,12 @@ std::string Format(const char* format, ...)
     return buffer;
 }
 
+// Nanoseconds to three places, without the "-0.000" of a tiny negative value.
+double Shown(double ns)
+{
+    return std::abs(ns) < 0.0005 ? 0.0 : ns;
+}
+
 std::string PValue(const RankTest::UTest& test)
 {
     return test.PValue < 0.001 ? std::string("p < 0.001") : Format("p = %.3f", test.PValue);
@@ -86,14 +92,14 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
     const std::string faster = text(firstFaster ? firstLabel : secondLabel);
     const std::string slower = text(firstFaster ? secondLabel : firstLabel);
     const RankTest::Interval& d = judgement.Difference;
-    const std::string range = d.Valid ? Format(" (%.3f to %.3f)", d.Low, d.High) : std::string();
+    const std::string range = d.Valid ? Format(" (%.3f to %.3f)", Shown(d.Low), Shown(d.High)) : std::string();
     const RankTest::Interval& r = judgement.Ratio;
     const std::string ratioRange = r.Valid ? Format(" (%.2f to %.2f)", r.Low, r.High) : std::string();
 
     if (judgement.Result == Outcome::CannotTell) {
         out += text(firstLabel) + " and " + text(secondLabel) + " cannot be told apart on this machine\n";
         out += Line(Format("%s - %s: %.3f ns a call%s, within the noise", text(firstLabel).c_str(),
-                           text(secondLabel).c_str(), d.Estimate, range.c_str()));
+                           text(secondLabel).c_str(), Shown(d.Estimate), range.c_str()));
         if (!std::isnan(r.Estimate))
             out += Line(Format("%s / %s net of the empty loop: %.2f%s", text(firstLabel).c_str(),
                                text(secondLabel).c_str(), r.Estimate, ratioRange.c_str()));
