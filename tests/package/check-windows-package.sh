@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# check-windows-package.sh: cross-builds the Windows package (.zip) and checks
-# it: one folder holding exactly wordbench.exe, wordbench-bench.exe (where the
-# build has it), README.txt and LICENSE.txt; the program a stripped 64-bit GUI
+# check-windows-package.sh: cross-builds the Windows packages (.zip and
+# installer) and checks the zip: one folder holding exactly wordbench.exe,
+# wordbench-bench.exe (where the build has it), README.txt and LICENSE.txt; the program a stripped 64-bit GUI
 # executable and the benchmark a stripped 64-bit console one, both needing no
 # DLL but Windows' own. Then unpacks the zip and starts the program from there
 # under Wine on a private X server, waits for its window, closes it; and runs
-# the benchmark briefly from there.
+# the benchmark briefly from there. The installer is checked by
+# check-windows-installer.sh.
 # pass only prints and cannot fail, so "test && pass || fail" is an if-else.
 # shellcheck disable=SC2015
 set -euo pipefail
@@ -17,7 +18,7 @@ export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 # shellcheck source=../e2e/lib.sh
 . tests/e2e/lib.sh
 
-rm -f "$build"/wordbench-*.zip
+rm -f "$build"/wordbench-*.zip "$build"/wordbench-*.exe
 cmake --workflow --preset package-windows
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -126,5 +127,18 @@ if [ "$have_bench" = TRUE ]; then
     WINEPREFIX=$WINEPREFIX wineserver -w || true
 fi
 
-note "Windows package: $(basename "$zip")"
+# --- the installer, installed, started and uninstalled under Wine
+setup=$build/$top.exe
+if [ -f "$setup" ]; then
+    if WORDBENCH_HAVE_BENCH=$have_bench "$source_dir/tests/e2e/with-display.sh" \
+            tests/package/check-windows-installer.sh "$setup" "$version" "$screens/installed-windows.png"; then
+        pass "$(basename "$setup") installs, starts and uninstalls cleanly"
+    else
+        fail "the installer $(basename "$setup")"
+    fi
+else
+    fail "no installer $setup"
+fi
+
+note "Windows packages: $(basename "$zip"), $(basename "$setup")"
 summary

@@ -1,0 +1,6 @@
+# Read by cpack before each generator. The .deb generator takes its time
+# stamps from SOURCE_DATE_EPOCH: unless the builder set one, it is the
+# commit's, as every other package's.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(ENV{SOURCE_DATE_EPOCH} "${CPACK_WORDBENCH_SOURCE_DATE_EPOCH}")
+endif()
