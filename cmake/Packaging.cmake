@@ -137,7 +137,7 @@ if(NOT WIN32)
             endif()
         endforeach()
     else()
-        message(WARNING "scdoc not found: the packages are built without their manual pages "
+        message(STATUS "scdoc not found: the packages are built without their manual pages "
                         "(Debian and Ubuntu: apt install scdoc)")
     endif()
     add_custom_target(wordbench_docs ALL DEPENDS ${wordbench_compressed_docs})
