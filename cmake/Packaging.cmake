@@ -162,11 +162,12 @@ endif()
 
 # Same bytes from the same commit: every staged file and folder gets the
 # commit's time before it is packed, and the generators that read
-# SOURCE_DATE_EPOCH (the .deb's) get it too. Archive members are packed in
-# the order of a sorted file list either way.
+# SOURCE_DATE_EPOCH (the .deb's) get it too; the .deb lists its members in
+# sorted order, the .tar.gz and the .zip are packed again so that theirs are.
 set(CPACK_WORDBENCH_SOURCE_DATE_EPOCH "${wordbench_source_date_epoch}")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackStagedTimes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackSortedArchives.cmake)
 
 # The installer, by NSIS (makensis, also Debian's): 64-bit, for the current
 # user without administrator rights, from the project's own template.

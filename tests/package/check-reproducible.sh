@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # check-reproducible.sh: the packages (.deb, .tar.gz, .zip and the Windows
 # installer) are the same bytes when the same commit is built twice, in
-# different folders, at different times and in another time zone. The first
+# different folders, at different times and in another time zone, where it
+# can on another kind of file system (tmpfs, which lists a folder's files in
+# another order than ext4 and most others). The first
 # build is the one check-linux-package.sh and check-windows-package.sh made in
 # build/; the second is made from a fresh clone elsewhere. With uncommitted
 # changes in the tree both builds are made from clones of the commit.
@@ -17,7 +19,15 @@ export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 require_tools git cmp
 workflows=(package package-windows)
 
+# The second build on a memory file system where the first is not on one.
+second_tmp=${TMPDIR:-/tmp}
+if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" = tmpfs ] \
+    && [ "$(stat -f -c %T "$source_dir")" != tmpfs ]; then
+    second_tmp=/dev/shm
+fi
 make_tempdir work
+second_work=$(TMPDIR=$second_tmp mktemp -d "$second_tmp/wordbench-second.XXXXXX")
+defer rm -rf "$second_work"
 # build_packages DIR [ENV...]: clones the commit into DIR and builds every
 # package workflow there, with ENV set.
 build_packages() {
@@ -45,7 +55,8 @@ else
     first=$source_dir
 fi
 # Another folder, of another depth and name, another time zone, later.
-second=$work/second/build-place/wb
+second=$second_work/build-place/wb
+note "second build in $second ($(stat -f -c %T "$second_work"))"
 build_packages "$second" TZ=Pacific/Kiritimati
 
 mapfile -t files < <(packages "$first")
