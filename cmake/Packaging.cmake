@@ -166,7 +166,8 @@ endif()
 # sorted order, the .tar.gz and the .zip are packed again so that theirs are.
 set(CPACK_WORDBENCH_SOURCE_DATE_EPOCH "${wordbench_source_date_epoch}")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackStagedTimes.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackStagedTimes.cmake
+    ${PROJECT_SOURCE_DIR}/cmake/CPackUninstallList.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackSortedArchives.cmake)
 
 # The installer, by NSIS (makensis, also Debian's): 64-bit, for the current
