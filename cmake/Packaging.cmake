@@ -168,7 +168,7 @@ set(CPACK_WORDBENCH_SOURCE_DATE_EPOCH "${wordbench_source_date_epoch}")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackStagedTimes.cmake
     ${PROJECT_SOURCE_DIR}/cmake/CPackUninstallList.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackSortedArchives.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackSameOnEveryDisk.cmake)
 
 # The installer, by NSIS (makensis, also Debian's): 64-bit, for the current
 # user without administrator rights, from the project's own template.
