@@ -33,6 +33,7 @@ for part in "${parts[@]}"; do
     case $part in
         packages)
             export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+            tests/package/check-maintainer.sh
             tests/package/check-linux-package.sh
             tests/package/check-windows-package.sh
             tests/package/check-reproducible.sh

@@ -75,9 +75,24 @@ check_binary() {
         fail "$name needs DLLs that are not in the zip: $(tr '\n' ' ' <<<"$foreign")"
     fi
 }
+# check_pe_hardening EXE: ASLR with high entropy, DEP, terminal-server aware,
+# as Visual C++ marks its programs; and no link time in the header, which
+# would make every build another file.
+check_pe_hardening() {
+    local name header flag
+    name=$(basename "$1")
+    header=$(TZ=UTC x86_64-w64-mingw32-objdump -p "$1")
+    for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT TERMINAL_SERVICE_AWARE; do
+        grep -qx "[[:space:]]*$flag" <<<"$header" && pass "$name: $flag" || fail "$name is not marked $flag"
+    done
+    grep -q '^Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970$' <<<"$header" && pass "$name: no link time" \
+        || fail "$name carries a link time: $(grep '^Time/Date' <<<"$header")"
+}
 check_binary "$exe" GUI
+check_pe_hardening "$exe"
 if [ "$have_bench" = TRUE ]; then
     check_binary "$bench_exe" console
+    check_pe_hardening "$bench_exe"
 fi
 # Explorer shows the version and the icon from the program's resources; the
 # version there must be the one in the package's name.
