@@ -76,17 +76,23 @@ check_binary() {
     fi
 }
 # check_pe_hardening EXE: ASLR with high entropy, DEP, terminal-server aware,
-# as Visual C++ marks its programs; and no link time in the header, which
-# would make every build another file.
+# as Visual C++ marks its programs; and no time of its own in the header,
+# which would make every build another file: none from the linker, or the
+# commit's from cpack's strip, which writes SOURCE_DATE_EPOCH.
+source_date_epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 check_pe_hardening() {
-    local name header flag
+    local name header flag stamp
     name=$(basename "$1")
     header=$(TZ=UTC x86_64-w64-mingw32-objdump -p "$1")
     for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT TERMINAL_SERVICE_AWARE; do
         grep -qx "[[:space:]]*$flag" <<<"$header" && pass "$name: $flag" || fail "$name is not marked $flag"
     done
-    grep -q '^Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970$' <<<"$header" && pass "$name: no link time" \
-        || fail "$name carries a link time: $(grep '^Time/Date' <<<"$header")"
+    stamp=$(sed -n 's/^Time\/Date[[:space:]]*//p' <<<"$header")
+    case $stamp in
+        "Thu Jan  1 00:00:00 1970" | "$(TZ=UTC date -d "@$source_date_epoch" '+%a %b %e %H:%M:%S %Y')")
+            pass "$name: header time $stamp, none of the build's own" ;;
+        *) fail "$name carries the time $stamp, neither none nor the commit's" ;;
+    esac
 }
 check_binary "$exe" GUI
 check_pe_hardening "$exe"
