@@ -49,7 +49,7 @@ for binary in "$@"; do
     fi
     if grep -q 'Fortify Source functions: no, only unprotected functions found' <<<"$report"; then
         unprotected=$(sed -n 's/^[[:space:]]*unprotected: //p' <<<"$report" | sort -u | tr '\n' ' ')
-        if [ -z "$(tr ' ' '\n' <<<"$unprotected" | grep -vxE 'memcpy|memmove|memset|')" ]; then
+        if ! tr ' ' '\n' <<<"$unprotected" | grep -qvxE 'memcpy|memmove|memset|'; then
             note "$name: only unfortifiable calls, the compiler's own: $unprotected"
             options+=(--nofortify)
         fi

@@ -32,7 +32,7 @@ done
 
 # What every Linux package installs, relative to its prefix.
 app_id=org.wordbench.wordbench
-expected=(bin/wordbench share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml
+expected=(bin/wordbench "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml"
           share/icons/hicolor/scalable/apps/wordbench.svg share/doc/wordbench/LICENSE
           share/doc/wordbench/copyright share/doc/wordbench/changelog.gz
           share/man/man1/wordbench.1.gz)

@@ -62,9 +62,11 @@ grep -qa 'wordbench.exe' "$shortcut" 2>/dev/null && pass "the shortcut points at
 # The Apps / Add or remove programs entry, as reg prints it.
 entry=$(wine reg query "$uninstall_key" 2>/dev/null | tr -d '\r' || true)
 registry_value() { sed -n "s/^ *$1 *REG_[A-Z_]* *//p" <<<"$entry"; }
+# check_value NAME PATTERN: the entry's value NAME matches the glob PATTERN.
 check_value() {
     local value
     value=$(registry_value "$1")
+    # shellcheck disable=SC2053 # a pattern
     [[ $value == $2 ]] && pass "Apps entry $1: $value" || fail "Apps entry $1 is '$value', not $2"
 }
 check_value DisplayName wordbench
