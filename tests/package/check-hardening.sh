@@ -44,7 +44,7 @@ for binary in "$@"; do
     report=$(hardening-check --verbose "$binary" || true)
     if grep -q 'Control flow integrity: no' <<<"$report" && ! $start_files_marked; then
         note "$name: not marked for control-flow protection, as the C library's start files" \
-             "($start_files) are not; every object of ours is (above)"
+             "($start_files) are not; the objects of ours are checked above"
         options+=(--nocfprotection)
     fi
     if grep -q 'Fortify Source functions: no, only unprotected functions found' <<<"$report"; then

@@ -16,13 +16,19 @@ here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 # shellcheck source=../e2e/lib.sh
 . "$source_dir/tests/e2e/lib.sh"
-require_tools file wineserver
+require_tools file strings wineserver
 setup=$1 version=$2 screenshot=$3
 
 case $(file -b "$setup") in
     "PE32+ executable (GUI) x86-64"*) pass "$(basename "$setup") is a 64-bit Windows program" ;;
     *) fail "$(basename "$setup") is not a 64-bit Windows program: $(file -b "$setup")" ;;
 esac
+
+# Windows asks for administrator rights when the manifest says so; this
+# installer's must not.
+level=$(strings "$setup" | sed -n 's/.*requestedExecutionLevel level="\([A-Za-z]*\)".*/\1/p' | head -n 1)
+[ "$level" = asInvoker ] && pass "$(basename "$setup") runs with the user's rights (asInvoker)" \
+    || fail "$(basename "$setup") asks to run as '${level:-nothing declared}', not asInvoker"
 
 make_tempdir work
 export WINEPREFIX=$work/wineprefix
