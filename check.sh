@@ -9,7 +9,8 @@
 #             barriers that Visual C++ builds use
 #   sanitize  the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
 #   windows   the Windows program, cross-built with MinGW-w64, its tests under Wine
-#   packages  the .deb, .tar.gz and .zip built and checked
+#   packages  the .deb, .tar.gz, .zip and Windows installer built and checked,
+#             then built again elsewhere and compared byte for byte
 # JOBS sets how many compilers and tests run at once (default: all processors).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -32,8 +33,10 @@ for part in "${parts[@]}"; do
     case $part in
         packages)
             export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+            tests/package/check-maintainer.sh
             tests/package/check-linux-package.sh
             tests/package/check-windows-package.sh
+            tests/package/check-reproducible.sh
             ;;
         *)
             cmake --preset "$part"

@@ -27,6 +27,54 @@ else()
     endif()
 endif()
 
+# Hardening, as a distribution builds its packages: on Linux, Debian's default
+# set (position-independent executables, stack protector, fortified C library
+# calls, format strings checked, stack-clash protection, control-flow
+# protection, read-only relocations bound at start); on Windows, ASLR with high
+# entropy, DEP and terminal-server awareness, which Visual C++ gives by default
+# and MinGW-w64 is asked for. None of it adds a call to a timed loop: the
+# README says what it changes in the routines and what it costs.
+option(WORDBENCH_HARDENING "Build with the platform's hardening flags" ON)
+if(WORDBENCH_HARDENING AND NOT MSVC)
+    if(WIN32)
+        target_link_options(wordbench_flags INTERFACE
+            -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat -Wl,--tsaware)
+    else()
+        include(CheckPIESupported)
+        check_pie_supported(LANGUAGES CXX)
+        set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+        target_compile_options(wordbench_flags INTERFACE
+            -fstack-protector-strong -fstack-clash-protection -fcf-protection
+            -Wformat -Werror=format-security)
+        # Fortification needs the optimiser and adds nothing under the
+        # sanitizers, which check the same calls themselves. A compiler that
+        # defines it already (Ubuntu's) is overruled, not contradicted.
+        if(NOT WORDBENCH_SANITIZE)
+            target_compile_options(wordbench_flags INTERFACE
+                $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+        endif()
+        target_link_options(wordbench_flags INTERFACE -Wl,-z,relro -Wl,-z,now)
+    endif()
+endif()
+
+# Reproducible binaries: the same bytes from the same sources wherever the tree
+# lies. Paths the compiler writes (__FILE__, debug data) are relative to the
+# source and build trees; the Linux build id is a hash of the output alone, and
+# the Windows linker writes no time stamp.
+if(NOT MSVC)
+    target_compile_options(wordbench_flags INTERFACE
+        -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+        -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+    if(WIN32)
+        target_link_options(wordbench_flags INTERFACE -Wl,--no-insert-timestamp)
+    else()
+        target_link_options(wordbench_flags INTERFACE -Wl,--build-id=sha1)
+    endif()
+else()
+    target_compile_options(wordbench_flags INTERFACE /Brepro)
+    target_link_options(wordbench_flags INTERFACE /Brepro)
+endif()
+
 # wordbench_no_lto(target): keeps a target's code out of link-time
 # optimisation, so that no caller in another translation unit can inline it or
 # learn enough about it to skip a call.

@@ -4,6 +4,49 @@
 
 include(GNUInstallDirs)
 
+# The one time every package states, so that two builds of one commit give the
+# same bytes: SOURCE_DATE_EPOCH where the builder sets it (Debian's tools do),
+# else the time of the commit being built.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(wordbench_source_date_epoch "$ENV{SOURCE_DATE_EPOCH}")
+else()
+    find_package(Git QUIET)
+    if(GIT_FOUND)
+        execute_process(COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
+            WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+            OUTPUT_VARIABLE wordbench_source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+            ERROR_QUIET)
+    endif()
+    if(NOT wordbench_source_date_epoch MATCHES "^[0-9]+$")
+        message(STATUS "Packages: neither SOURCE_DATE_EPOCH nor a git commit; "
+                       "they carry today's date and are not reproducible")
+        string(TIMESTAMP wordbench_source_date_epoch "%s" UTC)
+    endif()
+endif()
+# string(TIMESTAMP) reads the time from the variable.
+set(wordbench_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} "${wordbench_source_date_epoch}")
+string(TIMESTAMP wordbench_release_date "%Y-%m-%d" UTC)
+string(TIMESTAMP wordbench_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(ENV{SOURCE_DATE_EPOCH} "${wordbench_saved_epoch}")
+
+# Who answers for the packages, as Name <address>. Debian's own tools take the
+# packager from DEBFULLNAME and DEBEMAIL; -DWORDBENCH_MAINTAINER=... wins.
+set(wordbench_default_maintainer "wordbench developers <wordbench@example.org>")
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+    set(wordbench_default_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+endif()
+set(WORDBENCH_MAINTAINER "${wordbench_default_maintainer}" CACHE STRING
+    "Maintainer of the packages, as Name <address>")
+if(NOT WORDBENCH_MAINTAINER MATCHES "^[^<>@,]+ <[^<>@ ]+@[^<>@ ]+>$")
+    message(FATAL_ERROR "WORDBENCH_MAINTAINER must read Name <address>, not: ${WORDBENCH_MAINTAINER}")
+endif()
+set(CPACK_PACKAGE_VENDOR "the wordbench developers")
+
+# The id the desktop knows the program by: the desktop entry's name, the
+# AppStream component's id and the metainfo file's name.
+set(wordbench_app_id org.wordbench.wordbench)
+
 if(WIN32)
     # The zip is unpacked anywhere and run in place: the program sits at the
     # top, next to its README and licence, with no folder tree around it.
@@ -31,8 +74,13 @@ else()
     set(wordbench_readme_name README.md)
     set(wordbench_license_name LICENSE)
 
-    install(FILES ${wordbench_packaging_dir}/wordbench.desktop
+    install(FILES ${wordbench_packaging_dir}/${wordbench_app_id}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    # What software centres list the program by.
+    configure_file(${wordbench_packaging_dir}/metainfo.xml.in
+        ${PROJECT_BINARY_DIR}/packaging/${wordbench_app_id}.metainfo.xml @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/${wordbench_app_id}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
     # Every theme falls back to hicolor; each size is drawn for its size, so
     # they are all installed rather than left to the desktop to scale.
@@ -52,9 +100,51 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
     DESTINATION ${wordbench_docdir} RENAME ${wordbench_license_name})
 
+# Documentation as Debian lays it out, in the .deb and the .tar.gz alike: the
+# licence of every file in machine-readable form, a changelog, and a manual
+# page for each command, written in scdoc and compressed as Debian wants.
+if(NOT WIN32)
+    install(FILES ${wordbench_packaging_dir}/copyright DESTINATION ${wordbench_docdir})
+
+    set(wordbench_doc_dir ${PROJECT_BINARY_DIR}/packaging)
+    configure_file(${wordbench_packaging_dir}/changelog.in ${wordbench_doc_dir}/changelog @ONLY)
+    set(wordbench_compressed_docs)
+    # wordbench_compress_doc(INPUT OUTPUT [scdoc]): OUTPUT, a .gz, from INPUT
+    # at build time; through scdoc when asked.
+    function(wordbench_compress_doc input output)
+        set(scdoc_argument)
+        if(ARGN)
+            set(scdoc_argument -DSCDOC=${ARGN})
+        endif()
+        add_custom_command(OUTPUT ${output}
+            COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} ${scdoc_argument}
+                    -P ${PROJECT_SOURCE_DIR}/cmake/CompressDoc.cmake
+            DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/CompressDoc.cmake
+            VERBATIM)
+        set(wordbench_compressed_docs ${wordbench_compressed_docs} ${output} PARENT_SCOPE)
+    endfunction()
+    wordbench_compress_doc(${wordbench_doc_dir}/changelog ${wordbench_doc_dir}/changelog.gz)
+    install(FILES ${wordbench_doc_dir}/changelog.gz DESTINATION ${wordbench_docdir})
+
+    find_program(WORDBENCH_SCDOC scdoc)
+    if(WORDBENCH_SCDOC)
+        foreach(program IN ITEMS wordbench wordbench-bench)
+            if(TARGET ${program})
+                wordbench_compress_doc(${wordbench_packaging_dir}/man/${program}.1.scd
+                    ${wordbench_doc_dir}/${program}.1.gz ${WORDBENCH_SCDOC})
+                install(FILES ${wordbench_doc_dir}/${program}.1.gz
+                    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+            endif()
+        endforeach()
+    else()
+        message(STATUS "scdoc not found: the packages are built without their manual pages "
+                        "(Debian and Ubuntu: apt install scdoc)")
+    endif()
+    add_custom_target(wordbench_docs ALL DEPENDS ${wordbench_compressed_docs})
+endif()
+
 set(CPACK_PACKAGE_NAME wordbench)
-set(CPACK_PACKAGE_VENDOR "the wordbench developers")
-set(CPACK_PACKAGE_CONTACT "the wordbench developers")
+set(CPACK_PACKAGE_CONTACT "${WORDBENCH_MAINTAINER}")
 # Broken into lines by hand: the .deb shows each line as it is.
 set(CPACK_PACKAGE_DESCRIPTION
     "A desktop program with one window and three buttons. Each button times
@@ -65,12 +155,39 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
 
 if(WIN32)
-    set(CPACK_GENERATOR ZIP)
+    set(CPACK_GENERATOR ZIP NSIS64)
 else()
     set(CPACK_GENERATOR DEB TGZ)
 endif()
 
+# Same bytes from the same commit: every staged file and folder gets the
+# commit's time before it is packed, and the generators that read
+# SOURCE_DATE_EPOCH (the .deb's) get it too; the .deb lists its members in
+# sorted order, the .tar.gz and the .zip are packed again so that theirs are.
+set(CPACK_WORDBENCH_SOURCE_DATE_EPOCH "${wordbench_source_date_epoch}")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackStagedTimes.cmake
+    ${PROJECT_SOURCE_DIR}/cmake/CPackUninstallList.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackSameOnEveryDisk.cmake)
+
+# The installer, by NSIS (makensis, also Debian's): 64-bit, for the current
+# user without administrator rights, from the project's own template.
+set(CPACK_MODULE_PATH ${wordbench_packaging_dir}/windows)
+set(CPACK_WORDBENCH_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY wordbench)
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY wordbench)
+set(CPACK_NSIS_PACKAGE_NAME wordbench)
+set(CPACK_NSIS_DISPLAY_NAME wordbench)
+set(CPACK_NSIS_INSTALLED_ICON_NAME wordbench.exe)
+set(CPACK_NSIS_MUI_ICON ${wordbench_icon_dir}/wordbench.ico)
+set(CPACK_NSIS_MUI_UNIICON ${wordbench_icon_dir}/wordbench.ico)
+set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+set(CPACK_NSIS_UNINSTALL_NAME Uninstall)
+
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${WORDBENCH_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # The libraries the binaries actually link, with the versions they need, as
 # the distribution's own tools read them off the binaries.

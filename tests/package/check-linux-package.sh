@@ -2,7 +2,8 @@
 # check-linux-package.sh: builds the Linux packages (.deb and .tar.gz) and
 # checks them: the files each carries, the .deb's metadata and computed
 # dependencies, the binaries stripped, the desktop entry valid and the icons
-# of the size their folder says. Then installs the .deb on this machine with
+# of the size their folder says; the .deb to Debian's standard (lintian,
+# hardening-check, AppStream metadata, manual pages). Then installs the .deb on this machine with
 # apt, starts the installed program on a private X server, waits for its
 # window, closes it, and removes the package again.
 # Needs root (or sudo) for the install; leaves the machine as it found it.
@@ -30,14 +31,17 @@ for package in "$deb" "$tgz"; do
 done
 
 # What every Linux package installs, relative to its prefix.
-expected=(bin/wordbench share/applications/wordbench.desktop
-          share/icons/hicolor/scalable/apps/wordbench.svg share/doc/wordbench/LICENSE)
+app_id=org.wordbench.wordbench
+expected=(bin/wordbench "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml"
+          share/icons/hicolor/scalable/apps/wordbench.svg share/doc/wordbench/LICENSE
+          share/doc/wordbench/copyright share/doc/wordbench/changelog.gz
+          share/man/man1/wordbench.1.gz)
 icon_sizes=(16 24 32 48 64 128 256)
 for size in "${icon_sizes[@]}"; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/wordbench.png")
 done
 [ -f README.md ] && expected+=(share/doc/wordbench/README.md)
-[ -f "$build/bin/wordbench-bench" ] && expected+=(bin/wordbench-bench)
+[ -f "$build/bin/wordbench-bench" ] && expected+=(bin/wordbench-bench share/man/man1/wordbench-bench.1.gz)
 
 # same_files WHAT LISTING: LISTING (one path a line) holds exactly the files
 # expected, no more and no fewer.
@@ -76,6 +80,46 @@ recommends=$(field Recommends)
 grep -Eq '(^|, )qt6-wayland($|,| )' <<<"$recommends" && pass "Recommends: $recommends" \
     || fail "Recommends lacks qt6-wayland, native on a Wayland desktop: $recommends"
 
+# debian_standard: the .deb as Debian's own tools judge it: lintian without
+# an error or a warning, hardening-check on both programs, the AppStream
+# metadata valid and naming the desktop entry and the version, the manual
+# pages readable by man. Reads the .deb unpacked into $unpacked/deb.
+debian_standard() {
+    require_tools lintian appstreamcli man
+    local findings
+    # lintian refuses nothing as root but says so; that line is no finding.
+    findings=$(lintian --fail-on none "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+    [ -z "$findings" ] && pass "lintian: no error, no warning" || fail "lintian finds: $findings"
+    local maintainer
+    maintainer=$(field Maintainer)
+    [[ $maintainer =~ ^[^\<\>]+\ \<[^\<\>@]+@[^\<\>]+\>$ ]] && pass "Maintainer is Name <address>: $maintainer" \
+        || fail "Maintainer is not Name <address>: $maintainer"
+    if tests/package/check-hardening.sh "$build" "$unpacked"/deb/usr/bin/*; then
+        pass "hardening-check passes the programs of the .deb"
+    else
+        fail "hardening-check on the programs of the .deb"
+    fi
+    local metainfo=$unpacked/deb/usr/share/metainfo/$app_id.metainfo.xml
+    if appstreamcli validate --no-net --pedantic "$metainfo"; then
+        pass "appstreamcli validates the metainfo"
+    else
+        fail "appstreamcli rejects the metainfo"
+    fi
+    grep -q "<id>$app_id</id>" "$metainfo" && grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" \
+        && pass "metainfo id and launchable: $app_id, as the desktop entry" || fail "metainfo does not name $app_id"
+    grep -q "<release version=\"$version\" date=\"[0-9-]*\"/>" "$metainfo" && pass "metainfo has release $version" \
+        || fail "metainfo has no release $version"
+    local page text
+    for page in "$unpacked"/deb/usr/share/man/man1/*.1.gz; do
+        gzip -t "$page" || fail "$(basename "$page") is not gzip"
+        text=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null || true)
+        [ -z "$text" ] && pass "man reads $(basename "$page") without a warning" \
+            || fail "man warns on $(basename "$page"): $text"
+    done
+    zcat "$unpacked/deb/usr/share/doc/wordbench/changelog.gz" | dpkg-parsechangelog -l - -S Version \
+        | grep -qx "$version" && pass "changelog's latest entry is $version" || fail "changelog does not start at $version"
+}
+
 make_tempdir unpacked
 screens=$build/screenshots
 dpkg-deb -x "$deb" "$unpacked/deb"
@@ -87,7 +131,7 @@ for program in "$unpacked"/deb/usr/bin/*; do
         *) fail "$(basename "$program"): $description" ;;
     esac
 done
-entry=$unpacked/deb/usr/share/applications/wordbench.desktop
+entry=$unpacked/deb/usr/share/applications/$app_id.desktop
 if desktop-file-validate "$entry"; then
     pass "desktop entry validates"
 else
@@ -106,6 +150,7 @@ for size in "${icon_sizes[@]}"; do
     [ "$actual" = "${size}x${size}" ] && pass "icon ${size}x${size}" || fail "icon in ${size}x${size} is $actual"
 done
 cmp -s "$unpacked/deb/usr/share/doc/wordbench/LICENSE" LICENSE && pass "LICENSE" || fail "LICENSE differs"
+debian_standard
 
 # --- the .tar.gz: the same files under one folder named after the package
 top=wordbench-${version}-Linux

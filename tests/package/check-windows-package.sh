@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# check-windows-package.sh: cross-builds the Windows package (.zip) and checks
-# it: one folder holding exactly wordbench.exe, wordbench-bench.exe (where the
-# build has it), README.txt and LICENSE.txt; the program a stripped 64-bit GUI
+# check-windows-package.sh: cross-builds the Windows packages (.zip and
+# installer) and checks the zip: one folder holding exactly wordbench.exe,
+# wordbench-bench.exe (where the build has it), README.txt and LICENSE.txt; the program a stripped 64-bit GUI
 # executable and the benchmark a stripped 64-bit console one, both needing no
 # DLL but Windows' own. Then unpacks the zip and starts the program from there
 # under Wine on a private X server, waits for its window, closes it; and runs
-# the benchmark briefly from there.
+# the benchmark briefly from there. The installer is checked by
+# check-windows-installer.sh.
 # pass only prints and cannot fail, so "test && pass || fail" is an if-else.
 # shellcheck disable=SC2015
 set -euo pipefail
@@ -17,7 +18,7 @@ export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 # shellcheck source=../e2e/lib.sh
 . tests/e2e/lib.sh
 
-rm -f "$build"/wordbench-*.zip
+rm -f "$build"/wordbench-*.zip "$build"/wordbench-*.exe
 cmake --workflow --preset package-windows
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -74,9 +75,30 @@ check_binary() {
         fail "$name needs DLLs that are not in the zip: $(tr '\n' ' ' <<<"$foreign")"
     fi
 }
+# check_pe_hardening EXE: ASLR with high entropy, DEP, terminal-server aware,
+# as Visual C++ marks its programs; and no time of its own in the header,
+# which would make every build another file: none from the linker, or the
+# commit's from cpack's strip, which writes SOURCE_DATE_EPOCH.
+source_date_epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+check_pe_hardening() {
+    local name header flag stamp
+    name=$(basename "$1")
+    header=$(TZ=UTC x86_64-w64-mingw32-objdump -p "$1")
+    for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT TERMINAL_SERVICE_AWARE; do
+        grep -qx "[[:space:]]*$flag" <<<"$header" && pass "$name: $flag" || fail "$name is not marked $flag"
+    done
+    stamp=$(sed -n 's/^Time\/Date[[:space:]]*//p' <<<"$header")
+    case $stamp in
+        "Thu Jan  1 00:00:00 1970" | "$(TZ=UTC date -d "@$source_date_epoch" '+%a %b %e %H:%M:%S %Y')")
+            pass "$name: header time $stamp, none of the build's own" ;;
+        *) fail "$name carries the time $stamp, neither none nor the commit's" ;;
+    esac
+}
 check_binary "$exe" GUI
+check_pe_hardening "$exe"
 if [ "$have_bench" = TRUE ]; then
     check_binary "$bench_exe" console
+    check_pe_hardening "$bench_exe"
 fi
 # Explorer shows the version and the icon from the program's resources; the
 # version there must be the one in the package's name.
@@ -126,5 +148,18 @@ if [ "$have_bench" = TRUE ]; then
     WINEPREFIX=$WINEPREFIX wineserver -w || true
 fi
 
-note "Windows package: $(basename "$zip")"
+# --- the installer, installed, started and uninstalled under Wine
+setup=$build/$top.exe
+if [ -f "$setup" ]; then
+    if WORDBENCH_HAVE_BENCH=$have_bench "$source_dir/tests/e2e/with-display.sh" \
+            tests/package/check-windows-installer.sh "$setup" "$version" "$screens/installed-windows.png"; then
+        pass "$(basename "$setup") installs, starts and uninstalls cleanly"
+    else
+        fail "the installer $(basename "$setup")"
+    fi
+else
+    fail "no installer $setup"
+fi
+
+note "Windows packages: $(basename "$zip"), $(basename "$setup")"
 summary

@@ -1,0 +1,8 @@
+# Read by cpack before each generator. The .deb generator takes its time
+# stamps from SOURCE_DATE_EPOCH: unless the builder set one, it is the
+# commit's, as every other package's. A zip stores its members' times as local
+# time: in UTC, the zip is the same in every time zone.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(ENV{SOURCE_DATE_EPOCH} "${CPACK_WORDBENCH_SOURCE_DATE_EPOCH}")
+endif()
+set(ENV{TZ} UTC0)
