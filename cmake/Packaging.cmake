@@ -43,10 +43,6 @@ if(NOT WORDBENCH_MAINTAINER MATCHES "^[^<>@,]+ <[^<>@ ]+@[^<>@ ]+>$")
 endif()
 set(CPACK_PACKAGE_VENDOR "the wordbench developers")
 
-# The id the desktop knows the program by: the desktop entry's name, the
-# AppStream component's id and the metainfo file's name.
-set(wordbench_app_id org.wordbench.wordbench)
-
 if(WIN32)
     # The zip is unpacked anywhere and run in place: the program sits at the
     # top, next to its README and licence, with no folder tree around it.

@@ -36,7 +36,7 @@ start() {
     # The desktop finds the program's entry and icon by this name.
     local id
     id=$(app_id "$window")
-    [ "$id" = wordbench ] || fail "app_id is \"$id\", not the desktop entry's name wordbench"
+    [ "$id" = org.wordbench.wordbench ] || fail "app_id is \"$id\", not the desktop entry's name org.wordbench.wordbench"
     check_client_size "$window" $dpi
     screenshot "$shots/$shot.png"
 }

@@ -12,6 +12,9 @@ int main(int argc, char* argv[])
         std::fputs(NoDesktopMessage, stderr);
         return 1;
     }
+    // The desktop entry's name: a Wayland desktop matches the window to the
+    // entry, and so to its name and icon, by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(WORDBENCH_APP_ID));
     std::optional<DisplayConnectionWatch> watch(std::in_place);
     QApplication app(argc, argv);
     watch.reset();
