@@ -69,9 +69,9 @@ def pytest_generate_tests(metafunc):
 
 def pytest_collection_modifyitems(config, items):
     # A scenario that does not run at the chosen desk is left out, not skipped.
-    left_out = [item for item in items if "desk" in item.fixturenames
-                and item.get_closest_marker("desks") is not None
-                and config.getoption("desk") not in item.get_closest_marker("desks").args]
+    chosen = config.getoption("desk")
+    left_out = [item for item in items if item.get_closest_marker("desks") is not None
+                and chosen not in item.get_closest_marker("desks").args]
     if left_out:
         config.hook.pytest_deselected(items=left_out)
         items[:] = [item for item in items if item not in left_out]
@@ -113,11 +113,18 @@ def screen_reader():
 
 
 @pytest.fixture
-def desk(request, processes):
+def display(request, processes):
+    """The private display of the chosen desk."""
+    if request.config.getoption("desk").endswith("wayland"):
+        return WaylandDisplay(processes)
+    return X11Display(processes)
+
+
+@pytest.fixture
+def desk(request, processes, display):
     name = request.param
     config = request.config
     shots = os.path.abspath(config.getoption("shots"))
-    display = WaylandDisplay(processes) if name.endswith("wayland") else X11Display(processes)
     if name == "windows-wine":
         wine = Wine(processes, display, _option(config, "wine_run"), _option(config, "prefix"),
                     _option(config, "bin_dir"), config.getoption("dpi"))

@@ -139,10 +139,10 @@ class Desk:
         wait_for("the clipboard to hold our marker text", lambda: self.clipboard.text() == MARKER, 10,
                  lambda: f"it holds {self.clipboard.text()!r}")
 
-    def await_new_clipboard(self, what):
-        """The text the run put on the clipboard in place of the marker."""
+    def await_new_clipboard(self, what, before=MARKER):
+        """The text the run put on the clipboard in place of BEFORE."""
         return wait_for(f"a new text on the clipboard after {what}",
-                        lambda: (lambda text: text if text not in (None, MARKER) else None)(self.clipboard.text()),
+                        lambda: (lambda text: text if text not in (None, before) else None)(self.clipboard.text()),
                         10)
 
     # --- the runs
@@ -150,17 +150,17 @@ class Desk:
     def boxes(self, title=None):
         return self.display.windows(title or self.expected.results_title)
 
-    def expect_results(self, index, what, shot):
+    def expect_results(self, index, what, shot, before=MARKER):
         """The Results box of the run of button INDEX shows, alone and with the
-        focus; the clipboard holds the run's report, byte for byte, and the
-        box shows the same. Returns the box."""
+        focus; the clipboard holds the run's report in place of BEFORE, byte
+        for byte, and the box shows the same. Returns the box."""
         title = self.expected.results_title
         box = self.display.find_window(title, 60)
         open_boxes = self.boxes()
         if len(open_boxes) != 1:
             raise Failure(f"{what}: {len(open_boxes)} {title} boxes open")
         self.display.await_focus(box, what=f"{what}: the {title} box")
-        report = self.await_new_clipboard(what)
+        report = self.await_new_clipboard(what, before)
         if not self.expected.is_report(index, report):
             raise Failure(f"{what}: the clipboard holds {report!r}, not the report of "
                           f'"{self.expected.buttons[index].caption}"')

@@ -12,12 +12,16 @@ import time
 from .waits import Failure
 
 _PR_SET_PDEATHSIG = 1
+# The cleanup test turns the safety net below off, so that it sees whether the
+# cleanup itself ends everything.
+_SAFETY_NET = os.environ.get("WORDBENCH_NO_SAFETY_NET") != "1"
 
 
 def _end_with_parent():
     # Should the test's own process be killed outright, which no cleanup
     # survives, what it started is killed with it by the kernel.
-    ctypes.CDLL(None, use_errno=True).prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+    if _SAFETY_NET:
+        ctypes.CDLL(None, use_errno=True).prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
 def group_running(group):
