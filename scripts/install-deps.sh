@@ -16,8 +16,8 @@ test_packages=(
     valgrind binutils file
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 util-linux
     desktop-file-utils dpkg-dev unzip
-    sway wtype wl-clipboard grim jq
-    dbus at-spi2-core python3-gi gir1.2-atspi-2.0 gdb
+    sway wtype wl-clipboard grim
+    dbus at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pytest
 )
 
 case "${1:-}" in

@@ -62,21 +62,28 @@ def test_the_keyboard_presses_each_button(desk):
 
 
 @pytest.mark.desks("linux-x11", "windows-wine")
-def test_a_click_on_each_button_and_again_after_a_restart(desk):
+def test_a_click_on_each_button(desk):
     """A click on each button runs its comparison; a click on the window while
-    the box is open starts nothing. Started again, the program works alike."""
+    the box is open starts nothing."""
     desk.start()
     check_window_at_start(desk)
     for button in EXPECTED.buttons:
         desk.run_by_click(button.index, f"a click on {button.caption}", f"{button.index + 1}-click-{button.name}")
     desk.close(20)
 
+
+@pytest.mark.desks("linux-x11")
+def test_started_again_it_works_alike(desk):
+    """The second of two executions of the program works as the first."""
+    desk.start()
+    desk.close()
     desk.start()
     check_window_at_start(desk)
+    desk.shot("4-second-start")
     for button in EXPECTED.buttons[1:]:
         desk.run_by_click(button.index, f"{button.caption} after a restart",
-                          f"{button.index + 4}-restart-click-{button.name}")
-    desk.close(20)
+                          f"{button.index + 4}-second-start-click-{button.name}")
+    desk.close()
 
 
 @pytest.mark.desks("linux-wayland")

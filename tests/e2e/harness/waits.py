@@ -13,10 +13,10 @@ class Failure(AssertionError):
     """A check failed, or a step could not be done; the message says which."""
 
 
-def wait_for(what, probe, seconds=DEFAULT_SECONDS, detail=None):
-    """Polls PROBE until it returns something true, and returns that. Fails
-    after SECONDS with "no WHAT within SECONDS s", and what DETAIL() says of
-    the state then, when given."""
+def wait_for(what, probe, seconds=DEFAULT_SECONDS, detail=None, interval=POLL_SECONDS):
+    """Polls PROBE every INTERVAL seconds until it returns something true, and
+    returns that. Fails after SECONDS naming WHAT it waited for, and what
+    DETAIL() says of the state then, when given."""
     deadline = time.monotonic() + seconds
     while True:
         value = probe()
@@ -27,7 +27,7 @@ def wait_for(what, probe, seconds=DEFAULT_SECONDS, detail=None):
             if detail is not None:
                 message += f"; {detail()}"
             raise Failure(message)
-        time.sleep(POLL_SECONDS)
+        time.sleep(interval)
 
 
 def stays(what, probe, seconds):
