@@ -37,12 +37,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 
-from harness.desk import Desk, DisplayClipboard  # noqa: E402
+from harness.desk import Desk  # noqa: E402
 from harness.expected import EXPECTED  # noqa: E402
 from harness.processes import Processes, run  # noqa: E402
 from harness.programs import Program  # noqa: E402
 from harness.waits import Failure, wait_for  # noqa: E402
-from harness.wine import Wine, WineClipboard  # noqa: E402
+from harness.wine import Wine  # noqa: E402
 from harness.x11 import X11Display  # noqa: E402
 
 POWERS = EXPECTED.buttons[0]
@@ -168,7 +168,7 @@ def main():
             def program():
                 return Program(processes, display, pinned + [os.path.join(linux, "wordbench")], "wordbench",
                                env={"QT_QPA_PLATFORM": "xcb"})
-            desk = Desk("linux-x11", display, program, DisplayClipboard(display), 96, shots)
+            desk = Desk("linux-x11", display, program, display, 96, shots)
             failed += measure("Linux", desk, pinned + [os.path.join(linux, "wordbench-bench")], clicks,
                               cpu if pinned else None, results)
             ran += 1
@@ -186,13 +186,16 @@ def main():
                 # the end.
                 wine.run("wordbench-bench.exe", "--benchmark_list_tests", seconds=300)
                 run(["wineserver", "-w"], env=wine.env, seconds=60, check=False)
-                run(["wineserver", "-p"], env=wine.env, seconds=60, check=False)
+                # It leaves a server of its own running in the background,
+                # which the cleanup ends with the rest.
+                processes.start(["wineserver", "-p"], env=wine.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL).wait(timeout=60)
 
                 def program():
                     made = wine.program()
                     made.command = pinned + made.command
                     return made
-                desk = Desk("windows-wine", display, program, WineClipboard(wine), 96, shots, wine=wine)
+                desk = Desk("windows-wine", display, program, wine, 96, shots, wine=wine)
                 failed += measure("Windows under Wine", desk,
                                   pinned + [wine_run, prefix, os.path.join(windows, "wordbench-bench.exe")], clicks,
                                   cpu if pinned else None, results)

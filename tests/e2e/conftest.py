@@ -17,12 +17,12 @@ import signal
 import pytest
 
 from harness.atspi import ReaderView, ScreenReader
-from harness.desk import Desk, DisplayClipboard
+from harness.desk import Desk
 from harness.expected import EXPECTED
 from harness.processes import Processes
 from harness.programs import KNOWN_DEFECTS, Program
 from harness.wayland import WaylandDisplay
-from harness.wine import Wine, WineClipboard, WineView
+from harness.wine import Wine, WineView
 from harness.x11 import X11Display
 
 DESKS = ("linux-x11", "linux-wayland", "windows-wine", "reader-x11", "reader-wayland")
@@ -129,7 +129,7 @@ def desk(request, processes, display):
         wine = Wine(processes, display, _option(config, "wine_run"), _option(config, "prefix"),
                     _option(config, "bin_dir"), config.getoption("dpi"))
         try:
-            yield Desk(name, display, wine.program, WineClipboard(wine), wine.dpi, shots,
+            yield Desk(name, display, wine.program, wine, wine.dpi, shots,
                        view=WineView(wine, EXPECTED), wine=wine)
         finally:
             # The Wine server holds the desktop and the clipboard: it goes
@@ -147,4 +147,4 @@ def desk(request, processes, display):
     def make():
         return Program(processes, display, [program], os.path.basename(program), env=platform)
 
-    yield Desk(name, display, make, DisplayClipboard(display), 96, shots, view=view, reader=reader)
+    yield Desk(name, display, make, display, 96, shots, view=view, reader=reader)

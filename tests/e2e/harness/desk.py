@@ -11,23 +11,11 @@ from .waits import Failure, stays, wait_for
 MARKER = "not a report"
 
 
-class DisplayClipboard:
-    """The display's own clipboard, as the Linux program uses it."""
-
-    def __init__(self, display):
-        self.display = display
-
-    def put(self, text):
-        self.display.clipboard_put(text)
-
-    def text(self):
-        data = self.display.clipboard_bytes()
-        return data.decode(errors="replace") if data is not None else None
-
-
 class Desk:
     """NAME says which desk it is (see conftest.py); PROGRAM makes the program
-    to start; DPI is the one the window is laid out at; shots go to SHOTS."""
+    to start; CLIPBOARD is what reads and writes the clipboard the program
+    uses (clipboard_put, clipboard_text): the display, or Wine; DPI is the one
+    the window is laid out at; shots go to SHOTS."""
 
     def __init__(self, name, display, program, clipboard, dpi, shots, view=None, wine=None, reader=None):
         self.name = name
@@ -135,14 +123,14 @@ class Desk:
     def mark_clipboard(self):
         """A text of our own on the clipboard, so that a report found there
         afterwards must come from the run that followed."""
-        self.clipboard.put(MARKER)
-        wait_for("the clipboard to hold our marker text", lambda: self.clipboard.text() == MARKER, 10,
-                 lambda: f"it holds {self.clipboard.text()!r}")
+        self.clipboard.clipboard_put(MARKER)
+        wait_for("the clipboard to hold our marker text", lambda: self.clipboard.clipboard_text() == MARKER, 10,
+                 lambda: f"it holds {self.clipboard.clipboard_text()!r}")
 
     def await_new_clipboard(self, what, before=MARKER):
         """The text the run put on the clipboard in place of BEFORE."""
         return wait_for(f"a new text on the clipboard after {what}",
-                        lambda: (lambda text: text if text not in (None, before) else None)(self.clipboard.text()),
+                        lambda: (lambda text: text if text not in (None, before) else None)(self.clipboard.clipboard_text()),
                         10)
 
     # --- the runs

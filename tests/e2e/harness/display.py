@@ -29,6 +29,10 @@ class Display:
         """What the display shows, for a failure's message."""
         return "no description"
 
+    def clipboard_text(self):
+        data = self.clipboard_bytes()
+        return data.decode(errors="replace") if data is not None else None
+
     def find_window(self, title, seconds=20):
         """The id of the one shown window titled TITLE, once there is one."""
         return wait_for(f'a shown window "{title}"', lambda: next(iter(self.windows(title)), None),

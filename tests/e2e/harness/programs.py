@@ -112,8 +112,9 @@ def known_exit_hang(pid):
     threads' user stacks would show those functions, and reading them needs a
     debugger attached, which a machine may refuse; what /proc shows without
     one is that the program uses Qt's Wayland plugin and that every thread is
-    asleep, the GUI thread in a futex wait. That is consistent with the hang
-    and says so; WORDBENCH_STRICT_EXIT=1 counts it as a failure all the same.
+    asleep, the GUI thread and one of the plugin's reading threads (named
+    WaylandEventThread) in futex waits. That is consistent with the hang and
+    says so; WORDBENCH_STRICT_EXIT=1 counts it as a failure all the same.
     """
     evidence = []
     try:
@@ -126,17 +127,23 @@ def known_exit_hang(pid):
     for tid, name, state, syscall, wchan in threads:
         evidence.append(f"  thread {tid} {name}: state {state}, system call {syscall}, in {wchan}")
     print(f"process {pid} still runs; its threads:\n" + "\n".join(evidence))
+    def in_futex(thread):
+        return thread[3] == _FUTEX_SYSCALL or "futex" in (thread[4] or "")
+
     main = next((thread for thread in threads if thread[0] == pid), None)
-    in_futex = main is not None and (main[3] == _FUTEX_SYSCALL or "futex" in (main[4] or ""))
-    asleep = all(state in ("S", "D") for _, _, state, _, _ in threads)
-    if not (on_wayland and asleep and in_futex):
-        print("not the known hang of Qt's Wayland plugin: "
-              + ("it does not use the plugin" if not on_wayland else
-                 "a thread is not asleep" if not asleep else "the GUI thread is not in a futex wait"))
+    readers = [thread for thread in threads if (thread[1] or "").startswith("WaylandEventThr")]
+    reasons = [reason for reason, holds in (
+        ("it does not use the plugin", on_wayland),
+        ("a thread is not asleep", all(state in ("S", "D") for _, _, state, _, _ in threads)),
+        ("the GUI thread is not in a futex wait", main is not None and in_futex(main)),
+        ("no reading thread of the plugin is in a futex wait", any(in_futex(thread) for thread in readers)),
+    ) if not holds]
+    if reasons:
+        print("not the known hang of Qt's Wayland plugin: " + "; ".join(reasons))
         return None
     if os.environ.get("WORDBENCH_STRICT_EXIT") == "1":
         print("WORDBENCH_STRICT_EXIT=1: counted as a failure")
         return None
-    return ("every thread asleep, the GUI thread in a futex wait, in Qt's Wayland plugin: consistent "
-            "with the teardown hang of Qt 6.4's Wayland connection (without a debugger this cannot be "
-            "confirmed; WORDBENCH_STRICT_EXIT=1 fails it)")
+    return ("every thread asleep, the GUI thread and a reading thread of Qt's Wayland plugin in futex "
+            "waits: consistent with the teardown hang of Qt 6.4's Wayland connection (without a debugger "
+            "this cannot be confirmed; WORDBENCH_STRICT_EXIT=1 fails it)")

@@ -175,19 +175,6 @@ class Wine:
                  what=f"posting {message} to control {control_id} of \"{title}\"")
 
 
-class WineClipboard:
-    """The Windows clipboard, as the Windows program uses it."""
-
-    def __init__(self, wine):
-        self.wine = wine
-
-    def put(self, text):
-        self.wine.clipboard_put(text)
-
-    def text(self):
-        return self.wine.clipboard_text()
-
-
 class WineView:
     """The program as seen from inside Wine, for the scenarios."""
 
