@@ -122,13 +122,19 @@ def run(command, env=None, seconds=60, check=True, what=None, **options):
     """Runs a short helper COMMAND to its end, at most SECONDS, and returns its
     CompletedProcess (output as bytes). With CHECK, a failed helper fails the
     test, saying what it could not do (WHAT) and what the helper said."""
-    try:
-        result = subprocess.run(command, env=command_environment(env), capture_output=True,
-                                timeout=seconds, stdin=subprocess.DEVNULL, **options)
-    except FileNotFoundError as missing:
-        raise Failure(f"{missing.filename} is not installed (scripts/install-deps.sh test installs it)")
-    except subprocess.TimeoutExpired:
-        raise Failure(f"{what or command[0]}: {' '.join(command)} did not end within {seconds} s")
+    # The output goes through files, not pipes: a helper may leave a daemon
+    # behind (a Wine program its Wine server), which would hold a pipe open.
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        try:
+            status = subprocess.run(command, env=command_environment(env), stdout=out, stderr=err,
+                                    timeout=seconds, stdin=subprocess.DEVNULL, **options).returncode
+        except FileNotFoundError as missing:
+            raise Failure(f"{missing.filename} is not installed (scripts/install-deps.sh test installs it)")
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{what or command[0]}: {' '.join(command)} did not end within {seconds} s")
+        out.seek(0)
+        err.seek(0)
+        result = subprocess.CompletedProcess(command, status, out.read(), err.read())
     if check and result.returncode != 0:
         said = (result.stderr or result.stdout).decode(errors="replace").strip()
         raise Failure(f"{what or 'a helper failed'}: {' '.join(command)} exited with "
