@@ -181,15 +181,14 @@ def main():
             wine = Wine(processes, display, wine_run, prefix, windows)
             try:
                 # The server serves every Wine process and would otherwise
-                # inherit the pinned CPU from the first of them: it is started
-                # first, unpinned, once the prefix is ready, and kept until
-                # the end.
+                # inherit the pinned CPU from the first of them: once the
+                # prefix is ready, a server of our own is started, unpinned,
+                # and kept until the end.
                 wine.run("wordbench-bench.exe", "--benchmark_list_tests", seconds=300)
-                run(["wineserver", "-w"], env=wine.env, seconds=60, check=False)
-                # It leaves a server of its own running in the background,
-                # which the cleanup ends with the rest.
-                processes.start(["wineserver", "-p"], env=wine.env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL).wait(timeout=60)
+                wine.set_dpi()
+                run(["wineserver", "-k"], env=wine.env, seconds=30, check=False)
+                processes.start(["wineserver", "-f", "-p"], env=wine.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
 
                 def program():
                     made = wine.program()

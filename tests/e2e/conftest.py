@@ -120,31 +120,49 @@ def display(request, processes):
     return X11Display(processes)
 
 
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item):
+    outcome = yield
+    report = outcome.get_result()
+    if report.failed:
+        item.wordbench_failed = True
+
+
+def _show_program_output(request, desk):
+    """After a failure, what the program said, for whoever reads the log."""
+    if getattr(request.node, "wordbench_failed", False) and desk.program is not None:
+        print(f"--- output of {desk.program.name}\n{desk.program.output()}")
+
+
 @pytest.fixture
 def desk(request, processes, display):
+    """The chosen desk, with the program not yet started."""
     name = request.param
     config = request.config
     shots = os.path.abspath(config.getoption("shots"))
     if name == "windows-wine":
         wine = Wine(processes, display, _option(config, "wine_run"), _option(config, "prefix"),
                     _option(config, "bin_dir"), config.getoption("dpi"))
+        made = Desk(name, display, wine.program, wine, wine.dpi, shots, view=WineView(wine, EXPECTED), wine=wine)
         try:
-            yield Desk(name, display, wine.program, wine, wine.dpi, shots,
-                       view=WineView(wine, EXPECTED), wine=wine)
+            yield made
         finally:
+            _show_program_output(request, made)
             # The Wine server holds the desktop and the clipboard: it goes
             # before the display does.
             wine.stop()
         return
     program = _option(config, "program")
-    platform = {"x11": {}, "wayland": {"QT_QPA_PLATFORM": "wayland"}}[display.kind]
+    program_env = {"x11": {}, "wayland": {"QT_QPA_PLATFORM": "wayland"}}[display.kind]
     reader = view = None
     if name.startswith("reader"):
         reader = request.getfixturevalue("screen_reader")
         view = ReaderView(reader, EXPECTED)
-        platform = dict(reader.env, QT_QPA_PLATFORM="xcb" if display.kind == "x11" else "wayland")
+        program_env = dict(reader.env, QT_QPA_PLATFORM="xcb" if display.kind == "x11" else "wayland")
 
     def make():
-        return Program(processes, display, [program], os.path.basename(program), env=platform)
+        return Program(processes, display, [program], os.path.basename(program), env=program_env)
 
-    yield Desk(name, display, make, display, 96, shots, view=view, reader=reader)
+    made = Desk(name, display, make, display, 96, shots, view=view, reader=reader)
+    yield made
+    _show_program_output(request, made)

@@ -36,8 +36,10 @@ def test_a_screen_reader_finds_the_window_and_its_buttons(desk):
 
 @pytest.mark.desks("reader-x11", "reader-wayland")
 def test_a_screen_reader_presses_each_button_and_reads_its_report(desk):
-    """The user moves to each button with Tab, the reader announcing it, and
-    has the reader press it: the press action runs the comparison. (On
+    """The focus is on the first button at start and Tab walks the buttons in
+    order, forwards and back, as the reader announces each. Then the user
+    moves to each button with Tab and has the reader press it: the press
+    action runs the comparison. (On
     Wayland the program may only take the clipboard after an input of the
     user's newer than what holds it, here the marker text.)"""
     desk.start()

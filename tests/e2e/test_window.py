@@ -35,18 +35,12 @@ def check_window_at_start(desk):
 
 
 @pytest.mark.desks("linux-x11", "linux-wayland", "windows-wine")
-def test_the_window_at_start(desk):
-    desk.start()
-    check_window_at_start(desk)
-    desk.shot("0-start")
-    desk.close(20)
-
-
-@pytest.mark.desks("linux-x11", "linux-wayland", "windows-wine")
 def test_the_keyboard_presses_each_button(desk):
     """Space presses the button with the focus, Command1 at start; Tab walks
     the buttons in order and back to the first, Shift+Tab goes back."""
     desk.start()
+    check_window_at_start(desk)
+    desk.shot("0-start")
     steps = [(0, "Space at start", ["space"]),
              (1, "Tab, Space", ["Tab", "space"]),
              (2, "Tab, Space", ["Tab", "space"]),

@@ -38,6 +38,14 @@ def check_layout(probe, what, dpi):
     check_buttons(probe, what, dpi)
 
 
+def probe_once(desk, what, condition):
+    """What winprobe says of the window once CONDITION holds of it."""
+    def probe():
+        found = desk.wine.probe(EXPECTED.title)
+        return found if condition(found) else None
+    return wait_for(what, probe, 10, lambda: f"winprobe says:\n{desk.wine.probe(EXPECTED.title).output}")
+
+
 def check_client(probe, what, dpi):
     size = probe.client[2:]
     if size != EXPECTED.client_size(dpi):
@@ -76,9 +84,8 @@ def test_the_window_as_windows_has_it(desk):
 
     # Resizing the window moves nothing in it.
     desk.display.resize(window, 600, 400)
-    probe = wait_for("the window to take its new size",
-                     lambda: (lambda probe: probe if probe.client[2:] != EXPECTED.client_size(dpi) else None)(
-                         wine.probe(EXPECTED.title)), 10)
+    probe = probe_once(desk, "the window to take its new size",
+                       lambda probe: probe.client[2:] != EXPECTED.client_size(dpi))
     print(f"after resizing: {probe.values['client']}")
     check_layout(probe, "after resizing", dpi)
     desk.shot("form1-resized")
@@ -139,10 +146,7 @@ def move_to_monitor(desk, state, to, dx, dy):
     output = wine.dpi_change(EXPECTED.title, to, (left, top, left + width * to // before + 10,
                                                     top + height * to // before + 10))
     state["dpi"] = to
-    probe = wait_for(f"the window at {left},{top} as suggested",
-                     lambda: (lambda probe: probe if probe.window[:2] == (left, top) else None)(
-                         wine.probe(EXPECTED.title)), 10,
-                     lambda: f"it is at {wine.probe(EXPECTED.title).window[:2]}")
+    probe = probe_once(desk, f"the window at {left},{top} as suggested", lambda probe: probe.window[:2] == (left, top))
     print(probe.output)
     print(output)
     check_buttons(probe, f"at {to} DPI", to)

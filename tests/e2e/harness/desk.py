@@ -42,7 +42,7 @@ class Desk:
         self.program = self.make_program().start(**env)
         self.window = self.program.await_window(self.expected.title, self.start_seconds)
         self.display.await_focus(self.window, what=f"{self.expected.title} at start")
-        if self.view is not None and hasattr(self.view, "attach"):
+        if self.view is not None:
             self.view.attach(self.program)
         return self.window
 
@@ -129,9 +129,10 @@ class Desk:
 
     def await_new_clipboard(self, what, before=MARKER):
         """The text the run put on the clipboard in place of BEFORE."""
-        return wait_for(f"a new text on the clipboard after {what}",
-                        lambda: (lambda text: text if text not in (None, before) else None)(self.clipboard.clipboard_text()),
-                        10)
+        def new_text():
+            text = self.clipboard.clipboard_text()
+            return text if text not in (None, before) else None
+        return wait_for(f"a new text on the clipboard after {what}", new_text, 10)
 
     # --- the runs
 

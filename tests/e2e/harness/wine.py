@@ -182,6 +182,9 @@ class WineView:
         self.wine = wine
         self.expected = expected
 
+    def attach(self, program):
+        pass  # the helpers find the window by its title
+
     def focused_button(self):
         focus = self.wine.probe(self.expected.title).focus
         return next((button.index for button in self.expected.buttons if button.control_id == focus), focus)
