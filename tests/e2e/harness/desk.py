@@ -148,6 +148,8 @@ class Desk:
         open_boxes = self.boxes()
         if len(open_boxes) != 1:
             raise Failure(f"{what}: {len(open_boxes)} {title} boxes open")
+        if self.display.kind == "wayland" and not self.display.is_native(box):
+            raise Failure(f"{what}: the {title} box is not a native Wayland window: {self.display.record(box)}")
         self.display.await_focus(box, what=f"{what}: the {title} box")
         report = self.await_new_clipboard(what, before)
         if not self.expected.is_report(index, report):
