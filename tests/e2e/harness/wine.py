@@ -112,6 +112,10 @@ class Wine:
         marker = os.path.join(self.prefix, f".dpi-{self.dpi}")
         if os.path.exists(marker):
             return
+        set_before = [name for name in os.listdir(self.prefix) if name.startswith(".dpi-")] \
+            if os.path.isdir(self.prefix) else []
+        if self.dpi == 96 and not set_before:
+            return  # a new prefix's own
         for key in (r"HKCU\Control Panel\Desktop", r"HKCC\Software\Fonts"):
             self.run("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(self.dpi), "/f",
                      what=f"setting the DPI to {self.dpi}")
