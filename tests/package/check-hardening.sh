@@ -16,9 +16,9 @@
 # pass only prints and cannot fail, so "test && pass || fail" is an if-else.
 # shellcheck disable=SC2015
 set -euo pipefail
-e2e=$(dirname "$0")/../e2e
-# shellcheck source=../e2e/lib.sh
-. "$e2e/lib.sh"
+
+# shellcheck source=report.sh
+. "$(dirname "$0")/report.sh"
 require_tools hardening-check readelf
 build=$1
 shift

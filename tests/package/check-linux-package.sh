@@ -15,8 +15,8 @@ source_dir=$PWD
 build=$source_dir/build/package
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-# shellcheck source=../e2e/lib.sh
-. tests/e2e/lib.sh
+# shellcheck source=report.sh
+. tests/package/report.sh
 
 # Packages of an earlier version would otherwise be found next to the new ones.
 rm -f "$build"/wordbench_*.deb "$build"/wordbench-*.tar.gz
@@ -173,7 +173,7 @@ done
 # the program unpacked from the .deb is started instead.
 mkdir -p "$screens"
 show_window() {
-    if tests/e2e/with-display.sh tests/package/show-window.sh "$screens/installed-linux.png" "$1"; then
+    if scenarios linux-x11 --program="$1" --shots="$screens"; then
         pass "$1 shows Form1 and ends when it is closed"
     else
         fail "$1 does not show Form1 or does not end when closed"
@@ -206,7 +206,7 @@ else
         fi
     }
     # Off the machine again whatever happens from here on.
-    defer uninstall
+    at_exit uninstall
     installed_here=1
     apt_get install "$deb"
     installed=$(dpkg-query -W -f='${Version}' wordbench)

@@ -7,8 +7,8 @@
 # shellcheck disable=SC2015
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-# shellcheck source=../e2e/lib.sh
-. tests/e2e/lib.sh
+# shellcheck source=report.sh
+. tests/package/report.sh
 make_tempdir work
 
 # Each case: environment | -D value ('-' for none) | expected Maintainer ('refused' when the

@@ -14,8 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source_dir=$PWD
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-# shellcheck source=../e2e/lib.sh
-. tests/e2e/lib.sh
+# shellcheck source=report.sh
+. tests/package/report.sh
 require_tools git cmp
 workflows=(package package-windows)
 
@@ -27,7 +27,7 @@ if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" = tmpfs ]
 fi
 make_tempdir work
 second_work=$(TMPDIR=$second_tmp mktemp -d "$second_tmp/wordbench-second.XXXXXX")
-defer rm -rf "$second_work"
+at_exit rm -rf "$second_work"
 # build_packages DIR [ENV...]: clones the commit into DIR and builds every
 # package workflow there, with ENV set.
 build_packages() {

@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
-# check-windows-installer.sh SETUP VERSION SCREENSHOT: run on a display (see
-# tests/e2e/with-display.sh). Checks the installer SETUP of VERSION as a
+# check-windows-installer.sh SETUP VERSION SCREENSHOTS: checks the installer
+# SETUP of VERSION as a
 # Windows user meets it, under Wine in a prefix of its own: a silent install
 # for the current user (no administrator rights asked for) puts the programs,
 # README.txt, LICENSE.txt and the uninstaller into
 # %LOCALAPPDATA%\Programs\wordbench, a shortcut into the user's Start menu
 # and an entry under Apps / Add or remove programs (name, version, publisher,
-# icon, uninstaller); the program started from there shows Form1 (screenshot
-# to SCREENSHOT) and ends when it is closed; a silent uninstall leaves none of
-# it behind.
+# icon, uninstaller); the program started from there, on a private display,
+# shows Form1 (screenshot into the folder SCREENSHOTS) and ends when it is
+# closed; a silent uninstall leaves none of it behind.
 # pass only prints and cannot fail, so "test && pass || fail" is an if-else.
 # shellcheck disable=SC2015
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
-# shellcheck source=../e2e/lib.sh
-. "$source_dir/tests/e2e/lib.sh"
+# shellcheck source=report.sh
+. "$source_dir/tests/package/report.sh"
 require_tools file strings wineserver
-setup=$1 version=$2 screenshot=$3
+setup=$1 version=$2 screens=$3
 
 case $(file -b "$setup") in
     "PE32+ executable (GUI) x86-64"*) pass "$(basename "$setup") is a 64-bit Windows program" ;;
@@ -39,7 +39,7 @@ wine() { "$source_dir/cmake/wine-run.sh" "$WINEPREFIX" "$@"; }
 # Wine's processes of this prefix, the installer's and uninstaller's
 # included, have all ended within SECONDS.
 wine_settles() { timeout "$1" wineserver -w; }
-defer wineserver -k
+at_exit wineserver -k
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\wordbench'
 
 wine "$setup" /S || fail "the silent install ended with status $?"
@@ -84,7 +84,8 @@ check_value QuietUninstallString '"*\\Programs\\wordbench\\Uninstall.exe" /S'
 check_value InstallLocation '*\\Programs\\wordbench'
 
 # Started from where it was installed, as the shortcut starts it.
-if WORDBENCH_SHOW_TIMEOUT=120 "$here/show-window.sh" "$screenshot" wine "$install_dir/wordbench.exe"; then
+if scenarios windows-wine --wine-run="$source_dir/cmake/wine-run.sh" --prefix="$WINEPREFIX" \
+        --bin-dir="$install_dir" --shots="$screens"; then
     pass "the installed wordbench.exe shows Form1 under Wine and ends when it is closed"
 else
     fail "the installed wordbench.exe under Wine"

@@ -15,8 +15,8 @@ source_dir=$PWD
 build=$source_dir/build/package-windows
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-# shellcheck source=../e2e/lib.sh
-. tests/e2e/lib.sh
+# shellcheck source=report.sh
+. tests/package/report.sh
 
 rm -f "$build"/wordbench-*.zip "$build"/wordbench-*.exe
 cmake --workflow --preset package-windows
@@ -49,30 +49,13 @@ unzip -q "$zip" -d "$unpacked"
 exe=$unpacked/$top/wordbench.exe
 bench_exe=$unpacked/$top/wordbench-bench.exe
 
-# check_binary EXE KIND: a stripped 64-bit Windows program of KIND (GUI or
-# console) that imports only system DLLs.
+# The one check of the Windows binaries, as the Windows tests use it, and
+# beyond it stripped, as the zip carries them.
 check_binary() {
-    local exe=$1 kind=$2 name
-    name=$(basename "$exe")
-    local description
-    description=$(file -b "$exe")
-    case $description in
-        "PE32+ executable ($kind) x86-64"*) pass "$name: $description" ;;
-        *) fail "$name is not a 64-bit Windows $kind program: $description" ;;
-    esac
-    if x86_64-w64-mingw32-nm "$exe" 2>&1 | grep -q 'no symbols'; then
-        pass "$name is stripped"
+    if tests/win32/check-exe.sh x86_64-w64-mingw32-objdump x86_64-w64-mingw32-windres "$@" --stripped; then
+        pass "$(basename "$1") passes the check of the Windows binaries"
     else
-        fail "$name still carries its symbol table"
-    fi
-    # Only DLLs every Windows has may be imported: the zip carries no others.
-    local imports foreign
-    imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
-    foreign=$(grep -viE '^(kernel32|user32|gdi32|comctl32|comdlg32|winmm|msvcrt|ucrtbase|advapi32|shell32|ole32|oleaut32|uxtheme|dwmapi|shlwapi|api-ms-win-[a-z0-9-]+)\.dll$' <<<"$imports" || true)
-    if [ -z "$foreign" ]; then
-        pass "$name imports only system DLLs: $(tr '\n' ' ' <<<"$imports")"
-    else
-        fail "$name needs DLLs that are not in the zip: $(tr '\n' ' ' <<<"$foreign")"
+        fail "$(basename "$1") fails the check of the Windows binaries"
     fi
 }
 # check_pe_hardening EXE: ASLR with high entropy, DEP, terminal-server aware,
@@ -94,24 +77,12 @@ check_pe_hardening() {
         *) fail "$name carries the time $stamp, neither none nor the commit's" ;;
     esac
 }
-check_binary "$exe" GUI
+check_binary "$exe" --kind GUI --resources "$version"
 check_pe_hardening "$exe"
 if [ "$have_bench" = TRUE ]; then
-    check_binary "$bench_exe" console
+    check_binary "$bench_exe" --kind console
     check_pe_hardening "$bench_exe"
 fi
-# Explorer shows the version and the icon from the program's resources; the
-# version there must be the one in the package's name.
-resources=$(x86_64-w64-mingw32-windres -i "$exe" -O rc 2>/dev/null || true)
-for key in FileVersion ProductVersion; do
-    if grep -q "VALUE \"$key\", \"$version\"" <<<"$resources"; then
-        pass "wordbench.exe $key $version"
-    else
-        fail "wordbench.exe $key is not $version: $(grep "\"$key\"" <<<"$resources" || echo none)"
-    fi
-done
-grep -q '^/\* Type: group icon' <<<"$resources" && pass "wordbench.exe carries its icon" \
-    || fail "wordbench.exe has no icon resource"
 cmp -s "$unpacked/$top/LICENSE.txt" LICENSE && pass "LICENSE.txt" || fail "LICENSE.txt differs from LICENSE"
 if [ -f README.md ]; then
     cmp -s "$unpacked/$top/README.txt" README.md && pass "README.txt" || fail "README.txt differs from README.md"
@@ -119,16 +90,9 @@ fi
 
 # Run in place from the unpacked folder, in a Wine prefix of this build's own.
 screens=$build/screenshots
-mkdir -p "$screens"
-# Wine's server and desktop outlive the program by a few seconds: they are
-# waited for while the display still stands, so that nothing of this check
-# outlives it.
 export WINEPREFIX=$build/wineprefix
-# shellcheck disable=SC2016 # the inner shell expands them
-if (cd "$unpacked/$top" && WORDBENCH_SHOW_TIMEOUT=120 "$source_dir/tests/e2e/with-display.sh" \
-        bash -c '"$@"; status=$?; wineserver -w; exit $status' show-window \
-        "$source_dir/tests/package/show-window.sh" "$screens/unzipped-windows.png" \
-        "$source_dir/cmake/wine-run.sh" "$WINEPREFIX" ./wordbench.exe); then
+if scenarios windows-wine --wine-run="$source_dir/cmake/wine-run.sh" --prefix="$WINEPREFIX" \
+        --bin-dir="$unpacked/$top" --shots="$screens"; then
     pass "the unzipped wordbench.exe shows Form1 under Wine and ends when it is closed"
 else
     fail "the unzipped wordbench.exe under Wine"
@@ -151,8 +115,8 @@ fi
 # --- the installer, installed, started and uninstalled under Wine
 setup=$build/$top.exe
 if [ -f "$setup" ]; then
-    if WORDBENCH_HAVE_BENCH=$have_bench "$source_dir/tests/e2e/with-display.sh" \
-            tests/package/check-windows-installer.sh "$setup" "$version" "$screens/installed-windows.png"; then
+    if WORDBENCH_HAVE_BENCH=$have_bench tests/package/check-windows-installer.sh "$setup" "$version" \
+            "$screens/installed"; then
         pass "$(basename "$setup") installs, starts and uninstalls cleanly"
     else
         fail "the installer $(basename "$setup")"

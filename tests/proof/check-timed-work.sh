@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
-# check-timed-work.sh DRIVER WORDOPS_LIBRARY: proves from the optimised build
-# that what the runs time really happens.
+# check-timed-work.sh DRIVER ROUTINE=CALLS...: proves from the optimised build
+# that what the runs time really happens. ROUTINE=CALLS is how often one click
+# must call ROUTINE, for each routine a report line times (CMake gives them
+# from tests/form1.json).
 #  - Under callgrind, one click of each button calls each routine once per
-#    iteration: 1,600,000 times for the powers-of-two routines (and as many
-#    lookups in the table), 1,000,000 times for each sign routine; the loops
-#    call nothing else, so nothing is allocated inside them.
-#  - Every call of BitSetByPower calls the library's pow (1,600,000 calls):
-#    the power is computed, not replaced by a cheaper function.
+#    iteration, as often as given (and BitSetByLookup looks up the table as
+#    often); the loops call nothing else, so nothing is allocated inside them.
+#  - Every call of BitSetByPower calls the library's pow: the power is
+#    computed, not replaced by a cheaper function.
 #  - Each empty loop executes at least one instruction per iteration, so it
 #    was not deleted or collapsed.
-#  - MakeWordBySignTest still tests and branches (check-sign-branch.sh).
+# That the sign test keeps its branch is proved from the disassembly, by
+# check-sign-branch.sh, a test of its own.
 set -euo pipefail
 driver=$1
-wordops=$2
+shift
+declare -A expected_calls
+for entry in "$@"; do
+    expected_calls[${entry%%=*}]=${entry#*=}
+done
+# expected ROUTINE: the calls one click must make of ROUTINE.
+expected() {
+    [ -n "${expected_calls[$1]:-}" ] || { echo "FAIL: no call count given for $1" >&2; exit 2; }
+    echo "${expected_calls[$1]}"
+}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -54,21 +65,20 @@ expect_calls() {
         fail "$loop -> $routine: $got calls, expected $expected"
     fi
 }
-expect_calls BitSetByPowerLoop 'WordOps::BitSetByPower(' 1600000
-expect_calls BitSetByLookupLoop 'WordOps::BitSetByLookup(' 1600000
-expect_calls 'WordOps::BitSetByLookup(' 'WordOps::PowerOfTwo(' 1600000
+expect_calls BitSetByPowerLoop 'WordOps::BitSetByPower(' "$(expected BitSetByPower)"
+expect_calls BitSetByLookupLoop 'WordOps::BitSetByLookup(' "$(expected BitSetByLookup)"
+expect_calls 'WordOps::BitSetByLookup(' 'WordOps::PowerOfTwo(' "$(expected BitSetByLookup)"
 # The C library's pow, by its name without a symbol version (pow@@GLIBC_2.29).
 pow_calls=$(awk -F'\t' '$1 == "calls" && index($2, "WordOps::BitSetByPower(") {
         callee = $3; sub(/@.*/, "", callee); if (callee == "pow") n += $4 } END { print n + 0 }' "$work/arcs.tsv")
-if [ "$pow_calls" -eq 1600000 ]; then
+if [ "$pow_calls" -eq "$(expected BitSetByPower)" ]; then
     echo "ok: BitSetByPower -> pow: $pow_calls calls"
 else
-    fail "BitSetByPower -> pow: $pow_calls calls, expected 1600000"
+    fail "BitSetByPower -> pow: $pow_calls calls, expected $(expected BitSetByPower)"
 fi
-expect_calls MakeWordBySignTestLoop 'WordOps::MakeWordBySignTest(' 1000000
-expect_calls MakeWordByMathLoop 'WordOps::MakeWordByMath(' 1000000
-expect_calls SwapWordsByNarrowingLoop 'WordOps::SwapWordsByNarrowing(' 1000000
-expect_calls SwapWordsByMathLoop 'WordOps::SwapWordsByMath(' 1000000
+for routine in MakeWordBySignTest MakeWordByMath SwapWordsByNarrowing SwapWordsByMath; do
+    expect_calls "${routine}Loop" "WordOps::$routine(" "$(expected "$routine")"
+done
 
 # The loops call their routine and nothing else: no allocation, no text work.
 others=$(awk -F'\t' '$1 == "calls" && $2 ~ /Loop/ && $3 !~ /WordOps::/ { print $2 " -> " $3 }' "$work/arcs.tsv")
@@ -91,12 +101,10 @@ expect_iterations() {
         fail "$loop executed only $got instructions for $iterations iterations"
     fi
 }
-expect_iterations NestedEmptyLoop 1600000
-# The two sign runs share one empty loop shape: 2 x 1,000,000 iterations.
-expect_iterations SingleEmptyLoop 2000000
-
-# The sign test keeps its compare and conditional branch.
-"$(dirname "$0")/check-sign-branch.sh" objdump "$wordops" || fail "MakeWordBySignTest lost its branch"
+# An empty loop turns as often as its comparison's loops call their routine;
+# the two sign runs share one empty loop shape.
+expect_iterations NestedEmptyLoop "$(expected BitSetByPower)"
+expect_iterations SingleEmptyLoop $(($(expected MakeWordBySignTest) + $(expected SwapWordsByNarrowing)))
 
 [ "$failures" -eq 0 ] || exit 1
 echo "every timed call and every empty iteration happens"

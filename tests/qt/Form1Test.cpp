@@ -1,5 +1,5 @@
 #include "Form1.h"
-#include "Messages.h"
+#include "Form1Expected.h"
 #include "Form1Output.h"
 
 #include <QAbstractButton>
@@ -24,19 +24,14 @@
 namespace {
 
 // The window as a person sees it at 96 dots per inch, buttons in tab order:
-// written out here, not computed from the layout header, so that a wrong
-// figure there shows.
-const QSize ExpectedClientSize(336, 173);
-struct ExpectedButton {
-    const char* Name;
-    const char* Caption;
-    QRect Geometry;
-};
-const ExpectedButton ExpectedButtons[] = {
-    {"Command1", "Powers of Two", {28, 20, 113, 33}},
-    {"Command2", "Sign Test 1", {28, 64, 113, 33}},
-    {"Command3", "Sign Test 2", {28, 108, 113, 33}},
-};
+// from the tests' own statement of it, not from the layout header, so that a
+// wrong figure there shows.
+const QSize ExpectedClientSize(Form1Expected::ClientWidth, Form1Expected::ClientHeight);
+
+QRect ExpectedGeometry(const Form1Expected::Button& button)
+{
+    return {button.Left, button.Top, button.Width, button.Height};
+}
 
 // What a message box looked like while it was open.
 struct SeenBox {
@@ -145,12 +140,15 @@ private:
 };
 
 // "<overhead line><first label>n ms\r\n<second label>n ms\r\n" and nothing else.
-QRegularExpression ReportPattern(const QString& firstLabel, const QString& secondLabel)
+QRegularExpression ReportPattern(const Form1Expected::Button& button)
 {
-    const QString number = QStringLiteral("-?(0|[1-9][0-9]*) ms\r\n");
-    return QRegularExpression(QRegularExpression::anchoredPattern(
-        QStringLiteral("Loop overhead: ") + number + QRegularExpression::escape(firstLabel)
-        + number + QRegularExpression::escape(secondLabel) + number));
+    const QString number = QString::fromLatin1(Form1Expected::Figure)
+        + QRegularExpression::escape(QString::fromLatin1(Form1Expected::Unit))
+        + QRegularExpression::escape(QString::fromLatin1(Form1Expected::LineEnd));
+    QString pattern = QRegularExpression::escape(QString::fromLatin1(Form1Expected::OverheadLabel)) + number;
+    for (const Form1Expected::Line& line : button.Lines)
+        pattern += QRegularExpression::escape(QString::fromLatin1(line.Label)) + number;
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern));
 }
 
 } // namespace
@@ -196,7 +194,7 @@ void Form1Test::init()
 {
     QGuiApplication::clipboard()->clear();
     Window = std::make_unique<Form1>();
-    QCOMPARE(Window->focusWidget(), Button("Command1"));
+    QCOMPARE(Window->focusWidget(), Button(Form1Expected::Buttons[0].Name));
     Window->show();
     Window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Window.get()));
@@ -209,15 +207,15 @@ void Form1Test::cleanup()
 
 void Form1Test::windowIsForm1WithItsClientArea()
 {
-    QCOMPARE(Window->objectName(), QStringLiteral("Form1"));
-    QCOMPARE(Window->windowTitle(), QStringLiteral("Form1"));
+    QCOMPARE(Window->objectName(), QString::fromLatin1(Form1Expected::Name));
+    QCOMPARE(Window->windowTitle(), QString::fromLatin1(Form1Expected::Title));
     QCOMPARE(Window->size(), ExpectedClientSize);
     QVERIFY(Window->isWindow());
     // What a screen reader announces: a window, by its title.
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Window.get());
     QVERIFY(accessible != nullptr);
     QCOMPARE(accessible->role(), QAccessible::Window);
-    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Form1"));
+    QCOMPARE(accessible->text(QAccessible::Name), QString::fromLatin1(Form1Expected::Title));
     // The icon comes from images built into the program.
     const QList<QSize> sizes = Window->windowIcon().availableSizes();
     QVERIFY2(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(32, 32))
@@ -231,8 +229,8 @@ void Form1Test::buttons_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QRect>("geometry");
 
-    for (const ExpectedButton& button : ExpectedButtons)
-        QTest::newRow(button.Name) << button.Name << button.Caption << button.Geometry;
+    for (const Form1Expected::Button& button : Form1Expected::Buttons)
+        QTest::newRow(button.Name) << button.Name << button.Caption << ExpectedGeometry(button);
 }
 
 void Form1Test::buttons()
@@ -267,60 +265,59 @@ void Form1Test::buttons()
 
 void Form1Test::focusStartsOnCommand1()
 {
-    QCOMPARE(QApplication::focusWidget(), Button("Command1"));
-    QVERIFY(Button("Command1")->hasFocus());
+    QCOMPARE(QApplication::focusWidget(), Button(Form1Expected::Buttons[0].Name));
+    QVERIFY(Button(Form1Expected::Buttons[0].Name)->hasFocus());
 }
 
 void Form1Test::tabCyclesThroughTheButtonsInOrder()
 {
-    QPushButton* const order[] = {Button("Command1"), Button("Command2"), Button("Command3")};
-    for (int step = 1; step <= 6; ++step) {
+    std::vector<QPushButton*> order;
+    for (const Form1Expected::Button& button : Form1Expected::Buttons)
+        order.push_back(Button(button.Name));
+    const std::size_t count = order.size();
+    for (std::size_t step = 1; step <= 2 * count; ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), order[step % 3]);
+        QCOMPARE(QApplication::focusWidget(), order[step % count]);
     }
-    for (int step = 1; step <= 6; ++step) {
+    for (std::size_t step = 1; step <= 2 * count; ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget(), order[(6 - step) % 3]);
+        QCOMPARE(QApplication::focusWidget(), order[(2 * count - step) % count]);
     }
 }
 
 void Form1Test::clickShowsTheReportAndCopiesIt_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("firstLabel");
-    QTest::addColumn<QString>("secondLabel");
+    QTest::addColumn<int>("index");
 
-    QTest::newRow("Powers of Two") << "Command1" << "Using 2^Bit: " << "Using Lookup: ";
-    QTest::newRow("Sign Test 1") << "Command2" << "Sign test: " << "Raw math: ";
-    QTest::newRow("Sign Test 2") << "Command3" << "Sign test: " << "Raw math: ";
+    for (int index = 0; index < static_cast<int>(Form1Expected::Buttons.size()); ++index)
+        QTest::newRow(Form1Expected::Buttons[static_cast<std::size_t>(index)].Caption) << index;
 }
 
 void Form1Test::clickShowsTheReportAndCopiesIt()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, firstLabel);
-    QFETCH(QString, secondLabel);
+    QFETCH(int, index);
+    const Form1Expected::Button& expected = Form1Expected::Buttons[static_cast<std::size_t>(index)];
 
-    auto* button = Window->findChild<QPushButton*>(name);
+    QPushButton* button = Button(expected.Name);
     QVERIFY(button != nullptr);
     // While the box is open, clicks on the window must not start another run;
     // a second run would open a second box, which the watcher would see.
     BoxWatcher watcher([this] {
-        ClickOn(Button("Command1"));
-        ClickOn(Button("Command3"));
+        ClickOn(Button(Form1Expected::Buttons[0].Name));
+        ClickOn(Button(Form1Expected::Buttons[2].Name));
     });
     ClickOn(button);
 
     QCOMPARE(watcher.Boxes.size(), std::size_t{1});
     const SeenBox& box = watcher.Boxes.front();
-    QCOMPARE(box.Title, QStringLiteral("Results"));
+    QCOMPARE(box.Title, QString::fromLatin1(Form1Expected::ResultsTitle));
     QCOMPARE(box.Icon, QMessageBox::Information);
     QCOMPARE(box.Standard, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.ButtonCount, qsizetype{1});
     QCOMPARE(box.Parent, Window.get());
     QVERIFY(box.Modality != Qt::NonModal);
     QCOMPARE(box.Format, Qt::PlainText);
-    const QRegularExpression pattern = ReportPattern(firstLabel, secondLabel);
+    const QRegularExpression pattern = ReportPattern(expected);
     QVERIFY2(pattern.match(box.Text).hasMatch(), qPrintable(box.Text));
 
     // The clipboard holds exactly what was shown, CR LF after every line.
@@ -349,8 +346,9 @@ void Form1Test::clipboardFailureShowsWarningInsteadOfResults()
 
     QCOMPARE(watcher.Boxes.size(), std::size_t{1});
     const SeenBox& box = watcher.Boxes.front();
-    QCOMPARE(box.Title, QString::fromLatin1(Messages::ClipboardFailureTitle));
+    QCOMPARE(box.Title, QString::fromLatin1(Form1Expected::ClipboardFailureTitle));
     QCOMPARE(box.Text, QString::fromLatin1(ClipboardFailureText));
+    QVERIFY2(box.Text.contains(QString::fromLatin1(Form1Expected::ClipboardFailureWords)), qPrintable(box.Text));
     QCOMPARE(box.Icon, QMessageBox::Warning);
     QCOMPARE(box.ButtonCount, qsizetype{1});
     QCOMPARE(box.Parent, Window.get());
@@ -358,9 +356,9 @@ void Form1Test::clipboardFailureShowsWarningInsteadOfResults()
     // The program goes on: the window is still there and takes clicks.
     QVERIFY(Window->isVisible());
     BoxWatcher next;
-    ClickOn(Button("Command2"));
+    ClickOn(Button(Form1Expected::Buttons[1].Name));
     QCOMPARE(next.Boxes.size(), std::size_t{1});
-    QCOMPARE(next.Boxes.front().Title, QStringLiteral("Results"));
+    QCOMPARE(next.Boxes.front().Title, QString::fromLatin1(Form1Expected::ResultsTitle));
 }
 
 void Form1Test::resizingMovesNothing()
@@ -369,8 +367,8 @@ void Form1Test::resizingMovesNothing()
     for (const QSize size : {QSize(640, 480), QSize(200, 90), ExpectedClientSize}) {
         Window->resize(size);
         QTRY_COMPARE(Window->size(), size);
-        for (const ExpectedButton& button : ExpectedButtons)
-            QCOMPARE(Button(button.Name)->geometry(), button.Geometry);
+        for (const Form1Expected::Button& button : Form1Expected::Buttons)
+            QCOMPARE(Button(button.Name)->geometry(), ExpectedGeometry(button));
     }
 }
 

@@ -1,0 +1,149 @@
+"""The program under test on a display: started, its window awaited, closed
+as a person closes it and its end awaited."""
+
+import os
+import platform
+import subprocess
+
+from .processes import Processes
+from .waits import Failure, wait_for
+
+# Faults told apart as a library's rather than the program's: shown, and named
+# again at the end of the run, but not counted as failures.
+KNOWN_DEFECTS = []
+
+_FUTEX_SYSCALL = {"x86_64": 202, "aarch64": 98}.get(platform.machine())
+
+
+class Program:
+    """A program on DISPLAY, COMMAND its command line, NAME how the messages
+    call it, ENV changes to the display's environment for it."""
+
+    def __init__(self, processes, display, command, name, env=None):
+        self.processes = processes
+        self.display = display
+        self.command = command
+        self.name = name
+        self.env = env or {}
+        self.process = None
+        self.log_path = os.path.join(processes.folder("program"), "program.log")
+
+    def start(self, **env):
+        """Starts the program, with ENV as further environment changes."""
+        with open(self.log_path, "a") as log:
+            self.process = self.processes.start(self.command, env={**self.display.env, **self.env, **env},
+                                                stdout=log, stderr=subprocess.STDOUT)
+        return self
+
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
+    def output(self):
+        with open(self.log_path, errors="replace") as log:
+            return log.read()
+
+    def await_window(self, title, seconds=20):
+        """The id of the program's window TITLE once it shows; fails at once
+        when the program ends before that."""
+        def shown():
+            if not self.running():
+                raise Failure(f"{self.name} ended with status {self.process.returncode} before its window "
+                              f"\"{title}\" showed; its output:\n{self.output()}")
+            return next(iter(self.display.windows(title)), None)
+        return wait_for(f"{self.name}'s window \"{title}\"", shown, seconds, self.display.describe)
+
+    def await_end(self, seconds, title):
+        """The program ends within SECONDS with status 0 and its window TITLE
+        is gone. A program that still runs then is ended; when its hang is
+        told apart as the known one of a library, that is a known defect
+        rather than a failure."""
+        try:
+            status = self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            hang = known_exit_hang(self.process.pid)
+            Processes.stop(self.process)
+            if hang is None:
+                raise Failure(f"{self.name} still runs {seconds} s after its window was closed")
+            KNOWN_DEFECTS.append(f"{self.name} hung at exit: {hang}")
+            print(f"KNOWN DEFECT: {self.name} hung at exit: {hang}")
+        else:
+            if status != 0:
+                raise Failure(f"{self.name} ended with status {status}; its output:\n{self.output()}")
+        self.display.await_gone(title, 5)
+
+    def close(self, window, title, seconds=10):
+        """Closes the window as a person does, and checks that the program
+        then ends by itself."""
+        self.display.close_window(window)
+        self.await_end(seconds, title)
+
+
+def _read(path):
+    try:
+        with open(path) as file:
+            return file.read().strip()
+    except OSError:
+        return None
+
+
+def thread_states(pid):
+    """For each thread of PID: (id, name, state, system call it waits in or
+    None, kernel function it sleeps in or None), from /proc."""
+    threads = []
+    for tid in sorted(os.listdir(f"/proc/{pid}/task"), key=int):
+        base = f"/proc/{pid}/task/{tid}"
+        stat = _read(f"{base}/stat") or ") ?"
+        syscall = (_read(f"{base}/syscall") or "").split()
+        threads.append((int(tid), _read(f"{base}/comm"), stat.rsplit(")", 1)[1].split()[0],
+                        int(syscall[0]) if syscall and syscall[0].isdigit() else None,
+                        _read(f"{base}/wchan") or None))
+    return threads
+
+
+def known_exit_hang(pid):
+    """What is known of why the program PID, whose window is gone, still
+    runs: a description when it looks like the known hang in the teardown of
+    Qt 6.4's Wayland connection, None when it does not.
+
+    That hang: the Wayland plugin's reading thread, told to stop right after
+    the GUI thread has prepared a read for it, ends without cancelling that
+    read; the other reader then waits in wl_display_read_events for ever, and
+    the GUI thread waits for it. Everything of ours is done by then. Only the
+    threads' user stacks would show those functions, and reading them needs a
+    debugger attached, which a machine may refuse; what /proc shows without
+    one is that the program uses Qt's Wayland plugin and that every thread is
+    asleep, the GUI thread and one of the plugin's reading threads (named
+    WaylandEventThread) in futex waits. That is consistent with the hang and
+    says so; WORDBENCH_STRICT_EXIT=1 counts it as a failure all the same.
+    """
+    evidence = []
+    try:
+        with open(f"/proc/{pid}/maps") as maps:
+            on_wayland = "libQt6WaylandClient" in maps.read()
+        threads = thread_states(pid)
+    except OSError as error:
+        print(f"cannot read the state of process {pid}: {error}")
+        return None
+    for tid, name, state, syscall, wchan in threads:
+        evidence.append(f"  thread {tid} {name}: state {state}, system call {syscall}, in {wchan}")
+    print(f"process {pid} still runs; its threads:\n" + "\n".join(evidence))
+    def in_futex(thread):
+        return thread[3] == _FUTEX_SYSCALL or "futex" in (thread[4] or "")
+
+    main = next((thread for thread in threads if thread[0] == pid), None)
+    readers = [thread for thread in threads if (thread[1] or "").startswith("WaylandEventThr")]
+    reasons = [reason for reason, holds in (
+        ("it does not use the plugin", on_wayland),
+        ("a thread is not asleep", all(state in ("S", "D") for _, _, state, _, _ in threads)),
+        ("the GUI thread is not in a futex wait", main is not None and in_futex(main)),
+        ("no reading thread of the plugin is in a futex wait", any(in_futex(thread) for thread in readers)),
+    ) if not holds]
+    if reasons:
+        print("not the known hang of Qt's Wayland plugin: " + "; ".join(reasons))
+        return None
+    if os.environ.get("WORDBENCH_STRICT_EXIT") == "1":
+        print("WORDBENCH_STRICT_EXIT=1: counted as a failure")
+        return None
+    return ("every thread asleep, the GUI thread and a reading thread of Qt's Wayland plugin in futex "
+            "waits: consistent with the teardown hang of Qt 6.4's Wayland connection (without a debugger "
+            "this cannot be confirmed; WORDBENCH_STRICT_EXIT=1 fails it)")

@@ -1,0 +1,146 @@
+"""A private X server (Xvfb) with a window manager (openbox), and the display
+interface on it: windows found with xdotool and measured with xwininfo, keys
+and clicks from xdotool, the clipboard through xclip, pictures with import."""
+
+import os
+import re
+import select
+import subprocess
+import time
+
+from .display import Display
+from .processes import run
+from .waits import Failure, wait_for
+
+_ERE_SPECIAL = re.compile(r"([][.^$*+?(){}|\\])")
+
+
+def _ere(text):
+    """TEXT as a POSIX extended regular expression that matches only itself."""
+    return _ERE_SPECIAL.sub(r"\\\1", text)
+
+
+class X11Display(Display):
+    kind = "x11"
+
+    def __init__(self, processes, screen="1280x800x24"):
+        self.processes = processes
+        workdir = processes.folder("x11")
+        self.log_path = os.path.join(workdir, "xvfb.log")
+        read_end, write_end = os.pipe()
+        with open(self.log_path, "w") as log:
+            self.server = processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
+                                           "-nolisten", "tcp"], pass_fds=(write_end,), stdout=log, stderr=log)
+        os.close(write_end)
+        # Xvfb picks the first free display number and writes it to the pipe.
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or self.server.poll() is not None:
+                os.close(read_end)
+                raise Failure(f"Xvfb gave no display number within 20 s: {self._log()}")
+            if select.select([read_end], [], [], remaining)[0]:
+                chunk = os.read(read_end, 64)
+                if not chunk:
+                    os.close(read_end)
+                    raise Failure(f"Xvfb ended without a display number: {self._log()}")
+                number += chunk
+        os.close(read_end)
+        self.env = {"DISPLAY": ":" + number.decode().strip(), "WAYLAND_DISPLAY": None}
+        self.helper = processes.start(["openbox", "--sm-disable"], env=self.env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("the window manager (openbox) to take the screen", self._managed)
+
+    def _log(self):
+        with open(self.log_path, errors="replace") as log:
+            return log.read().strip() or "no output"
+
+    def _managed(self):
+        if self.helper.poll() is not None:
+            raise Failure(f"openbox ended at start with status {self.helper.returncode}")
+        result = self._run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+        return b"window id" in result.stdout
+
+    def _run(self, command, check=True, what=None, seconds=30):
+        return run(command, env=self.env, check=check, what=what, seconds=seconds)
+
+    # --- the primitives
+
+    def windows(self, title):
+        result = self._run(["xdotool", "search", "--onlyvisible", "--name", f"^{_ere(title)}$"], check=False)
+        return [int(word) for word in result.stdout.split()]
+
+    def geometry(self, window):
+        info = self._run(["xwininfo", "-id", str(window)], what=f"measuring window {window}").stdout.decode()
+        values = {}
+        for key, pattern in (("x", r"Absolute upper-left X:\s*(-?\d+)"), ("y", r"Absolute upper-left Y:\s*(-?\d+)"),
+                             ("width", r"^\s*Width:\s*(\d+)"), ("height", r"^\s*Height:\s*(\d+)")):
+            match = re.search(pattern, info, re.MULTILINE)
+            if match is None:
+                raise Failure(f"xwininfo gave no {key} for window {window}: {info}")
+            values[key] = int(match.group(1))
+        return values["x"], values["y"], values["width"], values["height"]
+
+    def frame(self, window):
+        """(x0, y0, x1, y1), the screen rectangle of WINDOW with its decorations."""
+        x, y, width, height = self.geometry(window)
+        extents = self._run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], check=False).stdout.decode()
+        match = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", extents)
+        left, right, top, bottom = (int(value) for value in match.groups()) if match else (0, 0, 0, 0)
+        return x - left, y - top, x + width + right, y + height + bottom
+
+    def focused(self):
+        result = self._run(["xdotool", "getactivewindow"], check=False)
+        return int(result.stdout) if result.returncode == 0 and result.stdout.strip() else None
+
+    def request_focus(self, window):
+        self._run(["xdotool", "windowactivate", str(window)], what=f"activating window {window}")
+
+    def press(self, *keys):
+        self._run(["xdotool", "key", "--clearmodifiers", *keys], what=f"pressing {' '.join(keys)}")
+
+    def click_at(self, x, y):
+        self._run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], what=f"clicking at {x},{y}")
+
+    def resize(self, window, width, height):
+        self._run(["xdotool", "windowsize", "--sync", str(window), str(width), str(height)],
+                  what=f"resizing window {window}")
+
+    def clipboard_put(self, text):
+        # xclip serves the clipboard from a process of its own, in the group
+        # of the one started here, until another program takes it.
+        holder = self.processes.start(["xclip", "-selection", "clipboard", "-i"], env=self.env,
+                                      stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+        holder.communicate(text.encode())
+
+    def clipboard_bytes(self):
+        result = self._run(["xclip", "-o", "-selection", "clipboard"], check=False)
+        return result.stdout if result.returncode == 0 else None
+
+    def has_icon(self, window, size=None):
+        """Whether WINDOW shows an icon (of SIZE, e.g. "16 x 16")."""
+        icon = self._run(["xprop", "-id", str(window), "_NET_WM_ICON"], check=False).stdout.decode()
+        return f"Icon ({size or ''}" in icon
+
+    def _colours(self, window):
+        picture = self._run(["import", "-window", str(window), "png:-"], check=False).stdout
+        if not picture:
+            return 0
+        count = subprocess.run(["identify", "-format", "%k", "-"], input=picture, capture_output=True)
+        return int(count.stdout or 0)
+
+    def screenshot(self, path):
+        window = self.focused()
+        if window is not None:
+            # Painted: more than the background's colour and an edge.
+            wait_for(f"window {window} to paint its contents", lambda: self._colours(window) > 2, 10)
+        self._run(["import", "-window", "root", path], what=f"taking a screenshot to {path}")
+
+    def describe(self):
+        names = self._run(["xdotool", "search", "--onlyvisible", "--name", "."], check=False).stdout.split()
+        titles = []
+        for window in names:
+            name = self._run(["xdotool", "getwindowname", window], check=False).stdout.decode().strip()
+            titles.append(f"{window} \"{name}\"")
+        return "shown windows: " + (", ".join(titles) or "none")

@@ -1,0 +1,91 @@
+"""The window and its runs as a person uses them: started, each button pressed
+from the keyboard or clicked with the mouse, each Results box read and
+dismissed with Return, the report found on the clipboard, the window closed
+with Alt+F4. At every desk where the display allows the step."""
+
+import pytest
+
+from harness.expected import EXPECTED
+from harness.waits import Failure, wait_for
+
+
+def caption(index):
+    return EXPECTED.buttons[index].caption
+
+
+def check_window_at_start(desk):
+    """What a person sees of the window just started."""
+    size = desk.client_size()
+    expected = EXPECTED.client_size(desk.dpi)
+    if size != expected:
+        raise Failure(f"the client area is {size[0]}x{size[1]}, not {expected[0]}x{expected[1]} at {desk.dpi} DPI")
+    print(f"client area {size[0]}x{size[1]} at {desk.dpi} DPI")
+    if desk.display.kind == "x11":
+        # A toolkit may set the icon just after the window is mapped. The
+        # Linux program brings every size of its own; Wine makes its own.
+        size = None if desk.wine is not None else "16 x 16"
+        wait_for(f"the window's {size or 'any'} icon", lambda: desk.display.has_icon(desk.window, size), 5)
+    else:
+        if not desk.display.is_native(desk.window):
+            raise Failure(f"{EXPECTED.title} is not a native Wayland window: {desk.display.record(desk.window)}")
+        # The desktop finds the program's entry and icon by this name.
+        app_id = desk.display.app_id(desk.window)
+        if app_id != "wordbench":
+            raise Failure(f'app_id is "{app_id}", not the desktop entry\'s name wordbench')
+
+
+@pytest.mark.desks("linux-x11", "linux-wayland", "windows-wine")
+def test_the_keyboard_presses_each_button(desk):
+    """Space presses the button with the focus, Command1 at start; Tab walks
+    the buttons in order and back to the first, Shift+Tab goes back."""
+    desk.start()
+    check_window_at_start(desk)
+    desk.shot("0-start")
+    steps = [(0, "Space at start", ["space"]),
+             (1, "Tab, Space", ["Tab", "space"]),
+             (2, "Tab, Space", ["Tab", "space"]),
+             (0, "Tab, Space on the last button", ["Tab", "space"]),
+             (2, "Shift+Tab, Space", ["shift+Tab", "space"])]
+    for number, (index, how, keys) in enumerate(steps, start=1):
+        what = f"{how} ({caption(index)})"
+        desk.run_by_keys(index, what, f"{number}-keys-{EXPECTED.buttons[index].name}", *keys)
+        if desk.view is not None:
+            # Back from the box, the focus is where it was.
+            desk.await_focus_on(index, f"{what}'s box")
+    desk.close(20)
+
+
+@pytest.mark.desks("linux-x11", "windows-wine")
+def test_a_click_on_each_button(desk):
+    """A click on each button runs its comparison; a click on the window while
+    the box is open starts nothing."""
+    desk.start()
+    check_window_at_start(desk)
+    for button in EXPECTED.buttons:
+        desk.run_by_click(button.index, f"a click on {button.caption}", f"{button.index + 1}-click-{button.name}")
+    desk.close(20)
+
+
+@pytest.mark.desks("linux-x11")
+def test_started_again_it_works_alike(desk):
+    """The second of two executions of the program works as the first."""
+    desk.start()
+    desk.close()
+    desk.start()
+    check_window_at_start(desk)
+    desk.shot("4-second-start")
+    for button in EXPECTED.buttons[1:]:
+        desk.run_by_click(button.index, f"{button.caption} after a restart",
+                          f"{button.index + 4}-second-start-click-{button.name}")
+    desk.close()
+
+
+@pytest.mark.desks("linux-wayland")
+def test_started_in_a_wayland_session_it_is_native(desk):
+    """Started from a Wayland desktop session, which names no Qt platform,
+    the program is native there too."""
+    desk.start(QT_QPA_PLATFORM=None, XDG_SESSION_TYPE="wayland")
+    check_window_at_start(desk)
+    desk.shot("6-session-start")
+    desk.run_by_keys(1, f"Tab, Space in a session ({caption(1)})", "7-session-keys-Command2", "Tab", "space")
+    desk.close()
