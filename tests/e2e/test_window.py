@@ -30,8 +30,8 @@ def check_window_at_start(desk):
             raise Failure(f"{EXPECTED.title} is not a native Wayland window: {desk.display.record(desk.window)}")
         # The desktop finds the program's entry and icon by this name.
         app_id = desk.display.app_id(desk.window)
-        if app_id != "wordbench":
-            raise Failure(f'app_id is "{app_id}", not the desktop entry\'s name wordbench')
+        if app_id != EXPECTED.app_id:
+            raise Failure(f'app_id is "{app_id}", not the desktop entry\'s name {EXPECTED.app_id}')
 
 
 @pytest.mark.desks("linux-x11", "linux-wayland", "windows-wine")

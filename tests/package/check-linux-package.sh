@@ -31,7 +31,8 @@ for package in "$deb" "$tgz"; do
 done
 
 # What every Linux package installs, relative to its prefix.
-app_id=org.wordbench.wordbench
+# The desktop entry and the metainfo file are named by the application id.
+app_id=$(jq -r .window.app_id tests/form1.json)
 expected=(bin/wordbench "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml"
           share/icons/hicolor/scalable/apps/wordbench.svg share/doc/wordbench/LICENSE
           share/doc/wordbench/copyright share/doc/wordbench/changelog.gz

@@ -27,6 +27,8 @@ class Expected:
         self.twips_per_inch = data["twips_per_inch"]
         self.window_name = data["window"]["name"]
         self.title = data["window"]["title"]
+        # The Linux program's application id: the desktop entry's name.
+        self.app_id = data["window"]["app_id"]
         self.client_twips = tuple(data["window"]["client_twips"])
         self.button_size_twips = tuple(data["button_size_twips"])
         self.buttons = [Button(index, entry["name"], entry["caption"], entry["left_twips"],
