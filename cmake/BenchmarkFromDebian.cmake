@@ -55,5 +55,6 @@ function(wordbench_benchmark_from_debian result)
     # declares, as upstream does when Git has no tag to offer.
     set(GIT_VERSION 0.0.0)
     add_subdirectory(${source_dir} ${CMAKE_BINARY_DIR}/benchmark EXCLUDE_FROM_ALL SYSTEM)
+    wordbench_linked_in("Google Benchmark, in wordbench-bench.exe" ${source_dir}/LICENSE)
     set(${result} TRUE PARENT_SCOPE)
 endfunction()

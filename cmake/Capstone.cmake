@@ -63,6 +63,13 @@ function(wordbench_capstone result)
         endif()
     endforeach()
     add_library(wordbench_capstone STATIC EXCLUDE_FROM_ALL ${sources})
+    set(notices)
+    foreach(notice LICENSE.TXT LICENSE_LLVM.TXT)
+        if(EXISTS ${source_dir}/${notice})
+            list(APPEND notices ${source_dir}/${notice})
+        endif()
+    endforeach()
+    wordbench_linked_in("Capstone, in wordbench-bench.exe" ${notices})
     # x86-64 alone, in Intel syntax, with the C library's allocator.
     target_compile_definitions(wordbench_capstone PRIVATE
         CAPSTONE_HAS_X86 CAPSTONE_X86_ATT_DISABLE CAPSTONE_USE_SYS_DYN_MEM)

@@ -3,7 +3,7 @@
 # SETUP of VERSION as a
 # Windows user meets it, under Wine in a prefix of its own: a silent install
 # for the current user (no administrator rights asked for) puts the programs,
-# README.txt, LICENSE.txt and the uninstaller into
+# README.txt, LICENSE.txt, THIRD-PARTY-NOTICES.txt and the uninstaller into
 # %LOCALAPPDATA%\Programs\wordbench, a shortcut into the user's Start menu
 # and an entry under Apps / Add or remove programs (name, version, publisher,
 # icon, uninstaller); the program started from there, on a private display,
@@ -50,7 +50,7 @@ user_dir=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -n
 [ -n "$user_dir" ] || fatal "no user folder in the Wine prefix"
 install_dir=$user_dir/AppData/Local/Programs/wordbench
 shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/wordbench.lnk"
-expected=(LICENSE.txt Uninstall.exe wordbench.exe)
+expected=(LICENSE.txt THIRD-PARTY-NOTICES.txt Uninstall.exe wordbench.exe)
 [ -f "$source_dir/README.md" ] && expected+=(README.txt)
 [ "${WORDBENCH_HAVE_BENCH:-TRUE}" = TRUE ] && expected+=(wordbench-bench.exe)
 if [ -d "$install_dir" ]; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # check-windows-package.sh: cross-builds the Windows packages (.zip and
 # installer) and checks the zip: one folder holding exactly wordbench.exe,
-# wordbench-bench.exe (where the build has it), README.txt and LICENSE.txt; the program a stripped 64-bit GUI
+# wordbench-bench.exe (where the build has it), README.txt, LICENSE.txt and the
+# notices of the third-party code linked into them; the program a stripped 64-bit GUI
 # executable and the benchmark a stripped 64-bit console one, both needing no
 # DLL but Windows' own. Then unpacks the zip and starts the program from there
 # under Wine on a private X server, waits for its window, closes it; and runs
@@ -26,7 +27,7 @@ top=wordbench-${version}-win64
 zip=$build/$top.zip
 [ -f "$zip" ] || fatal "no package $zip"
 
-expected=("$top/wordbench.exe" "$top/LICENSE.txt")
+expected=("$top/wordbench.exe" "$top/LICENSE.txt" "$top/THIRD-PARTY-NOTICES.txt")
 [ -f README.md ] && expected+=("$top/README.txt")
 # The build goes on without the benchmark where Google Benchmark's sources
 # could not be had; the configure step said why.
@@ -84,6 +85,15 @@ if [ "$have_bench" = TRUE ]; then
     check_pe_hardening "$bench_exe"
 fi
 cmp -s "$unpacked/$top/LICENSE.txt" LICENSE && pass "LICENSE.txt" || fail "LICENSE.txt differs from LICENSE"
+# Every program carries MinGW-w64's runtime, the benchmark also Google
+# Benchmark and Capstone: their licences ask for their notices.
+linked_in=("MinGW-w64 runtime")
+[ "$have_bench" = TRUE ] && linked_in+=("Google Benchmark" "Capstone")
+for what in "${linked_in[@]}"; do
+    grep -q "^==== $what" "$unpacked/$top/THIRD-PARTY-NOTICES.txt" \
+        && pass "THIRD-PARTY-NOTICES.txt gives the notices of $what" \
+        || fail "THIRD-PARTY-NOTICES.txt lacks the notices of $what"
+done
 if [ -f README.md ]; then
     cmp -s "$unpacked/$top/README.txt" README.md && pass "README.txt" || fail "README.txt differs from README.md"
 fi
