@@ -72,9 +72,11 @@ class Program:
         self.display.await_gone(title, 5)
 
     def close(self, window, title, seconds=10):
-        """Closes the window as a person does, and checks that the program
-        then ends by itself."""
+        """Closes the window as a person does, and checks that the window goes
+        and that the program then ends by itself."""
         self.display.close_window(window)
+        wait_for(f'the window "{title}" to go after Alt+F4', lambda: not self.running() or not self.display.windows(title),
+                 seconds, self.display.describe)
         self.await_end(seconds, title)
 
 

@@ -48,17 +48,40 @@ class X11Display(Display):
                 number += chunk
         os.close(read_end)
         self.env = {"DISPLAY": ":" + number.decode().strip(), "WAYLAND_DISPLAY": None}
-        self.helper = processes.start(["openbox", "--sm-disable"], env=self.env,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for("the window manager (openbox) to take the screen", self._managed)
+        self.wm_log_path = os.path.join(workdir, "openbox.log")
+        self._wm_failures = []
+        self._start_wm()
+        wait_for("the window manager (openbox) to take the screen", self._managed,
+                 detail=lambda: "; ".join(self._wm_failures) or "openbox runs but has not taken it")
+
+    # On a loaded machine openbox was seen, now and then, to fail to open the
+    # display the server had just reported ready; it is started again then,
+    # saying so, within the same deadline, and at most three times.
+    _WM_ATTEMPTS = 3
+
+    def _start_wm(self):
+        with open(self.wm_log_path, "w") as log:
+            self.helper = self.processes.start(["openbox", "--sm-disable"], env=self.env, stdout=log, stderr=log)
+
+    @staticmethod
+    def _read(path):
+        with open(path, errors="replace") as log:
+            return log.read().strip() or "no output"
 
     def _log(self):
-        with open(self.log_path, errors="replace") as log:
-            return log.read().strip() or "no output"
+        return self._read(self.log_path)
 
     def _managed(self):
         if self.helper.poll() is not None:
-            raise Failure(f"openbox ended at start with status {self.helper.returncode}")
+            running = "runs" if self.server.poll() is None else f"ended with status {self.server.returncode}"
+            self._wm_failures.append(f"openbox ended at start with status {self.helper.returncode}: "
+                                     f"{self._read(self.wm_log_path)} (the X server {running}; it said: "
+                                     f"{self._log()})")
+            print(f"note: {self._wm_failures[-1]}")
+            if self.server.poll() is not None or len(self._wm_failures) >= self._WM_ATTEMPTS:
+                raise Failure("; ".join(self._wm_failures))
+            self._start_wm()
+            return False
         result = self._run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
         return b"window id" in result.stdout
 
