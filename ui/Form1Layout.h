@@ -2,7 +2,6 @@
 
 #include "Comparisons.h"
 
-#include <array>
 #include <cstdint>
 
 // Form1's fixed layout in twips, shared by every front end. A twip is 1/1440
@@ -25,12 +24,11 @@ struct ButtonLayout {
     const Comparison* Runs;
 };
 
+// In tab order, which is the order the front ends create them in; the first
+// has the focus when the window opens.
 inline constexpr ButtonLayout Command1 = {"Command1", 420, 300, &Comparisons::PowersOfTwo};
 inline constexpr ButtonLayout Command2 = {"Command2", 420, 960, &Comparisons::SignTest1};
 inline constexpr ButtonLayout Command3 = {"Command3", 420, 1620, &Comparisons::SignTest2};
-
-// In tab order; the first has the focus when the window opens.
-inline constexpr std::array<const ButtonLayout*, 3> Buttons = {&Command1, &Command2, &Command3};
 
 // Twips to pixels at dotsPerInch, rounded to the nearest pixel.
 constexpr int TwipsToPixels(int twips, int dotsPerInch)

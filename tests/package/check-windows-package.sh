@@ -59,19 +59,14 @@ check_binary() {
         fail "$(basename "$1") fails the check of the Windows binaries"
     fi
 }
-# check_pe_hardening EXE: ASLR with high entropy, DEP, terminal-server aware,
-# as Visual C++ marks its programs; and no time of its own in the header,
-# which would make every build another file: none from the linker, or the
-# commit's from cpack's strip, which writes SOURCE_DATE_EPOCH.
+# check_header_time EXE: no time of its own in the header, which would make
+# every build another file: none from the linker, or the commit's from
+# cpack's strip, which writes SOURCE_DATE_EPOCH.
 source_date_epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
-check_pe_hardening() {
-    local name header flag stamp
+check_header_time() {
+    local name stamp
     name=$(basename "$1")
-    header=$(TZ=UTC x86_64-w64-mingw32-objdump -p "$1")
-    for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT TERMINAL_SERVICE_AWARE; do
-        grep -qx "[[:space:]]*$flag" <<<"$header" && pass "$name: $flag" || fail "$name is not marked $flag"
-    done
-    stamp=$(sed -n 's/^Time\/Date[[:space:]]*//p' <<<"$header")
+    stamp=$(TZ=UTC x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^Time\/Date[[:space:]]*//p')
     case $stamp in
         "Thu Jan  1 00:00:00 1970" | "$(TZ=UTC date -d "@$source_date_epoch" '+%a %b %e %H:%M:%S %Y')")
             pass "$name: header time $stamp, none of the build's own" ;;
@@ -79,10 +74,10 @@ check_pe_hardening() {
     esac
 }
 check_binary "$exe" --kind GUI --resources "$version"
-check_pe_hardening "$exe"
+check_header_time "$exe"
 if [ "$have_bench" = TRUE ]; then
     check_binary "$bench_exe" --kind console
-    check_pe_hardening "$bench_exe"
+    check_header_time "$bench_exe"
 fi
 cmp -s "$unpacked/$top/LICENSE.txt" LICENSE && pass "LICENSE.txt" || fail "LICENSE.txt differs from LICENSE"
 # Every program carries MinGW-w64's runtime, the benchmark also Google

@@ -4,14 +4,17 @@
 # The one check of a Windows binary, for the Windows tests and the package
 # check alike. Always: EXE imports only DLLs of the system (none of the C++
 # runtime's, and not winmm, which the program loads from the system folder at
-# run time: a static import would let a copy next to the program be loaded).
-# On request: it is a 64-bit Windows program of KIND, carries no symbol table,
+# run time: a static import would let a copy next to the program be loaded),
+# and it is hardened as Visual C++ marks its programs: ASLR with high entropy,
+# DEP, terminal-server aware. On request: it is a 64-bit Windows program of KIND, carries no symbol table,
 # is at most N bytes long, and carries the manifest, the icon and a version
 # resource of VERSION.
+# pass only prints and cannot fail, so "test && pass || fail" is an if-else.
+# shellcheck disable=SC2015
 set -euo pipefail
 objdump=$1 windres=$2 exe=$3
 shift 3
-kind= stripped= max_bytes= version=
+kind='' stripped='' max_bytes='' version=''
 while [ $# -gt 0 ]; do
     case $1 in
         --kind) kind=$2; shift 2 ;;
@@ -38,6 +41,11 @@ for dll in "${dlls[@]}"; do
     esac
 done
 [ -z "$imports_ok" ] || pass "imports only system DLLs: ${dlls[*]}"
+
+header=$("$objdump" -p "$exe")
+for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT TERMINAL_SERVICE_AWARE; do
+    grep -qx "[[:space:]]*$flag" <<<"$header" && pass "$flag" || fail "not marked $flag"
+done
 
 if [ -n "$kind" ]; then
     description=$(file -b "$exe")
