@@ -2,22 +2,37 @@
 
 // Compiler-specific pieces that keep timed work from being optimised away.
 //
+// A timed loop runs its counter through Touch at the top of each turn, steps
+// it with Advance, and passes what the turn computed to Keep.
+//
 // On GCC and Clang each barrier is an empty inline assembly statement: it
 // compiles to no instruction at all and only tells the optimiser that a value
-// is used (Keep) or may have changed (Touch).
+// is used (Keep) or may have changed (Touch); Advance is a plain increment.
 //
 // MSVC has no inline assembly on x64. There, and on GCC and Clang built with
 // WORDBENCH_PORTABLE_BARRIERS (a build option, so that this path is compiled
 // and tested without MSVC too), the barriers go through volatile variables,
-// which the optimiser must read and write as often as the code says: Keep is
-// one store, Touch one load and one add (of a zero it cannot know), TouchArm
-// one store. These cost a few instructions where the assembly costs none, but
-// the same in every loop of a comparison: each turn of the empty loop and of
-// both measured loops passes its counters through Touch and one value through
-// Keep (the empty loop a constant of the same kind), so the subtraction of the
-// empty loop cancels them. Both arms of MakeWordBySignTest make one store
-// each, so the branch costs the same whichever way it goes; MakeWordByMath has
-// no barrier, so on this path the sign test's line also holds that one store.
+// which the optimiser must read and write as often as the code says. Keep is
+// one store. Advance adds to the counter a volatile one that the optimiser
+// cannot know: one load, and the add the loop makes anyway. Every turn thus
+// makes a volatile load, so the loop cannot be deleted, and its count is
+// unknown, so it can be neither unrolled by its count nor collapsed; Touch has
+// nothing left to do. The counter's chain from turn to turn stays one add, as
+// with the assembly. A barrier on that chain (a store and reload of the
+// counter, or an add of a volatile zero beside the increment) costs an empty
+// turn its latency, while a turn with a call hides it behind the call, and the
+// subtraction would take away more than the loops spend outside their calls.
+// Nor does any barrier store the counter: a store of a counter the optimiser
+// knows does not keep it from unrolling the empty loop (Clang unrolls it
+// eightfold, and the nested one's inner loop in full), and a second store a
+// turn costs an empty turn a cycle on a processor that makes one store a cycle.
+//
+// Each turn of the empty loop and of both measured loops thus makes one load
+// and one store (the empty loop keeps a constant of the same kind), beside its
+// call, and the subtraction of the empty loop cancels them. Both arms of
+// MakeWordBySignTest make one store each, so the branch costs the same
+// whichever way it goes; MakeWordByMath has no barrier, so on this path the
+// sign test's line also holds that one store.
 
 #if (defined(_MSC_VER) && !defined(__clang__)) || defined(WORDBENCH_PORTABLE_BARRIERS)
 #define WORDBENCH_STORE_BARRIERS 1
@@ -45,15 +60,20 @@ inline void Keep(T value)
 }
 
 template <class T>
-inline volatile T Zero{};
+inline volatile T One{1};
 
-// The optimiser cannot know what the load gives, so it cannot know the value
-// afterwards: a loop whose counter passes through this can be neither unrolled
-// by its count nor collapsed.
+// The optimiser cannot know what the load gives, so it cannot know the counter
+// afterwards.
 template <class T>
-inline void Touch(T& value)
+inline void Advance(T& counter)
 {
-    value = static_cast<T>(value + Zero<T>);
+    counter = static_cast<T>(counter + One<T>);
+}
+
+// Advance already hides the counter.
+template <class T>
+inline void Touch(T&)
+{
 }
 
 // Each arm makes one store, to a variable of its own and of a width of its
@@ -87,6 +107,12 @@ template <class T>
 inline void Touch(T& value)
 {
     asm volatile("" : "+r"(value));
+}
+
+template <class T>
+inline void Advance(T& counter)
+{
+    ++counter;
 }
 
 // Touch, for one arm of a branch whose arms compute the same value. The arm's

@@ -5,6 +5,7 @@
 
 namespace {
 
+using WordOps::OptimizerBarrier::Advance;
 using WordOps::OptimizerBarrier::Keep;
 using WordOps::OptimizerBarrier::Touch;
 
@@ -18,21 +19,21 @@ constexpr std::int32_t NestedCalls = NestedOuterCount * (NestedLastBit + 1);
 constexpr std::int32_t SingleLoopCount = 1000000;
 
 // The loop shapes, each written once and given its body. Every body is inlined
-// into its loop. Each iteration passes the counter through one barrier, so the
-// empty loop runs in full, and the body's value through another, so that no
-// call is dropped; the empty loops keep a constant of the same type instead of
-// a result, so that every loop of a comparison does the same barrier work and
-// the subtraction cancels it. The routines themselves sit in another
-// translation unit, outside link-time optimisation, so every call is a real
-// call.
+// into its loop. Each iteration passes the counter through barriers (Touch,
+// and Advance to step it), so the empty loop runs in full, and the body's
+// value through another, so that no call is dropped; the empty loops keep a
+// constant of the same type instead of a result, so that every loop of a
+// comparison does the same barrier work and the subtraction cancels it. The
+// routines themselves sit in another translation unit, outside link-time
+// optimisation, so every call is a real call.
 template <class Body>
 inline void NestedLoop(Body body)
 {
-    for (std::int32_t Outer = 1; Outer <= NestedOuterCount; ++Outer) {
+    for (std::int32_t Outer = 1; Outer <= NestedOuterCount; Advance(Outer)) {
         // The outer counter too, or the optimiser may unroll the outer loop
         // of the empty loop and not of the others.
         Touch(Outer);
-        for (std::int32_t Inner = 0; Inner <= NestedLastBit; ++Inner) {
+        for (std::int32_t Inner = 0; Inner <= NestedLastBit; Advance(Inner)) {
             Touch(Inner);
             Keep(body(static_cast<std::int16_t>(Inner)));
         }
@@ -42,7 +43,7 @@ inline void NestedLoop(Body body)
 template <class Body>
 inline void SingleLoop(Body body)
 {
-    for (std::int32_t Counter = 1; Counter <= SingleLoopCount; ++Counter) {
+    for (std::int32_t Counter = 1; Counter <= SingleLoopCount; Advance(Counter)) {
         Touch(Counter);
         Keep(body());
     }
