@@ -12,10 +12,12 @@ whether every build says the same.
   portable-barriers  Clang over the volatile barriers of Visual C++ builds
   windows            MinGW-w64, the Windows program's build, under Wine
 
-The builds run in ROUNDS rounds, each round running every build once, and
-every build's repetitions are pooled over the rounds: on a machine shared with
-other work the speed changes from one minute to the next, and rounds spread
-such a change over all the builds instead of letting it fall on one.
+The builds run in rounds, each round running every build once for five
+repetitions of each loop, and every build's repetitions are pooled over the
+rounds: on a machine shared with other work the speed changes from one minute
+to the next (on a busy virtual machine it flips between two speeds, the call
+loops a third slower in one), and short rounds spread such a change over all
+the builds instead of letting it fall on one.
 
 Read from each run: only Google Benchmark's own "benchmarks" entries of
 --benchmark_out (one entry per repetition, run_name, run_type, real_time,
@@ -24,12 +26,13 @@ a loop makes comes from tests/form1.json, the statement of the window.
 
 Options:
   --presets P,...  the presets to build and run, GCC's first (default: all four)
-  --rounds N       rounds of runs (default 3)
+  --rounds N       rounds of runs (default 6)
   --cpu N          the CPU to run on (default: the last this script may use)
   --no-build       run the builds as they are
   --record DIR     keep each run's JSON in DIR
   --from DIR       compare the JSON that --record kept instead of running
-Flags after -- go to every run of wordbench-bench (e.g. --benchmark_filter=SignTest).
+Flags after -- go to every run of wordbench-bench after the script's own
+--benchmark_repetitions=5, and win (e.g. --benchmark_filter=SignTest).
 Environment: JOBS, compilers to run at once when building (default: all processors).
 
 Exit status 0 when every build ran; the comparison itself decides nothing.
@@ -62,6 +65,8 @@ EXACT_LIMIT = 50
 NOISY_CV = 0.10
 
 EMPTY = "EmptyLoop"
+# Of each loop in each round.
+REPETITIONS = 5
 
 
 @dataclass(frozen=True)
@@ -401,8 +406,11 @@ def measure(presets, rounds, cpu, flags, record):
             for runner in runners:
                 runner.start()
             for round_number in range(1, rounds + 1):
-                print(f"round {round_number} of {rounds}: {', '.join(p.name for p in presets)}", flush=True)
-                for runner in runners:
+                # Every other round the other way round, so that no build
+                # always follows the same one.
+                order = runners if round_number % 2 else runners[::-1]
+                print(f"round {round_number} of {rounds}: {', '.join(r.preset.name for r in order)}", flush=True)
+                for runner in order:
                     text = runner.run(flags, scratch)
                     runs[runner.preset.name].append(text)
                     if record:
@@ -425,13 +433,13 @@ def available(preset):
 
 
 def main(argv):
-    flags = []
+    flags = [f"--benchmark_repetitions={REPETITIONS}"]
     if "--" in argv:
-        flags = argv[argv.index("--") + 1:]
+        flags += argv[argv.index("--") + 1:]
         argv = argv[:argv.index("--")]
     parser = argparse.ArgumentParser(description="wordbench-bench in every build, compared")
     parser.add_argument("--presets", default=",".join(p.name for p in PRESETS))
-    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=6)
     parser.add_argument("--cpu", default=None)
     parser.add_argument("--no-build", action="store_true")
     parser.add_argument("--record")
