@@ -304,8 +304,13 @@ def main(arguments):
     if any(argument.startswith("-") for argument in arguments):
         print(__doc__, file=sys.stderr)
         return 2
-    presets = arguments or sorted(name for name in os.listdir(os.path.join(SOURCE, "build"))
+    builds = os.path.join(SOURCE, "build")
+    presets = arguments or sorted(name for name in (os.listdir(builds) if os.path.isdir(builds) else [])
                                   if companion(name) is not None)
+    if not presets:
+        print("no build with wordbench-bench: build a preset first (cmake --preset ci && "
+              "cmake --build --preset ci)", file=sys.stderr)
+        return 1
     write(presets)
     return 0
 
