@@ -55,7 +55,6 @@ def pytest_addoption(parser):
 
 
 def pytest_configure(config):
-    config.addinivalue_line("markers", "desks(*names): the desks a scenario runs at")
     signal.signal(signal.SIGTERM, _terminate)
 
 

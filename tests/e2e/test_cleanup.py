@@ -61,8 +61,7 @@ def test_nothing_is_left_behind(request, processes, name, expected, body):
     pids = os.path.join(work, "pids")
     log_path = os.path.join(work, "out")
     if body.startswith("test_"):
-        command = [sys.executable, "-m", "pytest", "-p", "no:cacheprovider", "-q",
-                   f"cleanup_cases.py::{body}", f"--desk={desk}"]
+        command = [sys.executable, "-m", "pytest", f"cleanup_cases.py::{body}", f"--desk={desk}"]
     else:
         command = [sys.executable, "on_display.py", "wayland" if desk.endswith("wayland") else "x11",
                    "bash", "-c", body]
