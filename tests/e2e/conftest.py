@@ -58,14 +58,6 @@ def pytest_configure(config):
     signal.signal(signal.SIGTERM, _terminate)
 
 
-def pytest_generate_tests(metafunc):
-    if "desk" in metafunc.fixturenames:
-        marker = metafunc.definition.get_closest_marker("desks")
-        chosen = metafunc.config.getoption("desk")
-        allowed = marker.args if marker is not None else DESKS
-        metafunc.parametrize("desk", [chosen] if chosen in allowed else [], indirect=True)
-
-
 def pytest_collection_modifyitems(config, items):
     # A scenario that does not run at the chosen desk is left out, not skipped.
     chosen = config.getoption("desk")
@@ -136,8 +128,8 @@ def _show_program_output(request, desk):
 @pytest.fixture
 def desk(request, processes, display):
     """The chosen desk, with the program not yet started."""
-    name = request.param
     config = request.config
+    name = config.getoption("desk")
     shots = os.path.abspath(config.getoption("shots"))
     if name == "windows-wine":
         wine = Wine(processes, display, _option(config, "wine_run"), _option(config, "prefix"),
