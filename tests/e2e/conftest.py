@@ -20,7 +20,7 @@ from harness.atspi import ReaderView, ScreenReader
 from harness.desk import Desk
 from harness.expected import EXPECTED
 from harness.processes import Processes
-from harness.programs import KNOWN_DEFECTS, Program
+from harness.programs import Program
 from harness.wayland import WaylandDisplay
 from harness.wine import Wine, WineView
 from harness.x11 import X11Display
@@ -74,11 +74,6 @@ def pytest_collection_modifyitems(config, items):
 def pytest_sessionfinish(session):
     if _terminated:
         session.exitstatus = 128 + signal.SIGTERM
-
-
-def pytest_terminal_summary(terminalreporter):
-    for defect in KNOWN_DEFECTS:
-        terminalreporter.write_line(f"known defect, not counted: {defect}")
 
 
 def _option(config, name):

@@ -4,13 +4,16 @@ as a person closes it and its end awaited."""
 import os
 import platform
 import subprocess
+import warnings
 
 from .processes import Processes
 from .waits import Failure, wait_for
 
-# Faults told apart as a library's rather than the program's: shown, and named
-# again at the end of the run, but not counted as failures.
-KNOWN_DEFECTS = []
+
+class KnownDefect(UserWarning):
+    """A fault told apart as a library's rather than the program's: reported
+    among the run's warnings, not counted as a failure."""
+
 
 _FUTEX_SYSCALL = {"x86_64": 202, "aarch64": 98}.get(platform.machine())
 
@@ -64,8 +67,7 @@ class Program:
             Processes.stop(self.process)
             if hang is None:
                 raise Failure(f"{self.name} still runs {seconds} s after its window was closed")
-            KNOWN_DEFECTS.append(f"{self.name} hung at exit: {hang}")
-            print(f"KNOWN DEFECT: {self.name} hung at exit: {hang}")
+            warnings.warn(KnownDefect(f"{self.name} hung at exit: {hang}"))
         else:
             if status != 0:
                 raise Failure(f"{self.name} ended with status {status}; its output:\n{self.output()}")
