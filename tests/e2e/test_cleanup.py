@@ -8,9 +8,10 @@ import signal
 import subprocess
 import sys
 
+import psutil
 import pytest
 
-from harness.processes import group_running
+from harness.processes import group_running, running
 from harness.waits import Failure, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -40,15 +41,14 @@ def recorded(path):
 
 
 def still_running(pids):
-    running = []
-    for pid in pids:
-        try:
-            with open(f"/proc/{pid}/stat") as stat:
-                if stat.read().rsplit(")", 1)[1].split()[0] != "Z":
-                    running.append(pid)
-        except OSError:
-            continue
-    return running
+    return [pid for pid in pids if running(pid)]
+
+
+def command_line(pid):
+    try:
+        return " ".join(psutil.Process(pid).cmdline())
+    except psutil.NoSuchProcess:
+        return f"{pid}, gone"
 
 
 @pytest.mark.desks("linux-x11", "linux-wayland")
@@ -81,13 +81,12 @@ def test_nothing_is_left_behind(request, processes, name, expected, body):
     if status != expected:
         raise Failure(f"{name}: exit status {status}, expected {expected}; output:\n{output}")
     print(f"{name}: exit status {status}")
-    started = [pid for pid in recorded(pids) if pid.isdigit()]
+    started = [int(pid) for pid in recorded(pids) if pid.isdigit()]
     if len(started) < 3:
         raise Failure(f"{name}: the run recorded only {started}; output:\n{output}")
     # The processes end a moment after the signal that ended them.
     wait_for(f"{name}: every process of the run to end", lambda: not still_running(started), 10,
-             lambda: "still running: " + ", ".join(
-                 open(f"/proc/{pid}/cmdline").read().replace("\0", " ") for pid in still_running(started)))
+             lambda: "still running: " + ", ".join(command_line(pid) for pid in still_running(started)))
     if group_running(runner.pid):
         raise Failure(f"{name}: a process of the run's group still runs")
     print(f"{name}: every process ended")
