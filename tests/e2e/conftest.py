@@ -140,7 +140,7 @@ def desk(request, processes, display):
         return
     program = _option(config, "program")
     program_env = {"x11": {}, "wayland": {"QT_QPA_PLATFORM": "wayland"}}[display.kind]
-    reader = view = None
+    view = None
     if name.startswith("reader"):
         reader = request.getfixturevalue("screen_reader")
         view = ReaderView(reader, EXPECTED)
@@ -149,6 +149,6 @@ def desk(request, processes, display):
     def make():
         return Program(processes, display, [program], os.path.basename(program), env=program_env)
 
-    made = Desk(name, display, make, display, 96, shots, view=view, reader=reader)
+    made = Desk(name, display, make, display, 96, shots, view=view)
     yield made
     _show_program_output(request, made)

@@ -17,7 +17,7 @@ class Desk:
     uses (clipboard_put, clipboard_text): the display, or Wine; DPI is the one
     the window is laid out at; shots go to SHOTS."""
 
-    def __init__(self, name, display, program, clipboard, dpi, shots, view=None, wine=None, reader=None):
+    def __init__(self, name, display, program, clipboard, dpi, shots, view=None, wine=None):
         self.name = name
         self.display = display
         self.make_program = program
@@ -26,7 +26,6 @@ class Desk:
         self.shots = shots
         self.view = view
         self.wine = wine
-        self.reader = reader
         self.expected = EXPECTED
         self.program = None
         self.window = None
