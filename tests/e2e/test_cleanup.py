@@ -78,19 +78,15 @@ def test_nothing_is_left_behind(request, processes, name, expected, body):
         raise Failure(f"{name}: the run did not end within 120 s")
     with open(log_path, errors="replace") as log:
         output = log.read()
-    if status != expected:
-        raise Failure(f"{name}: exit status {status}, expected {expected}; output:\n{output}")
+    assert status == expected, f"{name}: exit status {status}, expected {expected}; output:\n{output}"
     print(f"{name}: exit status {status}")
     started = [int(pid) for pid in recorded(pids) if pid.isdigit()]
-    if len(started) < 3:
-        raise Failure(f"{name}: the run recorded only {started}; output:\n{output}")
+    assert len(started) >= 3, f"{name}: the run recorded only {started}; output:\n{output}"
     # The processes end a moment after the signal that ended them.
     wait_for(f"{name}: every process of the run to end", lambda: not still_running(started), 10,
              lambda: "still running: " + ", ".join(command_line(pid) for pid in still_running(started)))
-    if group_running(runner.pid):
-        raise Failure(f"{name}: a process of the run's group still runs")
+    assert not group_running(runner.pid), f"{name}: a process of the run's group still runs"
     print(f"{name}: every process ended")
     leftover = os.listdir(tmpdir)
-    if leftover:
-        raise Failure(f"{name}: left behind: {leftover}")
+    assert not leftover, f"{name}: left behind: {leftover}"
     print(f"{name}: temporary files removed")

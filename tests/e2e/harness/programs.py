@@ -71,8 +71,7 @@ class Program:
                 raise Failure(f"{self.name} still runs {seconds} s after its window was closed")
             warnings.warn(KnownDefect(f"{self.name} hung at exit: {hang}"))
         else:
-            if status != 0:
-                raise Failure(f"{self.name} ended with status {status}; its output:\n{self.output()}")
+            assert status == 0, f"{self.name} ended with status {status}; its output:\n{self.output()}"
         self.display.await_gone(title, 5)
 
     def close(self, window, title, seconds=10):
