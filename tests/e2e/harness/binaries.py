@@ -3,6 +3,7 @@ tools (GNU objdump, nm, windres, file): the code of a routine as the
 optimiser left it, where the code lies, and what a Windows program imports,
 how it is marked and what resources it carries."""
 
+import functools
 import os
 import re
 
@@ -109,6 +110,7 @@ class WindowsProgram:
                      what=f"listing the symbols of {self.name}")
         return (result.stdout + result.stderr).decode(errors="replace")
 
+    @functools.cache
     def resources(self):
         """The resources turned back into text by the resource compiler:
         Explorer shows the version and the icon from them."""
