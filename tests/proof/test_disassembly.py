@@ -28,16 +28,21 @@ def test_the_sign_test_keeps_its_branch(objdump, wordops):
     print(f"MakeWordBySignTest branches: {conditional_branches(code)[0].strip()}")
 
 
+# BitSetByPower, as the optimiser left it, calls the library's general power
+# function, pow, and no cheaper stand-in for it nor any rounding helper: the
+# conversion to the mask is inline.
+
 def test_the_power_is_computed_by_pow(objdump, wordops):
-    """BitSetByPower, as the optimiser left it, calls the library's general
-    power function, pow, and no cheaper stand-in for it nor any rounding
-    helper: the conversion to the mask is inline."""
     code = code_of(objdump, wordops, "BitSetByPower")
     called = callees(code)
     print(f"BitSetByPower calls: {' '.join(sorted(called)) or 'nothing'}")
     assert "pow" in called, f"BitSetByPower does not call pow:\n{code}"
-    stand_ins = sorted(name for name in called if STAND_INS.fullmatch(name))
-    assert not stand_ins, f"BitSetByPower calls {stand_ins}:\n{code}"
+
+
+def test_the_power_has_no_stand_in(objdump, wordops):
+    code = code_of(objdump, wordops, "BitSetByPower")
+    stand_ins = sorted(name for name in callees(code) if STAND_INS.fullmatch(name))
+    assert not stand_ins, f"BitSetByPower calls a stand-in for pow or a rounding helper:\n{code}"
 
 
 def pytest_generate_tests(metafunc):
@@ -46,15 +51,18 @@ def pytest_generate_tests(metafunc):
         metafunc.parametrize("library", libraries, ids=[library.rsplit("/", 1)[-1] for library in libraries])
 
 
-def test_the_timed_code_is_aligned(objdump, library):
-    """Every function in the code sections of LIBRARY starts on a 64-byte
-    boundary, and the sections are placed on one. Where a short timed loop
-    falls across the processor's fetch blocks changes its speed, so the
-    routines and the loops must lie the same way in the window, the
-    benchmark and the proof."""
+# Every function in the code sections of each library starts on a 64-byte
+# boundary, and the sections are placed on one. Where a short timed loop falls
+# across the processor's fetch blocks changes its speed, so the routines and
+# the loops must lie the same way in the window, the benchmark and the proof.
+
+def test_the_code_sections_are_aligned(objdump, library):
     misaligned = [f"{name} (aligned to {alignment})" for name, alignment in code_sections(objdump, library)
                   if alignment < 64]
     assert not misaligned, f"{library}: code sections not on a 64-byte boundary"
+
+
+def test_the_functions_are_aligned(objdump, library):
     found = functions(objdump, library)
     assert found, f"no functions in {library}"
     off = [name for address, name in found if address % 64]
