@@ -101,19 +101,30 @@ def code_facts(command):
         comparisons = json.loads(output)["wordbench"]["comparisons"]
         facts = {}
         for comparison in comparisons:
-            code = dict(comparison["code"])
-            same = code.pop("same")
-            for routine, listing in code.items():
+            code = comparison["code"]
+            for routine, listing in routine_listings(code):
                 if listing is None:
                     raise Failed(f"the companion found no machine code of {routine}")
                 facts[routine] = (comparison["name"], listing["bytes"], listing["instructions"],
-                                  listing["calls"], same)
+                                  listing["calls"], code["same"])
     except (ValueError, KeyError, TypeError) as error:
         raise Failed(f"the companion's JSON does not hold the code of each comparison as expected "
                      f"(.wordbench.comparisons[].code): {error!r}") from error
     if not facts:
         raise Failed("the companion's JSON names no routine")
     return facts
+
+
+def routine_listings(code):
+    """(name, listing) of each routine in a comparison's code: members named
+    by the routine, or a list of listings that name it."""
+    for key, value in code.items():
+        if isinstance(value, list):
+            for listing in value:
+                if isinstance(listing, dict) and "instructions" in listing:
+                    yield listing.get("routine", listing.get("name")), listing
+        elif key != "same" and (value is None or isinstance(value, dict)):
+            yield key, value
 
 
 def claims(text, routines):
