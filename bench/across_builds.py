@@ -12,7 +12,7 @@ whether every build says the same.
   portable-barriers  Clang over the volatile barriers of Visual C++ builds
   windows            MinGW-w64, the Windows program's build, under Wine
 
-The builds run in rounds, each round running every build once for five
+The builds run in rounds, each round running every build once for three
 repetitions of each loop, and every build's repetitions are pooled over the
 rounds: on a machine shared with other work the speed changes from one minute
 to the next (on a busy virtual machine it flips between two speeds, the call
@@ -26,13 +26,13 @@ a loop makes comes from tests/form1.json, the statement of the window.
 
 Options:
   --presets P,...  the presets to build and run, GCC's first (default: all four)
-  --rounds N       rounds of runs (default 6)
+  --rounds N       rounds of runs (default 12)
   --cpu N          the CPU to run on (default: the last this script may use)
   --no-build       run the builds as they are
   --record DIR     keep each run's JSON in DIR
   --from DIR       compare the JSON that --record kept instead of running
 Flags after -- go to every run of wordbench-bench after the script's own
---benchmark_repetitions=5, and win (e.g. --benchmark_filter=SignTest).
+--benchmark_repetitions=3, and win (e.g. --benchmark_filter=SignTest).
 Environment: JOBS, compilers to run at once when building (default: all processors).
 
 Exit status 0 when every build ran; the comparison itself decides nothing.
@@ -66,7 +66,7 @@ NOISY_CV = 0.10
 
 EMPTY = "EmptyLoop"
 # Of each loop in each round.
-REPETITIONS = 5
+REPETITIONS = 3
 
 
 @dataclass(frozen=True)
@@ -439,7 +439,7 @@ def main(argv):
         argv = argv[:argv.index("--")]
     parser = argparse.ArgumentParser(description="wordbench-bench in every build, compared")
     parser.add_argument("--presets", default=",".join(p.name for p in PRESETS))
-    parser.add_argument("--rounds", type=int, default=6)
+    parser.add_argument("--rounds", type=int, default=12)
     parser.add_argument("--cpu", default=None)
     parser.add_argument("--no-build", action="store_true")
     parser.add_argument("--record")
