@@ -14,7 +14,7 @@ whether every build says the same.
 
 The builds run in rounds, each round running every build once for three
 repetitions of each loop, and every build's repetitions are pooled over the
-rounds: on a machine shared with other work the speed changes from one minute
+rounds: on a machine shared with other work the speed changes from one moment
 to the next (on a busy virtual machine it flips between two speeds, the call
 loops a third slower in one), and short rounds spread such a change over all
 the builds instead of letting it fall on one.
