@@ -73,9 +73,10 @@ if(WIN32)
     # .txt, so that a double click opens them.
     set(wordbench_readme_name README.txt)
     set(wordbench_license_name LICENSE.txt)
-    string(REPLACE "\n" "\r\n" wordbench_user_text "${wordbench_user_text}")
+    set(wordbench_user_text_lines CRLF)
 else()
     set(wordbench_readme_name README)
+    set(wordbench_user_text_lines UNIX)
     set(wordbench_license_name LICENSE)
 
     install(FILES ${wordbench_packaging_dir}/${wordbench_app_id}.desktop
@@ -98,7 +99,7 @@ else()
 endif()
 
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/${wordbench_readme_name}
-    CONTENT "${wordbench_user_text}" NEWLINE_STYLE UNIX)
+    CONTENT "${wordbench_user_text}" NEWLINE_STYLE ${wordbench_user_text_lines})
 install(FILES ${PROJECT_BINARY_DIR}/packaging/${wordbench_readme_name} DESTINATION ${wordbench_docdir})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
     DESTINATION ${wordbench_docdir} RENAME ${wordbench_license_name})

@@ -19,6 +19,7 @@ test_packages=(
     scdoc lintian devscripts appstream nsis diffoscope man-db
     sway wtype wl-clipboard grim jq
     dbus at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pytest
+    zip faketime python3-psutil
 )
 
 case "${1:-}" in
