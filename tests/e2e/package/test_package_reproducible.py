@@ -100,13 +100,13 @@ def second_build(second_place, first_build):
     env = {
         "TZ": TIME_ZONE, "LOCPATH": turkish_locale(second_place), "LC_ALL": LOCALE, "LANG": LOCALE,
         "LANGUAGE": None, "CMAKE_BUILD_PARALLEL_LEVEL": str(len(processors)),
-        # The clock a year later, and the files' times as they are (faketime
-        # would otherwise shift them too, which no later build sees); a time
-        # set to "now" is the later one (without FAKE_UTIME faketime passes
-        # a broken time, and dpkg-source fails). apt's download of Debian's
-        # sources is left on the real clock: the archive's signatures and
-        # validity are checked against it.
-        "NO_FAKE_STAT": "1", "FAKE_UTIME": "1",
+        # The clock a year later, and the files' times with it: the times
+        # the build reads and the times it sets are both of the later clock
+        # (without FAKE_UTIME faketime passes a time set to "now" broken,
+        # and dpkg-source fails). apt's download of Debian's sources is left
+        # on the real clock: the archive's signatures and validity are
+        # checked against it.
+        "FAKE_UTIME": "1",
         "FAKETIME_SKIP_CMDS": "apt-get,http,https,gpgv,sqv,store,copy,file",
     }
     user = None
