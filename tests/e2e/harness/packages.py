@@ -46,11 +46,12 @@ def tail(path, lines=40):
         return "".join(log.readlines()[-lines:])
 
 
-def build_workflow(source, preset, log, env=None, umask=FIRST_UMASK, wrapper=(), user=None):
-    """Runs `cmake --workflow --preset PRESET` in the tree SOURCE with the
-    environment changes ENV (None removes a name), under UMASK, through the
-    command prefix WRAPPER and, with USER (uid, gid), as that user; its output
-    goes to LOG."""
+def build_workflow(source, preset, log, env=None, umask=FIRST_UMASK, wrapper=(), configure_wrapper=(), user=None):
+    """Configures, builds and packages PRESET in the tree SOURCE, as `cmake
+    --workflow --preset PRESET` does, with the environment changes ENV (None
+    removes a name), under UMASK and, with USER (uid, gid), as that user. The
+    build and the packaging run through the command prefix WRAPPER, the
+    configure step through CONFIGURE_WRAPPER. The output goes to LOG."""
     environment = dict(os.environ)
     for name, value in (env or {}).items():
         if value is None:
@@ -65,12 +66,17 @@ def build_workflow(source, preset, log, env=None, umask=FIRST_UMASK, wrapper=(),
             os.setgid(user[1])
             os.setuid(user[0])
 
+    steps = [[*configure_wrapper, "cmake", "--preset", preset],
+             [*wrapper, "cmake", "--build", "--preset", preset],
+             [*wrapper, "cpack", "--preset", preset]]
     with open(log, "w") as out:
-        status = subprocess.run([*wrapper, "cmake", "--workflow", "--preset", preset], cwd=source,
-                                env=environment, stdout=out, stderr=subprocess.STDOUT,
-                                stdin=subprocess.DEVNULL, preexec_fn=prepare).returncode
-    if status != 0:
-        raise Failure(f"the {preset} workflow failed in {source} with status {status}:\n{tail(log)}")
+        for step in steps:
+            out.write(f"$ {' '.join(step)}\n")
+            out.flush()
+            status = subprocess.run(step, cwd=source, env=environment, stdout=out, stderr=subprocess.STDOUT,
+                                    stdin=subprocess.DEVNULL, preexec_fn=prepare).returncode
+            if status != 0:
+                raise Failure(f"{' '.join(step)} failed in {source} with status {status}:\n{tail(log)}")
 
 
 class Packages:

@@ -100,14 +100,9 @@ def second_build(second_place, first_build):
     env = {
         "TZ": TIME_ZONE, "LOCPATH": turkish_locale(second_place), "LC_ALL": LOCALE, "LANG": LOCALE,
         "LANGUAGE": None, "CMAKE_BUILD_PARALLEL_LEVEL": str(len(processors)),
-        # The clock a year later, and the files' times with it: the times
-        # the build reads and the times it sets are both of the later clock
-        # (without FAKE_UTIME faketime passes a time set to "now" broken,
-        # and dpkg-source fails). apt's download of Debian's sources is left
-        # on the real clock: the archive's signatures and validity are
-        # checked against it.
-        "FAKE_UTIME": "1",
-        "FAKETIME_SKIP_CMDS": "apt-get,http,https,gpgv,sqv,store,copy,file",
+        # The clock a year later, and the files' times as they are:
+        # faketime would shift the times some programs read and not others.
+        "NO_FAKE_STAT": "1",
     }
     user = None
     if os.geteuid() == 0:
@@ -122,10 +117,14 @@ def second_build(second_place, first_build):
     print(f"second build in {tree} ({run(['stat', '-f', '-c', '%T', second_place]).stdout.decode().strip()}): "
           f"umask {SECOND_UMASK:03o}, {LOCALE}, {TIME_ZONE}, {LATER}, {len(processors)} processors"
           + (f", user {OTHER_USER}" if user else ""))
-    wrapper = ["taskset", "-c", ",".join(map(str, processors)), "faketime", "-f", LATER]
+    cpus = ["taskset", "-c", ",".join(map(str, processors))]
+    # The build and the packaging a year later. The configure step, which
+    # fetches Debian's sources, keeps the real clock: apt checks the
+    # archive's signatures and validity against it, and dpkg-source fails
+    # under faketime, which passes a time set to "now" broken.
     for preset in WORKFLOWS:
         build_workflow(tree, preset, os.path.join(second_place, f"{preset}.log"), env=env, umask=SECOND_UMASK,
-                       wrapper=wrapper, user=user)
+                       wrapper=[*cpus, "faketime", "-f", LATER], configure_wrapper=cpus, user=user)
     return tree
 
 
@@ -143,7 +142,8 @@ def test_a_second_build_in_another_environment_makes_the_same_packages(first_bui
     assert len(files) >= 4, f"expected four packages in {first_build}/build, found {files}"
     assert packages_of(second_build) == files, "the two builds made different packages"
     differing = []
-    for name in files:
+    # The archives first: diffoscope says more of them than of an installer.
+    for name in sorted(files, key=lambda name: name.endswith(".exe")):
         with open(os.path.join(first_build, name), "rb") as one, open(os.path.join(second_build, name), "rb") as other:
             same = one.read() == other.read()
         print(f"{os.path.basename(name)}: {'the same bytes' if same else 'differs'}")
