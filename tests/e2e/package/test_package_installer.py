@@ -187,17 +187,22 @@ def test_while_the_program_runs_a_silent_step_fails_and_changes_nothing(step, pr
                                        f"_?={installation.windows_folder}", env=env)
             assert result.returncode == RUNNING
         else:
-            # It returns at once, its copy (Au_.exe) doing the work.
+            # It returns at once, its copy in a temporary folder (~nsu*.tmp)
+            # doing the work.
             installation.wine(os.path.join(installation.folder, "Uninstall.exe"), "/S", env=env)
             seen = []
 
             def copy_ended():
-                if wine_processes(installation.prefix, "Au_.exe"):
+                if wine_processes(installation.prefix, "~nsu"):
                     seen.append(True)
                     return False
                 return bool(seen)
 
-            wait_for("the uninstaller's copy (Au_.exe) to start and end", copy_ended, 60, interval=0.01)
+            def running():
+                return "the prefix runs: " + "; ".join(" ".join(process.info["cmdline"] or ())
+                                                       for process in wine_processes(installation.prefix, ""))
+
+            wait_for("the uninstaller's copy to start and end", copy_ended, 60, detail=running, interval=0.01)
         assert desk.program.running(), "the program ended"
         assert installation.state() == before
         desk.close(20)
@@ -277,6 +282,20 @@ def test_the_installer_pages_read_right_for_a_per_user_install(processes, instal
         assert setup.returncode == 0
     installation.settle(60)
     assert sorted(os.listdir(installation.folder)) == expected_files()
+
+
+# --- a step that fails
+
+def test_an_uninstall_step_that_fails_stops_the_uninstall_and_says_so(installation):
+    """Run in place, the uninstaller cannot remove itself: that step fails,
+    and the uninstall stops there, with exit code 2, leaving the shortcut
+    and the Apps entry for another try."""
+    result = installation.wine(os.path.join(installation.folder, "Uninstall.exe"), "/S",
+                               f"_?={installation.windows_folder}")
+    assert result.returncode == 2
+    assert sorted(os.listdir(installation.folder)) == ["Uninstall.exe"]
+    assert os.path.exists(installation.shortcut)
+    assert installation.entry() is not None, "the Apps entry went, though the uninstall stopped"
 
 
 # --- uninstalled: last
