@@ -6,13 +6,13 @@ set -euo pipefail
 
 run_packages=(
     cmake g++ make pkg-config
-    qt6-base-dev libgl-dev
+    qt6-base-dev libgl-dev libxcb1-dev
     qt6-wayland # native in a Wayland session
 )
 test_packages=(
     "${run_packages[@]}"
     clang googletest libgtest-dev libbenchmark-dev libcapstone-dev
-    xvfb openbox xdotool xclip x11-utils imagemagick
+    xvfb xauth openbox xdotool xclip x11-utils imagemagick
     valgrind binutils file
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 util-linux
     desktop-file-utils dpkg-dev unzip
