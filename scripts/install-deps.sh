@@ -6,7 +6,7 @@ set -euo pipefail
 
 run_packages=(
     cmake g++ make pkg-config
-    qt6-base-dev libgl-dev libxcb1-dev
+    qt6-base-dev libgl-dev libxcb1-dev libx11-dev
     qt6-wayland # native in a Wayland session
 )
 test_packages=(
