@@ -11,7 +11,7 @@ import pytest
 
 from harness.desk import MARKER
 from harness.expected import EXPECTED
-from harness.waits import wait_for
+from harness.waits import stays, wait_for
 
 # A run takes well under a second; the program may spend about a second more
 # asking the display about the clipboard.
@@ -46,6 +46,26 @@ def test_a_selection_the_compositor_refuses_is_told(desk):
     desk.dismiss(box, first.caption, failure)
     # A key of the user's is new input: the next run gets the clipboard.
     desk.run_by_keys(first.index, f"Space on {first.caption} after the refusal", "2-after-refusal", "space")
+    desk.close()
+
+
+@pytest.mark.desks("reader-wayland")
+def test_a_reader_press_on_the_failure_box_acts_not_after_its_dismissal(desk):
+    """With the clipboard-failure box open, the reader presses Sign Test 1
+    and the box is dismissed at once: that press, which arrived while the
+    run's box was open, starts nothing after it either."""
+    first, second = EXPECTED.buttons[0], EXPECTED.buttons[1]
+    desk.start()
+    desk.mark_clipboard()
+    press_by_reader(desk, first.index)
+    failure = EXPECTED.clipboard_failure_title
+    box = desk.display.find_window(failure, 60)
+    press_by_reader(desk, second.index)
+    desk.display.press_on(box, "Return")
+    desk.display.await_gone(failure, 10)
+    stays(f'the reader\'s press on "{second.caption}", then Return at once on the {failure} box: no box',
+          lambda: not desk.boxes() and not desk.boxes(failure), 3)
+    assert desk.clipboard.clipboard_text() == MARKER
     desk.close()
 
 
