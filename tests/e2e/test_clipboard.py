@@ -94,7 +94,7 @@ def test_a_clipboard_owner_that_never_answers_costs_no_long_wait(desk):
     desk.start()
     owner = hang_clipboard_owner(desk)
     started = time.monotonic()
-    if desk.reader is not None:
+    if desk.name.startswith("reader"):
         press_by_reader(desk, first.index)
     else:
         desk.click(first.index)
