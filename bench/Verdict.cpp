@@ -19,7 +19,7 @@ double Cv(const Timings& values)
     for (const double value : values)
         squares += (value - mean) * (value - mean);
     const double stddev = std::sqrt(squares / static_cast<double>(values.size() - 1));
-    const double median = RankTest::Median(values);
+    const double median = RankSum::Median(values);
     return median > 0 ? stddev / median : 0;
 }
 
@@ -42,7 +42,7 @@ double Shown(double ns)
     return std::abs(ns) < 0.0005 ? 0.0 : ns;
 }
 
-std::string PValue(const RankTest::UTest& test)
+std::string PValue(const RankSum::UTest& test)
 {
     return test.PValue < 0.001 ? std::string("p < 0.001") : Format("p = %.3f", test.PValue);
 }
@@ -61,18 +61,18 @@ Judgement Judge(const LoopTimings& timings)
     judgement.SecondRepetitions = timings.Second.size();
     judgement.LargestCv = std::max(Cv(timings.First), Cv(timings.Second));
     judgement.Noisy = judgement.LargestCv > NoisyCv;
-    if (RankTest::SmallestPValue(timings.First.size(), timings.Second.size()) >= RankTest::Alpha)
+    if (RankSum::SmallestPValue(timings.First.size(), timings.Second.size()) >= RankSum::Alpha)
         return judgement;
 
-    judgement.Test = RankTest::MannWhitney(timings.First, timings.Second);
-    judgement.Difference = RankTest::Shift(timings.First, timings.Second);
-    if (judgement.Test.PValue >= RankTest::Alpha || judgement.Difference.Estimate == 0)
+    judgement.Test = RankSum::MannWhitney(timings.First, timings.Second);
+    judgement.Difference = RankSum::Shift(timings.First, timings.Second);
+    if (judgement.Test.PValue >= RankSum::Alpha || judgement.Difference.Estimate == 0)
         judgement.Result = Outcome::CannotTell;
     else
         judgement.Result = judgement.Difference.Estimate < 0 ? Outcome::FirstFaster : Outcome::SecondFaster;
     judgement.Ratio = judgement.Result == Outcome::FirstFaster
-        ? RankTest::NetRatio(timings.Second, timings.First, timings.Empty)
-        : RankTest::NetRatio(timings.First, timings.Second, timings.Empty);
+        ? RankSum::NetRatio(timings.Second, timings.First, timings.Empty)
+        : RankSum::NetRatio(timings.First, timings.Second, timings.Empty);
     return judgement;
 }
 
@@ -91,9 +91,9 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
     const bool firstFaster = judgement.Result == Outcome::FirstFaster;
     const std::string faster = text(firstFaster ? firstLabel : secondLabel);
     const std::string slower = text(firstFaster ? secondLabel : firstLabel);
-    const RankTest::Interval& d = judgement.Difference;
+    const RankSum::Interval& d = judgement.Difference;
     const std::string range = d.Valid ? Format(" (%.3f to %.3f)", Shown(d.Low), Shown(d.High)) : std::string();
-    const RankTest::Interval& r = judgement.Ratio;
+    const RankSum::Interval& r = judgement.Ratio;
     const std::string ratioRange = r.Valid ? Format(" (%.2f to %.2f)", r.Low, r.High) : std::string();
 
     if (judgement.Result == Outcome::CannotTell) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RankTest.h"
+#include "RankSum.h"
 
 #include <cstddef>
 #include <string>
@@ -36,13 +36,13 @@ struct Judgement {
     Outcome Result = Outcome::TooFewRepetitions;
     std::size_t FirstRepetitions = 0;
     std::size_t SecondRepetitions = 0;
-    RankTest::UTest Test;
+    RankSum::UTest Test;
     // First - second, nanoseconds per call. The empty loop's turn is in both
     // and cancels out.
-    RankTest::Interval Difference;
+    RankSum::Interval Difference;
     // The slower routine's net time over the faster's (first over second when
     // they cannot be told apart), both net of the empty loop.
-    RankTest::Interval Ratio;
+    RankSum::Interval Ratio;
     double LargestCv = 0; // of the two measured loops
     bool Noisy = false;
 };

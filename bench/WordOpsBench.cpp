@@ -363,7 +363,7 @@ std::string Number(double value)
     return text;
 }
 
-std::string IntervalJson(const RankTest::Interval& interval)
+std::string IntervalJson(const RankSum::Interval& interval)
 {
     return "{\"estimate\": " + Number(interval.Estimate) + ", \"low\": "
         + Number(interval.Valid ? interval.Low : Missing) + ", \"high\": "

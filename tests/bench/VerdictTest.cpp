@@ -1,4 +1,4 @@
-#include "RankTest.h"
+#include "RankSum.h"
 #include "Verdict.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +60,7 @@ TEST_P(Judged, GivesTheKnownOutcome)
     EXPECT_EQ(judgement.Result, c.Expected) << "p = " << judgement.Test.PValue;
     EXPECT_EQ(judgement.Noisy, c.Noisy) << "largest cv " << judgement.LargestCv;
     if (c.Expected == Outcome::FirstFaster || c.Expected == Outcome::SecondFaster) {
-        EXPECT_LT(judgement.Test.PValue, RankTest::Alpha);
+        EXPECT_LT(judgement.Test.PValue, RankSum::Alpha);
         // The interval of the difference leaves out 0 and holds the estimate.
         ASSERT_TRUE(judgement.Difference.Valid);
         EXPECT_LE(judgement.Difference.Low, judgement.Difference.Estimate);
@@ -69,7 +69,7 @@ TEST_P(Judged, GivesTheKnownOutcome)
         EXPECT_EQ(judgement.Difference.Estimate < 0, c.Expected == Outcome::FirstFaster);
     }
     if (c.Expected == Outcome::CannotTell) {
-        EXPECT_GE(judgement.Test.PValue, RankTest::Alpha);
+        EXPECT_GE(judgement.Test.PValue, RankSum::Alpha);
         if (judgement.Difference.Valid) {
             EXPECT_LE(judgement.Difference.Low, 0.0);
             EXPECT_GE(judgement.Difference.High, 0.0);
@@ -164,7 +164,7 @@ class MannWhitney : public ::testing::TestWithParam<UCase> {};
 TEST_P(MannWhitney, MatchesTheEnumeratedDistribution)
 {
     const UCase& c = GetParam();
-    const RankTest::UTest test = RankTest::MannWhitney(c.First, c.Second);
+    const RankSum::UTest test = RankSum::MannWhitney(c.First, c.Second);
     EXPECT_DOUBLE_EQ(test.U, c.U);
     EXPECT_EQ(test.Exact, c.Exact);
     // The normal approximation is close to the exact permutation p, no more.
@@ -189,10 +189,10 @@ INSTANTIATE_TEST_SUITE_P(Samples, MannWhitney, ::testing::Values(
 
 TEST(SmallestPValue, IsTwoOverTheNumberOfOrderings)
 {
-    EXPECT_DOUBLE_EQ(RankTest::SmallestPValue(3, 3), 0.1);
-    EXPECT_DOUBLE_EQ(RankTest::SmallestPValue(4, 4), 2.0 / 70);
-    EXPECT_DOUBLE_EQ(RankTest::SmallestPValue(1, 1), 1.0);
-    EXPECT_DOUBLE_EQ(RankTest::SmallestPValue(0, 10), 1.0);
+    EXPECT_DOUBLE_EQ(RankSum::SmallestPValue(3, 3), 0.1);
+    EXPECT_DOUBLE_EQ(RankSum::SmallestPValue(4, 4), 2.0 / 70);
+    EXPECT_DOUBLE_EQ(RankSum::SmallestPValue(1, 1), 1.0);
+    EXPECT_DOUBLE_EQ(RankSum::SmallestPValue(0, 10), 1.0);
 }
 
 TEST(Shift, IntervalEndsAreThePairwiseDifferencesTheCriticalValuePicks)
@@ -201,13 +201,13 @@ TEST(Shift, IntervalEndsAreThePairwiseDifferencesTheCriticalValuePicks)
     // 24th largest of the 100 differences bound the interval.
     const Values first = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     const Values second = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
-    const RankTest::Interval shift = RankTest::Shift(first, second);
+    const RankSum::Interval shift = RankSum::Shift(first, second);
     ASSERT_TRUE(shift.Valid);
     EXPECT_DOUBLE_EQ(shift.Estimate, -10);
     EXPECT_DOUBLE_EQ(shift.Low, -13);
     EXPECT_DOUBLE_EQ(shift.High, -7);
     // Too few for a 95 % interval.
-    EXPECT_FALSE(RankTest::Shift(Values{1, 2}, Values{3, 4}).Valid);
+    EXPECT_FALSE(RankSum::Shift(Values{1, 2}, Values{3, 4}).Valid);
 }
 
 TEST(NetRatio, HoldsTheRatioOfTheNetMediansAndRepeatsItself)
@@ -219,17 +219,17 @@ TEST(NetRatio, HoldsTheRatioOfTheNetMediansAndRepeatsItself)
         denominator.push_back(b + 2.0);
         numerator.push_back(b + 6.0);
     }
-    const RankTest::Interval ratio = RankTest::NetRatio(numerator, denominator, base);
+    const RankSum::Interval ratio = RankSum::NetRatio(numerator, denominator, base);
     ASSERT_TRUE(ratio.Valid);
     EXPECT_DOUBLE_EQ(ratio.Estimate, 3.0);
     EXPECT_LE(ratio.Low, 3.0);
     EXPECT_GE(ratio.High, 3.0);
-    const RankTest::Interval again = RankTest::NetRatio(numerator, denominator, base);
+    const RankSum::Interval again = RankSum::NetRatio(numerator, denominator, base);
     EXPECT_EQ(again.Low, ratio.Low);
     EXPECT_EQ(again.High, ratio.High);
 
     // A denominator no slower than the empty loop has no ratio.
-    const RankTest::Interval none = RankTest::NetRatio(numerator, base, base);
+    const RankSum::Interval none = RankSum::NetRatio(numerator, base, base);
     EXPECT_FALSE(none.Valid);
     EXPECT_TRUE(std::isnan(none.Estimate));
 }

@@ -1,4 +1,4 @@
-#include "RankTest.h"
+#include "RankSum.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace RankTest {
+namespace RankSum {
 
 namespace {
 
@@ -226,4 +226,4 @@ Interval NetRatio(std::span<const double> numerator, std::span<const double> den
     return result;
 }
 
-} // namespace RankTest
+} // namespace RankSum

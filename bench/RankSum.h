@@ -7,7 +7,7 @@
 // rank test of whether one is faster, and distribution-free intervals for by
 // how much. Timings on a busy machine are skewed and have outliers, so nothing
 // here assumes they are normally distributed.
-namespace RankTest {
+namespace RankSum {
 
 // The intervals are 95 % intervals and a difference counts at p below 0.05,
 // as in Google Benchmark's comparison tool.
@@ -50,4 +50,4 @@ Interval NetRatio(std::span<const double> numerator, std::span<const double> den
 
 double Median(std::span<const double> values);
 
-} // namespace RankTest
+} // namespace RankSum
