@@ -287,10 +287,16 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
     if (judgement.Comparisons > 1)
         sure += Format(" (adjusted %s over the %d comparisons of this run)",
                        PValue(*judgement.AdjustedPValue).c_str(), static_cast<int>(judgement.Comparisons));
-    out += Line(sure + Format(", Mann-Whitney U over %d + %d repetitions",
-                              static_cast<int>(judgement.FirstRepetitions),
-                              static_cast<int>(judgement.SecondRepetitions)));
+    const std::string test = Format("Mann-Whitney U over %d + %d repetitions",
+                                    static_cast<int>(judgement.FirstRepetitions),
+                                    static_cast<int>(judgement.SecondRepetitions));
     std::string spread = Percent(1 - *judgement.Level) + " intervals";
+    if (judgement.Comparisons > 1) {
+        out += Line(sure);
+        spread = test + "; " + spread;
+    } else {
+        out += Line(sure + ", " + test);
+    }
     if (judgement.LargestCv)
         spread += Format("; spread (cv) up to %.1f %% (%s)", 100 * *judgement.LargestCv,
                          labels[static_cast<int>(judgement.Noisiest)].c_str());

@@ -174,10 +174,11 @@ INSTANTIATE_TEST_SUITE_P(Timings, Judged, ::testing::Values(
     // p = 0.049 counted half, 0.051 the other way: the interval reaches 0.
     VerdictCase{"NearlyFiveInAHundredTied", {Repeat(1.0, 26), NearlyFiveTiedFirst, NearlyFiveTiedSecond},
                 Outcome::CannotTell, false, 0},
-    // The faster routine takes no longer than the empty loop: no ratio over it.
+    // The faster routine's median is 0.001 ns above the empty loop's, well
+    // within its noise: no ratio of 1359 over it.
     VerdictCase{"RatioOverNothing",
                 {SignTest2Quiet.Empty, SignTest2Quiet.First,
-                 {0.2244, 0.2231, 0.2257, 0.2226, 0.2242, 0.2235, 0.2323, 0.2232, 0.2243, 0.2225}},
+                 {0.2249, 0.2236, 0.2262, 0.2231, 0.2247, 0.2240, 0.2328, 0.2237, 0.2248, 0.2230}},
                 Outcome::SecondFaster, false, -1},
     // Every repetition the same: nothing to tell them apart by, and no net
     // time below a ratio.
@@ -291,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Verdicts, Described, ::testing::Values(
                 {"is faster", "the difference is the machine's noise"}},
     WordingCase{"NoRatio",
                 {SignTest2Quiet.Empty, SignTest2Quiet.First,
-                 {0.2244, 0.2231, 0.2257, 0.2226, 0.2242, 0.2235, 0.2323, 0.2232, 0.2243, 0.2225}},
+                 {0.2249, 0.2236, 0.2262, 0.2231, 0.2247, 0.2240, 0.2328, 0.2237, 0.2248, 0.2230}},
                 false, {"Using Lookup is faster", "Using Lookup takes no measurable time net of the empty loop: no ratio"}},
     WordingCase{"TooFew", {{0.2}, {1.0}, {5.0}}, false,
                 {"no verdict from 1 + 1 repetitions", "--benchmark_repetitions"}},
@@ -309,8 +310,8 @@ TEST(Described, SaysTheRunsErrorRate)
                              "called faster when it is not is below 5 %", "at the level it was judged at"})
         EXPECT_NE(preamble.find(said), std::string::npos) << "no \"" << said << "\" in:\n" << preamble;
     const std::string text = Verdict::Describe(judged[1], "Sign Test 1", "Sign test", "Raw math", false);
-    for (const char* said : {"cannot be told apart", "p = 0.029 (adjusted p = 0.058 over the 3 comparisons of this run), Mann-Whitney U",
-                             "97.5 % intervals"})
+    for (const char* said : {"cannot be told apart", "how sure: p = 0.029 (adjusted p = 0.058 over the 3 comparisons of this run)\n",
+                             "Mann-Whitney U over 10 + 10 repetitions; 97.5 % intervals"})
         EXPECT_NE(text.find(said), std::string::npos) << "no \"" << said << "\" in:\n" << text;
     const std::string alone = Verdict::Preamble(std::vector<Verdict::Judgement>{Verdict::Judge(NearlyApart)});
     EXPECT_NE(alone.find("95 % intervals"), std::string::npos) << alone;
