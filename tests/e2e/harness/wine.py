@@ -12,7 +12,7 @@ from .programs import Program
 from .waits import Failure, wait_for
 
 # Window messages a test may post, by name.
-MESSAGES = {"BM_CLICK": 0x00F5, "WM_CLOSE": 0x0010}
+MESSAGES = {"BM_CLICK": 0x00F5}
 
 
 def unescape(text):
