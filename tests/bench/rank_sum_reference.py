@@ -1,14 +1,14 @@
 #!/usr/bin/python3
-"""rank-sum-reference.py: the figures the verdict test expects of the rank-sum
-machinery, worked out independently with SciPy's Mann-Whitney U test: for
-each sample of the test, the p-value of no shift and the interval at a level,
-by trying every shift (each pairwise difference and a point inside each gap
-between two) on first minus that shift. Where values of the two samples are
-exactly equal, p is the largest of the test at 0 and just beside it, as the
-program takes it. Prints one line per case: name, p, low, high.
+"""rank_sum_reference.py: the rank-sum figures of the verdicts worked out
+independently with SciPy's Mann-Whitney U test: the p-value of no shift and
+the interval at a level, by trying the test on first minus every shift (a
+point inside each gap between two pairwise differences). Where values of the
+two samples are exactly equal, p is the largest of the test just beside 0
+and, where 0 is the middle of the differences, at 0.
 
-Debian: python3-scipy. Not part of the program; run by hand when a case is
-added.
+Run as a program, it prints the figures VerdictTest.cpp expects of its
+samples; test_rank_sum_reference.py holds the program's figures against it
+on many more. Debian: python3-scipy. Not part of the program.
 """
 
 import numpy as np
@@ -45,17 +45,23 @@ def p_at(first, second, shift):
 
 
 def reference(first, second, level):
+    """(p, low, high); low and high None when the interval has no ends."""
     first, second = np.array(first, float), np.array(second, float)
-    values = np.unique(np.subtract.outer(first, second).ravel())
+    differences = np.subtract.outer(first, second).ravel()
+    values = np.unique(differences)
     gaps = [values[0] - 1] + [(a + b) / 2 for a, b in zip(values, values[1:])] + [values[-1] + 1]
     p_gap = [p_at(first, second, g) for g in gaps]
     accepted = [i for i, p in enumerate(p_gap) if p >= level]
-    low, high = values[accepted[0] - 1], values[accepted[-1]]
+    if not accepted:
+        low = high = float(np.median(differences))
+    elif accepted[0] == 0 or accepted[-1] == len(gaps) - 1:
+        low = high = None
+    else:
+        low, high = values[accepted[0] - 1], values[accepted[-1]]
     if 0 in values:
         i = int(np.searchsorted(values, 0))
         p = max(p_gap[i], p_gap[i + 1])
         # 0 in the middle of the differences: the ties counted half decide too.
-        differences = np.subtract.outer(first, second).ravel()
         centre = len(differences) / 2
         if np.sum(differences >= 0) >= centre >= np.sum(differences > 0):
             p = max(p, p_at(first, second, 0.0))
