@@ -92,8 +92,6 @@ std::optional<double> FirstInvalid(const Timings& values)
 // Whether a routine's loop takes measurably longer than the empty loop.
 bool MeasurablyAbove(const Timings& loop, const Timings& empty)
 {
-    if (RankSum::SmallestPValue(loop.size(), empty.size()) >= Alpha)
-        return false;
     const RankSum::Shift net = RankSum::ShiftOf(loop, empty, Alpha);
     return net.Test.PValue < Alpha && net.Low && *net.Low > 0;
 }
@@ -162,9 +160,14 @@ void Conclude(Judgement& judgement, const LoopTimings& timings)
     const bool firstFaster = judgement.Result == Outcome::FirstFaster;
     const Timings& over = firstFaster ? timings.Second : timings.First;
     const Timings& under = firstFaster ? timings.First : timings.Second;
+    const std::string routine = judgement.Result == Outcome::CannotTell ? "the second" : "the faster";
+    if (RankSum::SmallestPValue(under.size(), timings.Empty.size()) >= Alpha) {
+        judgement.Ratio.Missing = "too few repetitions of the empty loop to tell " + routine + " routine's time from it";
+        return;
+    }
     if (!MeasurablyAbove(under, timings.Empty)) {
-        judgement.Ratio.Missing = std::string(judgement.Result == Outcome::CannotTell ? "the second" : "the faster")
-            + " routine takes no measurable time net of the empty loop";
+        judgement.Ratio.Missing = routine + " routine takes no measurable time net of the empty loop";
+        judgement.NoNetTime = true;
         return;
     }
     const RankSum::Interval ratio = RankSum::NetRatio(over, under, timings.Empty, level);
@@ -179,6 +182,14 @@ void Conclude(Judgement& judgement, const LoopTimings& timings)
     } else {
         judgement.Ratio.Missing = "the resampled net times below the ratio reach 0: no interval";
     }
+}
+
+// Why there is no ratio over the routine labelled below.
+std::string NoRatio(const Judgement& judgement, std::string_view below)
+{
+    if (judgement.NoNetTime)
+        return std::string(below) + " takes no measurable time net of the empty loop: no ratio";
+    return "no ratio: " + judgement.Ratio.Missing;
 }
 
 } // namespace
@@ -268,7 +279,7 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
             out += Line(Format("%s / %s net of the empty loop: %.2f%s", text(firstLabel).c_str(),
                                text(secondLabel).c_str(), *r.Value, ratioRange.c_str()));
         else
-            out += Line(text(secondLabel) + " takes no measurable time net of the empty loop: no ratio");
+            out += Line(NoRatio(judgement, secondLabel));
     } else {
         const std::string faster = text(firstFaster ? firstLabel : secondLabel);
         const std::string slower = text(firstFaster ? secondLabel : firstLabel);
@@ -281,7 +292,7 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
             out += Line(Format("%s takes %.2f times as long net of the empty loop%s", slower.c_str(), *r.Value,
                                ratioRange.c_str()));
         else
-            out += Line(faster + " takes no measurable time net of the empty loop: no ratio");
+            out += Line(NoRatio(judgement, faster));
     }
     std::string sure = "how sure: " + PValue(*judgement.PValue);
     if (judgement.Comparisons > 1)

@@ -69,6 +69,7 @@ struct Judgement {
     // they cannot be told apart), both net of the empty loop. None when the
     // routine below cannot be told from the empty loop.
     Figure Ratio;
+    bool NoNetTime = false; // that routine cannot be told from the empty loop
     // The largest spread of the three loops, and whose it is.
     std::optional<double> LargestCv;
     Loop Noisiest = Loop::Empty;

@@ -130,7 +130,9 @@ TEST_P(Judged, GivesTheKnownOutcome)
     if (c.RatioWithin < 0) {
         EXPECT_FALSE(judgement.Ratio.Value) << *judgement.Ratio.Value;
         EXPECT_NE(judgement.Ratio.Missing.find("no measurable time"), std::string::npos);
+        EXPECT_TRUE(judgement.NoNetTime);
     } else {
+        EXPECT_FALSE(judgement.NoNetTime);
         ASSERT_TRUE(judgement.Ratio.Value) << judgement.Ratio.Missing;
     }
     if (c.RatioWithin > 0) {
