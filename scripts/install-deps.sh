@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# install-deps.sh run|test: installs, from Debian's or Ubuntu's packages, what
-# it takes to build and start the program (run) or to build and run every test
-# (test). Packages already present are left alone.
+# install-deps.sh run|run-bench|test: installs, from Debian's or Ubuntu's
+# packages, what it takes to build and start the program (run, as run.sh does)
+# or the companion benchmark (run-bench, as run.sh bench does), or to build
+# and run every test (test). Packages already present are left alone.
 set -euo pipefail
 
 run_packages=(
@@ -9,9 +10,15 @@ run_packages=(
     qt6-base-dev libgl-dev
     qt6-wayland # native in a Wayland session
 )
+# The companion alone, without the window: Google Benchmark and Capstone.
+bench_packages=(
+    cmake g++ make pkg-config
+    libbenchmark-dev libcapstone-dev libunwind-dev
+)
 test_packages=(
     "${run_packages[@]}"
-    clang googletest libgtest-dev libbenchmark-dev libcapstone-dev libunwind-dev
+    "${bench_packages[@]}"
+    clang googletest libgtest-dev
     xvfb openbox xdotool xclip x11-utils imagemagick
     valgrind binutils file
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 util-linux
@@ -23,8 +30,9 @@ test_packages=(
 
 case "${1:-}" in
     run) wanted=("${run_packages[@]}") ;;
+    run-bench) wanted=("${bench_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+    *) echo "usage: $0 run|run-bench|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -187,7 +187,8 @@ def main():
         if all(os.path.isfile(os.path.join(windows, name)) for name in ("wordbench.exe", "wordbench-bench.exe")):
             wine_run = os.path.join(SOURCE, "cmake", "wine-run.sh")
             prefix = os.path.join(windows_build, "wineprefix-agreement")
-            wine = Wine(processes, display, wine_run, prefix, windows)
+            wine = Wine(processes, display, wine_run, prefix, windows,
+                        helpers_dir=os.path.join(windows_build, "tests", "bin"))
             try:
                 # The server serves every Wine process and would otherwise
                 # inherit the pinned CPU from the first of them: once the

@@ -49,7 +49,8 @@ def pytest_addoption(parser):
     group.addoption("--program", help="the Linux program")
     group.addoption("--wine-run", help="cmake/wine-run.sh, which runs a Windows program in a prefix")
     group.addoption("--prefix", help="the Wine prefix")
-    group.addoption("--bin-dir", help="the folder of wordbench.exe and the helpers of tests/win32")
+    group.addoption("--bin-dir", help="the folder of wordbench.exe")
+    group.addoption("--helpers-dir", help="the folder of the helpers of tests/win32")
     group.addoption("--dpi", type=int, default=96, help="the Wine prefix's DPI")
     group.addoption("--shots", default="screenshots", help="where the screenshots go")
 
@@ -128,7 +129,7 @@ def desk(request, processes, display):
     shots = os.path.abspath(config.getoption("shots"))
     if name == "windows-wine":
         wine = Wine(processes, display, _option(config, "wine_run"), _option(config, "prefix"),
-                    _option(config, "bin_dir"), config.getoption("dpi"))
+                    _option(config, "bin_dir"), config.getoption("dpi"), config.getoption("helpers_dir"))
         made = Desk(name, display, wine.program, wine, wine.dpi, shots, view=WineView(wine, EXPECTED), wine=wine)
         try:
             yield made
