@@ -13,7 +13,7 @@ run_packages=(
 # The companion alone, without the window: Google Benchmark and Capstone.
 bench_packages=(
     cmake g++ make pkg-config
-    libbenchmark-dev libcapstone-dev
+    libbenchmark-dev libcapstone-dev libunwind-dev
 )
 test_packages=(
     "${run_packages[@]}"
@@ -25,7 +25,7 @@ test_packages=(
     desktop-file-utils dpkg-dev unzip
     scdoc lintian devscripts appstream nsis diffoscope man-db
     sway wtype wl-clipboard grim jq
-    dbus at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pytest python3-psutil
+    dbus at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pytest python3-scipy python3-psutil
 )
 
 case "${1:-}" in
