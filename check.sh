@@ -34,10 +34,10 @@ for part in "${parts[@]}"; do
     case $part in
         packages)
             export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
-            # pytest tests on the end-to-end harness (tests/e2e/package); the
-            # desk option is the harness's, the package tests pick their own.
-            (cd tests/e2e && PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -p no:cacheprovider \
-                -v -s --tb=short --desk=linux-x11 package)
+            # pytest tests on the end-to-end harness (tests/e2e/package), with
+            # the options of tests/pytest.ini; the desk option is the
+            # harness's, the package tests pick their own.
+            (cd tests/e2e && PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest --desk=linux-x11 package)
             ;;
         *)
             cmake --preset "$part"
