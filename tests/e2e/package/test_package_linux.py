@@ -174,12 +174,14 @@ def test_the_deb_depends_on_what_the_programs_need_and_nothing_more(linux_packag
 
 
 # The libraries a program of the .tar.gz may need from the system it is
-# unpacked on: glibc's, GCC's runtime, Qt 6's. Anything else would have to be
-# installed by hand, and the user text would have to say so.
+# unpacked on: glibc's, GCC's runtime, Qt 6's and the X11 client libraries,
+# which Qt's own X11 support needs too. Anything else would have to be
+# installed by hand, and the packaging page would have to say so.
 SYSTEM_LIBRARIES = {
     "glibc": r"(libc|libm|libpthread|libdl|librt)\.so\.6|ld-linux-[a-z0-9-]+\.so\.2",
     "GCC's runtime": r"libstdc\+\+\.so\.6|libgcc_s\.so\.1",
     "Qt 6": r"libQt6[A-Za-z]+\.so\.6",
+    "X11's client libraries": r"libX11\.so\.6|libxcb\.so\.1",
 }
 # The companion's libraries, which it needs only where this build links them
 # as shared libraries (the link line names the .so, or -l): linked
@@ -187,6 +189,7 @@ SYSTEM_LIBRARIES = {
 COMPANION_LIBRARIES = [
     (r"libbenchmark(_main)?\.so\.\S+", r"libbenchmark(_main)?\.so|-lbenchmark\b"),
     (r"libcapstone\.so\.\S+", r"libcapstone\.so|-lcapstone\b"),
+    (r"libunwind(-[a-z0-9_]+)?\.so\.\S+", r"libunwind(-[a-z0-9_]+)?\.so|-lunwind\b"),
 ]
 
 
@@ -198,7 +201,7 @@ def highest_version(binary, prefix):
     return max(versions) if versions else None
 
 
-def test_the_tgz_programs_need_only_glibc_gccs_runtime_and_qt(tgz_tree, linux_packages):
+def test_the_tgz_programs_need_only_glibc_gccs_runtime_qt_and_x11(tgz_tree, linux_packages):
     with open(os.path.join(linux_packages.build, "bench", "CMakeFiles", "wordbench-bench.dir", "link.txt")) as link:
         link_line = link.read()
     shared = [needed for needed, linked in COMPANION_LIBRARIES if re.search(linked, link_line)]
@@ -219,7 +222,7 @@ def test_the_tgz_programs_need_only_glibc_gccs_runtime_and_qt(tgz_tree, linux_pa
             if version is not None:
                 needs[name] = max(needs.get(name, version), version)
                 print(f"{program} asks for {name} {'.'.join(map(str, version))}")
-    assert not other, "libraries the .tar.gz's programs need beyond glibc, GCC's runtime and Qt 6:\n" \
+    assert not other, "libraries the .tar.gz's programs need beyond glibc, GCC's runtime, Qt 6 and X11's:\n" \
         + "\n".join(other)
     # What the packaging page says the .tar.gz needs is at least what the
     # programs ask for.
