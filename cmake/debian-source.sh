@@ -13,7 +13,12 @@ etc=${WORDBENCH_APT_ETC:-/etc/apt}
 
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
-for marker in "$dir/$package-${version:-*}/.unpacked"; do
+if [ -n "$version" ]; then
+    markers=("$dir/$package-$version/.unpacked")
+else
+    markers=("$dir/$package"-*/.unpacked)
+fi
+for marker in "${markers[@]}"; do
     if [ -f "$marker" ]; then
         dirname "$marker"
         exit 0
