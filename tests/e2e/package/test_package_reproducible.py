@@ -82,7 +82,7 @@ def first_build(linux_packages, windows_packages, tmp_path_factory):
     if not changes:
         return SOURCE_DIR
     tree = str(tmp_path_factory.mktemp("first") / "wordbench")
-    print(f"note: uncommitted changes: both builds are made from clones of the commit")
+    print("note: uncommitted changes: both builds are made from clones of the commit")
     clone(tree)
     for preset in WORKFLOWS:
         build_workflow(tree, preset, f"{tree}.{preset}.log")
@@ -113,7 +113,7 @@ def second_build(second_place, first_build):
         env.update(HOME=home, USER=OTHER_USER, LOGNAME=OTHER_USER)
         run(["chown", "-R", f"{entry.pw_uid}:{entry.pw_gid}", second_place], what="handing the clone over")
     else:
-        print(f"note: not root, so the second build is made by the same user")
+        print("note: not root, so the second build is made by the same user")
     print(f"second build in {tree} ({run(['stat', '-f', '-c', '%T', second_place]).stdout.decode().strip()}): "
           f"umask {SECOND_UMASK:03o}, {LOCALE}, {TIME_ZONE}, {LATER}, {len(processors)} processors"
           + (f", user {OTHER_USER}" if user else ""))
