@@ -5,13 +5,14 @@
 # Capstone through, or to "" after saying why there is none: the benchmark is
 # then built without its disassembly.
 #
-# On this machine it is the installed library (Debian: libcapstone-dev). A
-# cross build compiles the x86 part of the same version's Debian source
-# package into a static library, so that the program stays one file; for
-# that it is built here, from its sources, rather than through its own
-# CMakeLists, whose install rules would put a library and headers into our
-# packages. WORDBENCH_CAPSTONE_SOURCE_DIR names a Capstone source tree at hand
-# instead of the download; WORDBENCH_CAPSTONE OFF leaves it out.
+# On this machine it is the installed library's static archive (Debian:
+# libcapstone-dev), so that wordbench-bench needs no library of its own at
+# run time. A cross build compiles the x86 part of the same version's Debian
+# source package into a static library; for that it is built here, from its
+# sources, rather than through its own CMakeLists, whose install rules would
+# put a library and headers into our packages. WORDBENCH_CAPSTONE_SOURCE_DIR
+# names a Capstone source tree at hand instead of the download;
+# WORDBENCH_CAPSTONE OFF leaves it out.
 
 option(WORDBENCH_CAPSTONE "Show the routines' machine code in wordbench-bench (Capstone)" ON)
 set(WORDBENCH_CAPSTONE_SOURCE_DIR "" CACHE PATH
@@ -34,13 +35,30 @@ function(wordbench_capstone result)
     if(NOT CMAKE_CROSSCOMPILING)
         find_package(PkgConfig QUIET)
         if(PKG_CONFIG_FOUND)
-            pkg_check_modules(capstone QUIET IMPORTED_TARGET capstone)
+            pkg_check_modules(capstone QUIET capstone)
         endif()
         if(NOT capstone_FOUND)
             message(STATUS "${without}: no Capstone found by pkg-config (Debian: libcapstone-dev)")
             return()
         endif()
-        set(${result} PkgConfig::capstone PARENT_SCOPE)
+        find_library(WORDBENCH_CAPSTONE_ARCHIVE NAMES libcapstone.a
+            HINTS ${capstone_LIBRARY_DIRS} DOC "Capstone's static library")
+        if(NOT WORDBENCH_CAPSTONE_ARCHIVE)
+            message(STATUS "${without}: Capstone has no static library here (libcapstone.a)")
+            return()
+        endif()
+        add_library(wordbench_capstone STATIC IMPORTED)
+        set_target_properties(wordbench_capstone PROPERTIES
+            IMPORTED_LOCATION ${WORDBENCH_CAPSTONE_ARCHIVE}
+            INTERFACE_INCLUDE_DIRECTORIES "${capstone_INCLUDE_DIRS}")
+        # The installed library's licence, as the distribution gives it.
+        foreach(notice /usr/share/doc/libcapstone-dev/copyright /usr/share/doc/libcapstone4/copyright)
+            if(EXISTS ${notice})
+                wordbench_linked_in("Capstone, in wordbench-bench" ${notice})
+                break()
+            endif()
+        endforeach()
+        set(${result} wordbench_capstone PARENT_SCOPE)
         return()
     endif()
 

@@ -95,12 +95,10 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/README.md)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
     DESTINATION ${wordbench_docdir} RENAME ${wordbench_license_name})
-if(WIN32)
-    set(wordbench_notices ${PROJECT_BINARY_DIR}/packaging/THIRD-PARTY-NOTICES.txt)
-    wordbench_write_notices(${wordbench_notices})
-    if(EXISTS ${wordbench_notices})
-        install(FILES ${wordbench_notices} DESTINATION ${wordbench_docdir})
-    endif()
+set(wordbench_notices ${PROJECT_BINARY_DIR}/packaging/THIRD-PARTY-NOTICES.txt)
+wordbench_write_notices(${wordbench_notices})
+if(EXISTS ${wordbench_notices})
+    install(FILES ${wordbench_notices} DESTINATION ${wordbench_docdir})
 endif()
 
 # Documentation as Debian lays it out, in the .deb and the .tar.gz alike: the

@@ -42,7 +42,10 @@ for size in "${icon_sizes[@]}"; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/wordbench.png")
 done
 [ -f README.md ] && expected+=(share/doc/wordbench/README.md)
-[ -f "$build/bin/wordbench-bench" ] && expected+=(bin/wordbench-bench share/man/man1/wordbench-bench.1.gz)
+# The companion carries Google Benchmark, Capstone and nlohmann-json, and
+# their notices.
+[ -f "$build/bin/wordbench-bench" ] && expected+=(bin/wordbench-bench share/man/man1/wordbench-bench.1.gz
+                                                 share/doc/wordbench/THIRD-PARTY-NOTICES.txt)
 
 # same_files WHAT LISTING: LISTING (one path a line) holds exactly the files
 # expected, no more and no fewer.
