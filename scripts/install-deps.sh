@@ -11,7 +11,7 @@ run_packages=(
 )
 test_packages=(
     "${run_packages[@]}"
-    clang googletest libgtest-dev libbenchmark-dev libcapstone-dev
+    clang googletest libgtest-dev libbenchmark-dev libcapstone-dev nlohmann-json3-dev
     xvfb openbox xdotool xclip x11-utils imagemagick
     valgrind binutils file
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 util-linux
