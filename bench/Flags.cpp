@@ -123,8 +123,10 @@ Options ParseCommandLine(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         given.push_back(argv[i]);
     for (const std::string_view arg : given) {
-        if (arg == "-h" || BoolFlag(arg, "help")) {
+        if (arg == "-h") {
             options.Help = true;
+        } else if (const auto help = BoolFlag(arg, "help")) {
+            options.Help = *help;
         } else if (arg == "--version") {
             options.Version = true;
         } else if (const auto disassemble = BoolFlag(arg, "wordbench_disassemble")) {

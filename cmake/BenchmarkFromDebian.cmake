@@ -58,6 +58,10 @@ function(wordbench_benchmark_from_debian result)
     # declares, as upstream does when Git has no tag to offer.
     set(GIT_VERSION 0.0.0)
     add_subdirectory(${source_dir} ${CMAKE_BINARY_DIR}/benchmark EXCLUDE_FROM_ALL SYSTEM)
+    # Compiled with the hardening of the program it is linked into; named by
+    # its options, not linked, as the library's own export of its targets
+    # cannot name one of ours.
+    target_compile_options(benchmark PRIVATE $<TARGET_PROPERTY:wordbench_hardening,INTERFACE_COMPILE_OPTIONS>)
     wordbench_linked_in("Google Benchmark, in wordbench-bench${CMAKE_EXECUTABLE_SUFFIX}"
         ${source_dir}/LICENSE)
     set(${result} TRUE PARENT_SCOPE)
