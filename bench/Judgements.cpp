@@ -1,6 +1,5 @@
 #include "Judgements.h"
 
-#include <utility>
 
 namespace {
 
@@ -18,6 +17,7 @@ Verdict::Timings PerCall(const Figures& figures, double calls)
 std::vector<Judged> Judge(const std::vector<Benchmarked>& comparisons, const CollectingReporter& reporter)
 {
     std::vector<Judged> outcomes;
+    std::vector<Verdict::LoopTimings> timings;
     for (const Benchmarked& comparison : comparisons) {
         const Figures* empty = reporter.Find(comparison.Empty.Name);
         const Figures* first = reporter.Find(comparison.First.Name);
@@ -25,11 +25,18 @@ std::vector<Judged> Judge(const std::vector<Benchmarked>& comparisons, const Col
         if (empty == nullptr || first == nullptr || second == nullptr)
             continue;
         const double calls = comparison.Compared->CallsPerLoop;
-        Judged outcome{&comparison, {empty, first, second}, ListCode(comparison), {}, {}};
-        outcome.Judgement = Verdict::Judge({PerCall(*empty, calls), PerCall(*first, calls), PerCall(*second, calls)});
+        outcomes.push_back({&comparison, {empty, first, second}, ListCode(comparison), {}, {}});
+        timings.push_back({PerCall(*empty, calls), PerCall(*first, calls), PerCall(*second, calls)});
+    }
+    // The comparisons of the run are judged together, so that its error
+    // rate is the run's, not each comparison's.
+    const std::vector<Verdict::Judgement> judgements = Verdict::JudgeRun(timings);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        Judged& outcome = outcomes[i];
+        const Benchmarked& comparison = *outcome.Comparison;
+        outcome.Judgement = judgements[i];
         outcome.Text = Verdict::Describe(outcome.Judgement, comparison.Compared->Name, comparison.First.Label,
                                          comparison.Second.Label, outcome.MachineCode.Same);
-        outcomes.push_back(std::move(outcome));
     }
     return outcomes;
 }

@@ -79,8 +79,10 @@ void PrintVerdicts(std::FILE* out, const std::vector<Judged>& outcomes)
         std::fprintf(out, "  not shown: %.*s\n", static_cast<int>(RoutineCode::Missing().size()),
                      RoutineCode::Missing().data());
     }
-    std::fprintf(out, "\nVerdicts: the two routines' repetitions compared by a rank test; intervals are\n"
-                      "95 %% intervals, differences first minus second, net of the empty loop.\n");
+    std::vector<Verdict::Judgement> judgements;
+    for (const Judged& outcome : outcomes)
+        judgements.push_back(outcome.Judgement);
+    std::fprintf(out, "\n%s", Verdict::Preamble(judgements).c_str());
     for (const Judged& outcome : outcomes)
         std::fprintf(out, "%s", outcome.Text.c_str());
 }

@@ -1,6 +1,7 @@
 #include "VerdictsJson.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -11,11 +12,14 @@ Json Number(double value)
     return std::isfinite(value) ? Json(value) : Json(nullptr);
 }
 
-Json IntervalJson(const RankTest::Interval& interval)
+Json Number(const std::optional<double>& value)
 {
-    return {{"estimate", Number(interval.Estimate)},
-            {"low", interval.Valid ? Number(interval.Low) : Json(nullptr)},
-            {"high", interval.Valid ? Number(interval.High) : Json(nullptr)}};
+    return value ? Number(*value) : Json(nullptr);
+}
+
+Json IntervalJson(const Verdict::Figure& figure)
+{
+    return {{"estimate", Number(figure.Value)}, {"low", Number(figure.Low)}, {"high", Number(figure.High)}};
 }
 
 Json LoopJson(const Measured& measured, const Figures& figures, double calls)
@@ -67,8 +71,8 @@ Json ComparisonJson(const Judged& outcome)
             {"verdict",
              {{"faster", Verdict::Word(judgement.Result)},
               {"faster_routine", FasterRoutine(outcome)},
-              {"p_value", Number(judgement.Test.PValue)},
-              {"exact", judgement.Test.Exact},
+              {"p_value", Number(judgement.PValue)},
+              {"exact", judgement.Exact},
               {"difference", IntervalJson(judgement.Difference)},
               {"ratio", IntervalJson(judgement.Ratio)},
               {"largest_cv", Number(judgement.LargestCv)},

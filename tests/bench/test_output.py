@@ -43,7 +43,7 @@ def test_the_names_a_filter_picks(companion):
 def test_a_verdict_for_every_comparison(companion):
     ran = companion.run(*SHORT, "--benchmark_repetitions=5", "--benchmark_color=false")
     assert ran.status == 0, ran.said()
-    pattern = rf"\nVerdicts: {LINE}\n{LINE}\n"
+    pattern = rf"\nVerdicts: {LINE}\n({LINE}\n)+"
     for comparison in COMPARISONS:
         pattern += (rf"{re.escape(comparison.caption)}: "
                     rf"({LINE} is faster|{LINE} cannot be told apart on this machine)\n(  {LINE}\n)+")
