@@ -10,10 +10,12 @@ run_packages=(
     qt6-base-dev libgl-dev libxcb1-dev libx11-dev
     qt6-wayland # native in a Wayland session
 )
-# The companion alone, without the window: Google Benchmark and Capstone.
+# The companion alone, without the window: Google Benchmark and Capstone,
+# whose installed versions name the Debian source packages built into it
+# (unpacked by dpkg-source, of dpkg-dev), nlohmann-json and libunwind.
 bench_packages=(
     cmake g++ make pkg-config
-    libbenchmark-dev libcapstone-dev libunwind-dev
+    libbenchmark-dev libcapstone-dev libunwind-dev nlohmann-json3-dev dpkg-dev
 )
 test_packages=(
     "${run_packages[@]}"
