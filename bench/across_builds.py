@@ -151,6 +151,39 @@ def rank_test(first, second):
                               method="exact" if exact else "asymptotic").pvalue)
 
 
+def shift_p(first, second):
+    """The verdict's test of no shift between the two samples: the rank
+    test, and where values of the two are exactly equal, the larger p of the
+    shifts just below and just above 0, where those ties break one way or
+    the other (the tied test itself where 0 is the middle of the pairwise
+    differences), so that no difference is found that a tie alone makes."""
+    if not any(a == b for a in first for b in second):
+        return rank_test(first, second)
+    gaps = [abs(a - b) for a in first for b in second if a != b]
+    epsilon = min(gaps) / 2 if gaps else 1.0
+    below, above = ([a + epsilon for a in first], [a - epsilon for a in first])
+    p = max(rank_test(below, second), rank_test(above, second))
+    center = len(first) * len(second) / 2
+
+    def u(sample):
+        return sum(1 for a in sample for b in second if a > b)
+    if u(below) >= center >= u(above):
+        p = max(p, rank_test(first, second))
+    return p
+
+
+def holm(p_values):
+    """Holm's step-down adjustment, as the verdict judges one run's
+    comparisons together: each p times the number not yet judged, in
+    increasing order, never below the one before, at most 1."""
+    adjusted = [0.0] * len(p_values)
+    running = 0.0
+    for rank, i in enumerate(sorted(range(len(p_values)), key=lambda i: p_values[i])):
+        running = max(running, min(1.0, (len(p_values) - rank) * p_values[i]))
+        adjusted[i] = running
+    return adjusted
+
+
 def smallest_p(n, m):
     """The smallest p the test can give for samples of these sizes."""
     return min(1.0, 2 / math.comb(n + m, n)) if n and m else 1.0
@@ -164,26 +197,37 @@ def shift(first, second):
 
 @dataclass
 class Difference:
-    """A sample against the GCC build's: "same" when the test finds nothing."""
+    """A sample against the base build's: its p, Holm-adjusted over the
+    build's figures as the verdict adjusts over a run's comparisons, and the
+    estimate of the shift."""
     p: float
     estimate: float
+    tested: bool = True  # False: too few repetitions for the test to find anything
+    adjusted: float = 1.0
 
     @property
     def real(self):
-        return self.p < ALPHA and self.estimate != 0
+        return self.adjusted < ALPHA and self.estimate != 0
 
     def word(self):
-        """"same", or the p of a real difference; the ratio beside it says
-        which way."""
+        """"same", or the adjusted p of a real difference; the ratio beside
+        it says which way."""
         if not self.real:
             return "same"
-        return "p<0.001" if self.p < 0.001 else f"p={self.p:.3f}"
+        return "p<0.001" if self.adjusted < 0.001 else f"p={self.adjusted:.3f}"
 
 
 def differ(sample, base):
     if smallest_p(len(sample), len(base)) >= ALPHA:
-        return Difference(1.0, 0.0)
-    return Difference(rank_test(sample, base), shift(sample, base))
+        return Difference(1.0, 0.0, tested=False)
+    return Difference(shift_p(sample, base), shift(sample, base))
+
+
+def adjust(differences):
+    """Holm's adjustment over those of DIFFERENCES that were tested."""
+    tested = [difference for difference in differences if difference.tested]
+    for difference, adjusted in zip(tested, holm([difference.p for difference in tested])):
+        difference.adjusted = adjusted
 
 
 def cv(values):
@@ -229,18 +273,27 @@ def figures(loops, comparison):
     return result
 
 
-def verdict(build_figures, comparison):
-    """Which routine is faster, as the benchmark's verdict decides it: the
-    rank test on the two routines' repetitions (the empty loop is in both),
-    the direction from the shift's estimate. The routine's name, or
-    "indistinguishable" or "too few repetitions"."""
-    first, second = (build_figures.gross[line.routine] for line in comparison.lines)
-    if smallest_p(len(first), len(second)) >= ALPHA:
-        return "too few repetitions"
-    estimate = shift(first, second)
-    if rank_test(first, second) >= ALPHA or estimate == 0:
-        return "indistinguishable"
-    return comparison.lines[0].routine if estimate < 0 else comparison.lines[1].routine
+def verdicts(judged):
+    """Which routine of each comparison is faster, as the benchmark's
+    verdict decides it from one run: the test of no shift on the two
+    routines' repetitions (the empty loop is in both), the comparisons'
+    p-values adjusted together by Holm's method, the direction from the
+    shift's estimate. JUDGED: [(comparison, Figures)] of one build. For each
+    comparison's name the faster routine's, or "indistinguishable" or "too
+    few repetitions"."""
+    words, tested = {}, []
+    for comparison, found in judged:
+        first, second = (found.gross[line.routine] for line in comparison.lines)
+        if smallest_p(len(first), len(second)) >= ALPHA:
+            words[comparison.name] = "too few repetitions"
+        else:
+            tested.append((comparison, shift_p(first, second), shift(first, second)))
+    for (comparison, _, estimate), adjusted in zip(tested, holm([p for _, p, _ in tested])):
+        if adjusted >= ALPHA or estimate == 0:
+            words[comparison.name] = "indistinguishable"
+        else:
+            words[comparison.name] = comparison.lines[0 if estimate < 0 else 1].routine
+    return words
 
 
 CELL = 22  # a build's cell: figure, ratio, difference
@@ -255,45 +308,61 @@ def report(comparisons, builds, out=None):
     def show(*text):
         print(*text, file=out or sys.stdout)
 
-    def row(name, base_value, others):
-        cells = [f"{base_value:>8.3f}"] + [f"{value:>8.3f} {ratio:>5.2f} {word:<7}" for value, ratio, word in others]
-        show(f"  {name:<26}" + "  ".join(cells).rstrip())
-
     def ratio(value, base):
         return value / base if base > 0 else math.nan
 
+    ran, rows = [], {}
+    for comparison in comparisons:
+        per_build = [figures(loops, comparison) for _, loops in builds]
+        if any(found is None for found in per_build):
+            ran.append((comparison, None))
+            continue
+        ran.append((comparison, per_build))
+        base = per_build[0]
+        # Each row: its name, the base's figure, and each other build's
+        # figure, ratio and difference.
+        rows[comparison.name] = [("empty loop, a turn", base.empty_median,
+                                  [(found.empty_median, ratio(found.empty_median, base.empty_median),
+                                    differ(found.empty, base.empty)) for found in per_build[1:]])]
+        for line in comparison.lines:
+            rows[comparison.name].append((
+                f"{line.routine}, net", base.net(line.routine),
+                [(found.net(line.routine), ratio(found.net(line.routine), base.net(line.routine)),
+                  differ(found.net_repetitions(line.routine), base.net_repetitions(line.routine)))
+                 for found in per_build[1:]]))
+    for build in range(len(builds) - 1):
+        adjust([others[build][2] for table in rows.values() for _, _, others in table])
+
     show(f"ns per call: each build's median over its repetitions; net: less the empty loop's median.\n"
          f"Beside each other build's figure its ratio to {labels[0]}'s, and whether the two differ\n"
-         f"by the verdict's rank test: \"same\" when it finds no difference, else its p.")
-    agreement = {}
-    verdicts = {}
-    for comparison in comparisons:
-        per_build = [(label, figures(loops, comparison)) for label, loops in builds]
-        if any(found is None for _, found in per_build):
-            missing = ", ".join(label for label, found in per_build if found is None)
+         f"by the verdict's rank test, each build's figures judged together (Holm): \"same\" when\n"
+         f"it finds no difference, else the adjusted p.")
+    for comparison, per_build in ran:
+        if per_build is None:
+            missing = ", ".join(label for (label, loops) in builds if figures(loops, comparison) is None)
             show(f"\n{comparison.name}: not run by {missing}")
             continue
-        base = per_build[0][1]
         show(f"\n{comparison.name:<28}" + f"{labels[0]:>8}"
              + "".join(f"  {label:^{CELL}}" for label in labels[1:]).rstrip())
-        row("empty loop, a turn", base.empty_median,
-            [(found.empty_median, ratio(found.empty_median, base.empty_median),
-              differ(found.empty, base.empty).word()) for _, found in per_build[1:]])
-        for line in comparison.lines:
-            row(f"{line.routine}, net", base.net(line.routine),
-                [(found.net(line.routine), ratio(found.net(line.routine), base.net(line.routine)),
-                  differ(found.net_repetitions(line.routine), base.net_repetitions(line.routine)).word())
-                 for _, found in per_build[1:]])
-        for label, found in per_build:
+        for name, base_value, others in rows[comparison.name]:
+            cells = [f"{base_value:>8.3f}"] + [f"{value:>8.3f} {r:>5.2f} {difference.word():<7}"
+                                              for value, r, difference in others]
+            show(f"  {name:<26}" + "  ".join(cells).rstrip())
+        for label, found in zip(labels, per_build):
             if found.noisy:
                 show(f"  noisy in {label}: {', '.join(found.noisy)}")
-        verdicts[comparison.name] = [(label, verdict(found, comparison)) for label, found in per_build]
-        agreement[comparison.name] = len({word for _, word in verdicts[comparison.name]}) == 1
+
+    judged = [(comparison, per_build) for comparison, per_build in ran if per_build is not None]
+    said = [verdicts([(comparison, per_build[build]) for comparison, per_build in judged])
+            for build in range(len(builds))]
+    agreement = {comparison.name: len({words[comparison.name] for words in said}) == 1
+                 for comparison, _ in judged}
     if agreement:
         show("\nVerdicts: the faster routine by that test on each build's two routines.")
-        for name, said in verdicts.items():
-            show(f"  {name}: {'the same' if agreement[name] else 'NOT the same'} in every build\n    "
-                 + "; ".join(f"{label}: {word}" for label, word in said))
+        for comparison, _ in judged:
+            show(f"  {comparison.name}: {'the same' if agreement[comparison.name] else 'NOT the same'} "
+                 f"in every build\n    "
+                 + "; ".join(f"{label}: {words[comparison.name]}" for label, words in zip(labels, said)))
         if not all(agreement.values()):
             show("  Where the builds disagree, their code may differ: wordbench-bench --wordbench_disassemble\n"
                  "  shows the routines as each build made them.")

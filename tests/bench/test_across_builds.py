@@ -4,7 +4,8 @@ recorded/ holds one run of wordbench-bench from each preset's build
 (--benchmark_format=json --benchmark_display_aggregates_only=false
 --benchmark_repetitions=5), Google Benchmark's entries as written, the
 "wordbench" member cut down to each comparison's verdict, against which the
-script's own judgement is checked."""
+script's own judgement is checked: in the GCC build's run Sign Test 2's p of
+0.032 makes no verdict once the run's three comparisons are judged together."""
 
 import io
 import json
@@ -89,17 +90,39 @@ def test_the_rank_test_is_the_verdicts(first, second, p, tolerance):
     assert across_builds.rank_test(first, second) == pytest.approx(p, abs=tolerance)
 
 
+# Where values of the two samples are equal: the larger p of the ties broken
+# either way, or the tied test's where 0 is the middle of the differences.
+@pytest.mark.parametrize("first, second, p", [
+    pytest.param([1, 2, 3, 4], [5, 6, 7, 8], 2 / 70, id="no-ties"),
+    pytest.param([1, 2, 3, 5], [5, 6, 7, 8], 4 / 70, id="one-tie-broken-upwards"),
+    pytest.param([1, 2, 3, 4], [1, 2, 3, 4], 1.0, id="all-tied"),
+])
+def test_the_shift_test_gives_ties_no_weight(first, second, p):
+    assert across_builds.shift_p(first, second) == pytest.approx(p, abs=1e-12)
+
+
+@pytest.mark.parametrize("p_values, adjusted", [
+    pytest.param([0.01, 0.04, 0.03], [0.03, 0.06, 0.06], id="step-down"),
+    pytest.param([0.5, 0.01], [0.5, 0.02], id="never-below-the-one-before"),
+    pytest.param([0.6, 0.7], [1.0, 1.0], id="at-most-one"),
+    pytest.param([0.02], [0.02], id="one-comparison"),
+])
+def test_holms_adjustment(p_values, adjusted):
+    assert across_builds.holm(p_values) == pytest.approx(adjusted)
+
+
 @pytest.mark.parametrize("preset", PRESETS)
 def test_each_build_reaches_its_own_recorded_verdict(preset):
     text = recorded(preset)
     said = {comparison["id"]: comparison["verdict"] for comparison in json.loads(text)["wordbench"]["comparisons"]}
     loops = across_builds.read_run(text)
-    for comparison in COMPARISONS:
-        found = across_builds.figures(loops, comparison)
+    judged = [(comparison, across_builds.figures(loops, comparison)) for comparison in COMPARISONS]
+    words = across_builds.verdicts(judged)
+    for comparison, found in judged:
         expected = said[comparison.id]["faster_routine"] or said[comparison.id]["faster"]
-        assert across_builds.verdict(found, comparison) == expected, comparison.name
+        assert words[comparison.name] == expected, comparison.name
         first, second = (found.gross[line.routine] for line in comparison.lines)
-        assert across_builds.rank_test(first, second) == pytest.approx(said[comparison.id]["p_value"], rel=1e-5)
+        assert across_builds.shift_p(first, second) == pytest.approx(said[comparison.id]["p_value"], rel=1e-5)
 
 
 SIGN_TEST_2 = next(comparison for comparison in COMPARISONS if comparison.id == "SignTest2")
