@@ -10,10 +10,11 @@ run_packages=(
     qt6-base-dev libgl-dev libxcb1-dev libx11-dev
     qt6-wayland # native in a Wayland session
 )
-# The companion alone, without the window: Google Benchmark and Capstone.
+# The companion alone, without the window: Google Benchmark, Capstone and
+# libunwind, whose sources dpkg-source (of dpkg-dev) unpacks for the build.
 bench_packages=(
     cmake g++ make pkg-config
-    libbenchmark-dev libcapstone-dev libunwind-dev
+    libbenchmark-dev libcapstone-dev libunwind-dev dpkg-dev
 )
 test_packages=(
     "${run_packages[@]}"
