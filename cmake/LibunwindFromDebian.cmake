@@ -1,14 +1,15 @@
 # libunwind, with which wordbench-bench finds where each routine it lists
-# ends: built static and position-independent from Debian's source package of
-# the version installed here (Debian: libunwind-dev), downloaded with apt into
-# the build tree. Debian's own archives are not position-independent, so a
+# ends: built static and position-independent from Debian's source package
+# (of libunwind-dev), the version the archive serves now, downloaded with apt
+# into the build tree. Debian's own archives are not position-independent, so a
 # program linked with the installed library needs libunwind.so.8,
 # libunwind-x86_64.so.8 and liblzma.so.5 at run time; linked with this one it
 # needs nothing of libunwind's.
 #
 # wordbench_libunwind_from_debian(<target>) makes <target> an interface
 # library to link libunwind through. Where the sources cannot be had the
-# build stops, saying so: the companion has no way to list its code without.
+# build stops, saying so: the companion cannot be built without them. (The
+# window alone, the run preset, configures no companion and fetches nothing.)
 # WORDBENCH_LIBUNWIND_SOURCE_DIR names a libunwind source tree at hand instead
 # of the download.
 #
@@ -30,20 +31,18 @@ enable_language(C)
 
 function(wordbench_libunwind_from_debian target)
     set(source_dir ${WORDBENCH_LIBUNWIND_SOURCE_DIR})
-    set(how "configure again with the network and apt sources this machine can reach, with "
-            "-DWORDBENCH_LIBUNWIND_SOURCE_DIR=<unpacked libunwind sources>, or with "
-            "-DWORDBENCH_BUILD_BENCH=OFF to build the window alone")
-    string(CONCAT how ${how})
     if(NOT source_dir)
+        # The companion, once configured, cannot be built without it: a
+        # download that fails stops the build with the one line that says
+        # what could not be fetched and how to get it.
+        set(WORDBENCH_REQUIRE_BENCH ON)
         wordbench_debian_source(libunwind libunwind-dev "wordbench-bench cannot be built" source_dir)
-        if(NOT source_dir)
-            message(FATAL_ERROR "wordbench-bench needs libunwind, whose Debian source package "
-                                "(of libunwind-dev) could not be fetched: ${how}.")
-        endif()
     endif()
     if(NOT EXISTS ${source_dir}/configure OR NOT EXISTS ${source_dir}/src/x86_64/Gget_proc_info.c)
-        message(FATAL_ERROR "wordbench-bench needs libunwind, and ${source_dir} holds no "
-                            "libunwind sources with their configure script: ${how}.")
+        message(FATAL_ERROR "wordbench-bench cannot be built: ${source_dir} holds no libunwind "
+                            "sources with their configure script; configure again with "
+                            "-DWORDBENCH_LIBUNWIND_SOURCE_DIR=<unpacked sources of libunwind>, "
+                            "or without it to download Debian's")
     endif()
 
     set(prefix ${CMAKE_BINARY_DIR}/_deps/libunwind)
