@@ -1,6 +1,8 @@
-# Google Benchmark for a cross build, which has no prebuilt library for its
-# target: Debian's source package of the version installed on this machine,
-# downloaded with apt into the build tree and built with the rest.
+# Google Benchmark, built with the rest from Debian's source package of the
+# version installed on this machine, downloaded with apt into the build tree:
+# the same library for Linux and for a cross build, which has no prebuilt one
+# for its target. It is built as the project is (Release by default) and
+# static, so that wordbench-bench needs no library of its own at run time.
 #
 # wordbench_benchmark_from_debian(<result-var>) sets <result-var> to TRUE and
 # makes benchmark::benchmark available, or sets it to FALSE and says why.
@@ -10,9 +12,9 @@
 # download (a build without the benchmark then follows).
 
 set(WORDBENCH_BENCHMARK_SOURCE_DIR "" CACHE PATH
-    "Google Benchmark sources to build for the target instead of Debian's source package")
+    "Google Benchmark sources to build instead of Debian's source package")
 option(WORDBENCH_BENCHMARK_DOWNLOAD
-       "Download Google Benchmark's Debian source package with apt for the cross build" ON)
+       "Download Google Benchmark's Debian source package with apt" ON)
 include(DebianSource)
 
 function(wordbench_benchmark_from_debian result)
@@ -38,7 +40,8 @@ function(wordbench_benchmark_from_debian result)
         return()
     endif()
 
-    # The library alone, static, so that the program is one file.
+    # The library alone, static, so that the program needs no library of its
+    # own at run time.
     set(BENCHMARK_ENABLE_TESTING OFF)
     set(BENCHMARK_ENABLE_GTEST_TESTS OFF)
     set(BENCHMARK_ENABLE_INSTALL OFF)
@@ -55,6 +58,11 @@ function(wordbench_benchmark_from_debian result)
     # declares, as upstream does when Git has no tag to offer.
     set(GIT_VERSION 0.0.0)
     add_subdirectory(${source_dir} ${CMAKE_BINARY_DIR}/benchmark EXCLUDE_FROM_ALL SYSTEM)
-    wordbench_linked_in("Google Benchmark, in wordbench-bench.exe" ${source_dir}/LICENSE)
+    # Compiled with the hardening of the program it is linked into; named by
+    # its options, not linked, as the library's own export of its targets
+    # cannot name one of ours.
+    target_compile_options(benchmark PRIVATE $<TARGET_PROPERTY:wordbench_hardening,INTERFACE_COMPILE_OPTIONS>)
+    wordbench_linked_in("Google Benchmark, in wordbench-bench${CMAKE_EXECUTABLE_SUFFIX}"
+        ${source_dir}/LICENSE)
     set(${result} TRUE PARENT_SCOPE)
 endfunction()

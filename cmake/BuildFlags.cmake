@@ -35,25 +35,30 @@ endif()
 # and MinGW-w64 is asked for. None of it adds a call to a timed loop: the
 # docs/measurement.md says what it changes in the routines and what it costs.
 option(WORDBENCH_HARDENING "Build with the platform's hardening flags" ON)
+# wordbench_hardening: the hardening alone, which wordbench_flags carries and
+# third-party code built into the programs is built with too: on Linux a
+# program is marked as protected only when every object linked into it is.
+add_library(wordbench_hardening INTERFACE)
+target_link_libraries(wordbench_flags INTERFACE wordbench_hardening)
 if(WORDBENCH_HARDENING AND NOT MSVC)
     if(WIN32)
-        target_link_options(wordbench_flags INTERFACE
+        target_link_options(wordbench_hardening INTERFACE
             -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat -Wl,--tsaware)
     else()
         include(CheckPIESupported)
         check_pie_supported(LANGUAGES CXX)
         set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-        target_compile_options(wordbench_flags INTERFACE
+        target_compile_options(wordbench_hardening INTERFACE
             -fstack-protector-strong -fstack-clash-protection -fcf-protection
             -Wformat -Werror=format-security)
         # Fortification needs the optimiser and adds nothing under the
         # sanitizers, which check the same calls themselves. A compiler that
         # defines it already (Ubuntu's) is overruled, not contradicted.
         if(NOT WORDBENCH_SANITIZE)
-            target_compile_options(wordbench_flags INTERFACE
+            target_compile_options(wordbench_hardening INTERFACE
                 $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
         endif()
-        target_link_options(wordbench_flags INTERFACE -Wl,-z,relro -Wl,-z,now)
+        target_link_options(wordbench_hardening INTERFACE -Wl,-z,relro -Wl,-z,now)
     endif()
 endif()
 

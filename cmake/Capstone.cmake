@@ -5,20 +5,23 @@
 # Capstone through, or to "" after saying why there is none: the benchmark is
 # then built without its disassembly.
 #
-# On this machine it is the installed library (Debian: libcapstone-dev). A
-# cross build compiles the x86 part of the same version's Debian source
-# package into a static library, so that the program stays one file; for
-# that it is built here, from its sources, rather than through its own
-# CMakeLists, whose install rules would put a library and headers into our
-# packages. WORDBENCH_CAPSTONE_SOURCE_DIR names a Capstone source tree at hand
-# instead of the download; WORDBENCH_CAPSTONE OFF leaves it out.
+# The x86 part of the Debian source package of the version installed here
+# (Debian: libcapstone-dev) is compiled into a static library, for this
+# machine and for a cross build alike, so that wordbench-bench needs no
+# library of its own at run time. It is compiled here, with the program's
+# hardening, rather than taken from the installed libcapstone.a, whose
+# objects lack the control-flow protection of the program's own; and from its
+# sources rather than through its own CMakeLists, whose install rules would
+# put a library and headers into our packages. WORDBENCH_CAPSTONE_SOURCE_DIR
+# names a Capstone source tree at hand instead of the download;
+# WORDBENCH_CAPSTONE OFF leaves it out.
 
 option(WORDBENCH_CAPSTONE "Show the routines' machine code in wordbench-bench (Capstone)" ON)
 set(WORDBENCH_CAPSTONE_SOURCE_DIR "" CACHE PATH
-    "Capstone sources to build for the target instead of Debian's source package")
+    "Capstone sources to build instead of Debian's source package")
 include(DebianSource)
 
-if(WORDBENCH_CAPSTONE AND CMAKE_CROSSCOMPILING)
+if(WORDBENCH_CAPSTONE)
     # Capstone is written in C.
     enable_language(C)
 endif()
@@ -28,19 +31,6 @@ function(wordbench_capstone result)
     set(without "wordbench-bench is built without its disassembly")
     if(NOT WORDBENCH_CAPSTONE)
         message(STATUS "${without}: WORDBENCH_CAPSTONE is OFF")
-        return()
-    endif()
-
-    if(NOT CMAKE_CROSSCOMPILING)
-        find_package(PkgConfig QUIET)
-        if(PKG_CONFIG_FOUND)
-            pkg_check_modules(capstone QUIET IMPORTED_TARGET capstone)
-        endif()
-        if(NOT capstone_FOUND)
-            message(STATUS "${without}: no Capstone found by pkg-config (Debian: libcapstone-dev)")
-            return()
-        endif()
-        set(${result} PkgConfig::capstone PARENT_SCOPE)
         return()
     endif()
 
@@ -69,13 +59,15 @@ function(wordbench_capstone result)
             list(APPEND notices ${source_dir}/${notice})
         endif()
     endforeach()
-    wordbench_linked_in("Capstone, in wordbench-bench.exe" ${notices})
+    wordbench_linked_in("Capstone, in wordbench-bench${CMAKE_EXECUTABLE_SUFFIX}" ${notices})
     # x86-64 alone, in Intel syntax, with the C library's allocator.
     target_compile_definitions(wordbench_capstone PRIVATE
         CAPSTONE_HAS_X86 CAPSTONE_X86_ATT_DISABLE CAPSTONE_USE_SYS_DYN_MEM)
     target_include_directories(wordbench_capstone PRIVATE ${source_dir}/include)
     target_include_directories(wordbench_capstone SYSTEM INTERFACE ${source_dir}/include)
-    # Third-party code: built with its own warnings, not ours.
+    # Third-party code: built with its own warnings, not ours, but hardened as
+    # the program it is linked into.
     target_compile_options(wordbench_capstone PRIVATE -w)
+    target_link_libraries(wordbench_capstone PRIVATE wordbench_hardening)
     set(${result} wordbench_capstone PARENT_SCOPE)
 endfunction()

@@ -1,9 +1,10 @@
 # The notices of third-party code linked into the programs. The Windows
 # programs carry the C++ runtime, MinGW-w64's start-up code and threads
-# library and, in wordbench-bench.exe, Google Benchmark and Capstone; their
-# licences ask that a binary distribution reproduce their notices, so the
-# Windows packages carry THIRD-PARTY-NOTICES.txt. On Linux the same libraries
-# are the system's shared ones, with the system's notices.
+# library; wordbench-bench, on every platform, Google Benchmark, Capstone and
+# nlohmann-json, and on Linux libunwind, linked statically. Their licences
+# ask that a binary distribution reproduce their notices, so the packages
+# carry THIRD-PARTY-NOTICES.txt. On Linux the window's libraries are the system's
+# shared ones, with the system's notices.
 
 # wordbench_linked_in(<what> <licence-file>...): <what> is linked into a
 # program, under the licence texts in the files named.
@@ -13,7 +14,8 @@ function(wordbench_linked_in what)
 endfunction()
 
 # wordbench_write_notices(<file>): writes every notice recorded, in the order
-# recorded, to <file>, or nothing when there is none.
+# recorded, to <file>, or nothing when there is none; with Windows line ends
+# for a Windows build.
 function(wordbench_write_notices file)
     get_property(linked GLOBAL PROPERTY wordbench_linked_in)
     if(NOT linked)
@@ -29,8 +31,10 @@ function(wordbench_write_notices file)
             string(APPEND text "\n---- ${name}\n\n${content}")
         endforeach()
     endforeach()
-    # Windows line ends, for the text editors a double click opens.
     string(REPLACE "\r\n" "\n" text "${text}")
-    string(REPLACE "\n" "\r\n" text "${text}")
+    if(WIN32)
+        # For the text editors a double click opens.
+        string(REPLACE "\n" "\r\n" text "${text}")
+    endif()
     file(WRITE ${file} "${text}")
 endfunction()

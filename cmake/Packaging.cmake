@@ -103,12 +103,10 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/${wordbench_readme_name}
 install(FILES ${PROJECT_BINARY_DIR}/packaging/${wordbench_readme_name} DESTINATION ${wordbench_docdir})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
     DESTINATION ${wordbench_docdir} RENAME ${wordbench_license_name})
-if(WIN32)
-    set(wordbench_notices ${PROJECT_BINARY_DIR}/packaging/THIRD-PARTY-NOTICES.txt)
-    wordbench_write_notices(${wordbench_notices})
-    if(EXISTS ${wordbench_notices})
-        install(FILES ${wordbench_notices} DESTINATION ${wordbench_docdir})
-    endif()
+set(wordbench_notices ${PROJECT_BINARY_DIR}/packaging/THIRD-PARTY-NOTICES.txt)
+wordbench_write_notices(${wordbench_notices})
+if(EXISTS ${wordbench_notices})
+    install(FILES ${wordbench_notices} DESTINATION ${wordbench_docdir})
 endif()
 
 # Documentation as Debian lays it out, in the .deb and the .tar.gz alike: the

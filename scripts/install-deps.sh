@@ -11,10 +11,11 @@ run_packages=(
     qt6-wayland # native in a Wayland session
 )
 # The companion alone, without the window: Google Benchmark, Capstone and
-# libunwind, whose sources dpkg-source (of dpkg-dev) unpacks for the build.
+# libunwind, whose Debian source packages are built into it (unpacked by
+# dpkg-source, of dpkg-dev), and nlohmann-json.
 bench_packages=(
     cmake g++ make pkg-config
-    libbenchmark-dev libcapstone-dev libunwind-dev dpkg-dev
+    libbenchmark-dev libcapstone-dev libunwind-dev nlohmann-json3-dev dpkg-dev
 )
 test_packages=(
     "${run_packages[@]}"

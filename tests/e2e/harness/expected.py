@@ -18,6 +18,8 @@ class Button:
     top_twips: int
     control_id: int
     labels: tuple
+    # What each line's loop calls, in the order of the labels.
+    routines: tuple = ()
 
 
 class Expected:
@@ -32,7 +34,8 @@ class Expected:
         self.button_size_twips = tuple(data["button_size_twips"])
         self.buttons = [Button(index, entry["name"], entry["caption"], entry["left_twips"],
                                entry["top_twips"], entry["control_id"],
-                               tuple(line["label"] for line in entry["lines"]))
+                               tuple(line["label"] for line in entry["lines"]),
+                               tuple(line["routine"] for line in entry["lines"]))
                         for index, entry in enumerate(data["buttons"])]
         report = data["report"]
         self.results_title = report["title"]

@@ -36,7 +36,7 @@ def expected_files():
         f"share/applications/{ident}.desktop", f"share/metainfo/{ident}.metainfo.xml",
         "share/icons/hicolor/scalable/apps/wordbench.svg",
         "share/doc/wordbench/LICENSE", "share/doc/wordbench/copyright", "share/doc/wordbench/changelog.gz",
-        "share/doc/wordbench/README",
+        "share/doc/wordbench/README", "share/doc/wordbench/THIRD-PARTY-NOTICES.txt",
         "share/man/man1/wordbench.1.gz", "share/man/man1/wordbench-bench.1.gz"]
     files += [f"share/icons/hicolor/{size}x{size}/apps/wordbench.png" for size in ICON_SIZES]
     return sorted(files)

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct Benchmarked;
+struct Measured;
+
+// How far a run is, on one line of a terminal that is rewritten as the loops
+// end: which comparison ran last, how many of the repetitions are done, and
+// about how long the rest takes. A whole run takes seconds to minutes and
+// says nothing else until its end.
+class Progress {
+public:
+    using Loop = std::size_t;
+
+    // repetitions: of every loop. minTime: the library's --benchmark_min_time;
+    // a loop that runs that long is one repetition, shorter ones are the
+    // library finding how many turns make a repetition. filter: the library's
+    // --benchmark_filter, which decides which loops run at all.
+    Progress(std::FILE* out, int repetitions, double minTime, const std::string& filter);
+
+    // A loop about to be registered; the number to report its ends with.
+    Loop Add(const Benchmarked& comparison, const Measured& loop);
+
+    // The loop ran once, for seconds.
+    void Ended(Loop loop, double seconds);
+
+    // Takes the line away again, before the answer is written.
+    void Finish();
+
+    // Whether stderr is a terminal a person reads the line on.
+    static bool StderrIsTerminal();
+
+private:
+    struct Tracked {
+        std::string Said; // e.g. "Powers of Two, BitSetByLookup"
+        bool Runs = false;
+        int Repetitions = 0;
+    };
+
+    void Show(const Tracked& last);
+
+    std::FILE* Out;
+    int Repetitions;
+    double MinTime;
+    std::string Filter;
+    std::vector<Tracked> Loops;
+    int Done = 0;
+    std::chrono::steady_clock::time_point Started;
+    std::chrono::steady_clock::time_point Shown;
+    bool AnyShown = false;
+    std::size_t Width = 0; // of the line on the terminal now
+};

@@ -1,0 +1,116 @@
+"""wordbench-bench run as a person runs it from a shell, or as a script reads
+its output: the command line as typed, stdout and stderr apart, and stderr on
+a terminal where a test needs one."""
+
+import os
+import pty
+import re
+import select
+import tempfile
+import time
+from dataclasses import dataclass
+
+from harness.expected import EXPECTED
+from harness.processes import Processes, run
+from harness.waits import Failure
+
+# A run as short as the library allows while every loop still runs: what is
+# checked is the form of the output, never its figures.
+SHORT = ("--benchmark_min_time=0.01",)
+
+
+@dataclass
+class Ran:
+    status: int
+    out: str
+    err: str
+
+    def said(self):
+        return f"exit status {self.status}\n--- stdout\n{self.out}\n--- stderr\n{self.err}"
+
+
+def _text(data):
+    # The Windows program ends its lines in CR LF.
+    return data.decode(errors="replace").replace("\r\n", "\n")
+
+
+def _as_drawn(text):
+    """What Wine's console draws on a terminal, as the characters it puts
+    there: it hides and shows the cursor around each character, and draws a
+    blank at the end of a line by erasing the rest and stepping over it."""
+    text = re.sub(r"\x1b\[\?25[lh]", "", text)
+    text = text.replace("\x1b[K\x1b[1C", " ")
+    return re.sub(r"\x1b\[[0-9;]*[A-Za-z]", "", text)
+
+
+@dataclass(frozen=True)
+class Comparison:
+    """One of the window's buttons as the companion names it."""
+    caption: str
+    id: str           # the caption's words capitalised, the spaces left out
+    labels: tuple     # the window's labels without their ": "
+    routines: tuple
+
+
+COMPARISONS = tuple(
+    Comparison(button.caption, "".join(word[0].upper() + word[1:] for word in button.caption.split()),
+               tuple(label.removesuffix(": ") for label in button.labels), button.routines)
+    for button in EXPECTED.buttons)
+
+
+class Companion:
+    """wordbench-bench at PROGRAM, run under Wine through WINE_RUN in PREFIX
+    when those are given; what a test expects of this build besides."""
+
+    def __init__(self, program, wine_run=None, prefix=None, compiler="", strip=None, version=None):
+        self.windows = wine_run is not None
+        self.command = [wine_run, prefix, program] if self.windows else [program]
+        self.program = program
+        self.compiler = compiler
+        self.strip = strip
+        self.version = version
+
+    def run(self, *args, env=None, seconds=120, command=None):
+        """The program with ARGS, its output and status once it has ended."""
+        result = run((command or self.command) + list(args), env=env, seconds=seconds, check=False)
+        return Ran(result.returncode, _text(result.stdout), _text(result.stderr))
+
+    def on_terminal(self, *args, seconds=120):
+        """The program with ARGS and its stderr on a terminal, as in a shell;
+        stdout goes to a file. stderr comes back as the terminal got it, with
+        every carriage return."""
+        master, slave = pty.openpty()
+        chunks = []
+        try:
+            with Processes() as owned, tempfile.TemporaryFile() as out:
+                process = owned.start(self.command + list(args), stdout=out, stderr=slave)
+                os.close(slave)
+                slave = None
+                deadline = time.monotonic() + seconds
+                while True:
+                    if time.monotonic() > deadline:
+                        raise Failure(f"{' '.join(self.command + list(args))} did not end within {seconds} s")
+                    ready, _, _ = select.select([master], [], [], 0.1)
+                    if ready:
+                        try:
+                            data = os.read(master, 65536)
+                        except OSError:  # every end of the terminal is closed
+                            data = b""
+                        if not data:
+                            break
+                        chunks.append(data)
+                    elif process.poll() is not None:
+                        # Ended, and nothing more is on its way: a Wine server
+                        # left behind may hold the terminal open.
+                        break
+                status = process.wait(timeout=seconds)
+                out.seek(0)
+                stdout = out.read()
+        finally:
+            os.close(master)
+            if slave is not None:
+                os.close(slave)
+        err = b"".join(chunks).decode(errors="replace")
+        if self.windows:
+            err = _as_drawn(err)
+        return Ran(status, _text(stdout), err)

@@ -1,0 +1,148 @@
+"""What wordbench-bench writes: the answer first, a table and a verdict for
+every comparison, the names a filter picks the loops by, the JSON and the
+CSV as the formats are, and the machine code behind the lines. Figures are
+not judged, only their form: the runs are far too short to judge the
+routines by."""
+
+import json
+import csv
+import io
+import re
+import subprocess
+
+import pytest
+
+from bench_harness import COMPARISONS, SHORT
+
+LINE = r"[^\n]*"
+
+
+def test_the_tables_of_a_short_run(companion):
+    ran = companion.run(*SHORT, "--benchmark_repetitions=1", "--benchmark_color=false")
+    assert ran.status == 0, ran.said()
+    pattern = ""
+    for comparison in COMPARISONS:
+        first, second = (re.escape(routine) for routine in comparison.routines)
+        labels = " / ".join(re.escape(label) for label in comparison.labels)
+        pattern += (rf"\n{re.escape(comparison.caption)} {LINE}\n{LINE}\n{LINE}\n"
+                    rf"{LINE}{first}{LINE}ms\n{LINE}{second}{LINE}ms\n"
+                    rf"  Ratio {labels}: (-?[0-9]+\.[0-9]+|n/a) net{LINE}\n")
+    assert re.search(pattern, ran.out), f"not a table with a ratio for each comparison:\n{ran.said()}"
+
+
+def test_the_names_a_filter_picks(companion):
+    ran = companion.run("--benchmark_list_tests")
+    assert ran.status == 0, ran.said()
+    names = [f"{comparison.id}/{loop}" for comparison in COMPARISONS
+             for loop in ("EmptyLoop",) + comparison.routines]
+    listed = ran.out.splitlines()
+    assert len(listed) >= len(names), ran.said()
+    assert all(line.startswith(name) for line, name in zip(listed, names)), ran.said()
+
+
+def test_a_verdict_for_every_comparison(companion):
+    ran = companion.run(*SHORT, "--benchmark_repetitions=5", "--benchmark_color=false")
+    assert ran.status == 0, ran.said()
+    pattern = rf"\nVerdicts: {LINE}\n({LINE}\n)+"
+    for comparison in COMPARISONS:
+        pattern += (rf"{re.escape(comparison.caption)}: "
+                    rf"({LINE} is faster|{LINE} cannot be told apart on this machine)\n(  {LINE}\n)+")
+    assert re.search(pattern, ran.out), f"not a verdict for each comparison:\n{ran.said()}"
+
+
+@pytest.mark.parametrize("table", [None, "--wordbench_loop_table", "--wordbench_loop_table=false"])
+def test_the_answer_comes_first(companion, table):
+    """The per-call tables open the output and the verdicts follow; the
+    library's table of the loops comes only when asked for, and after them."""
+    ran = companion.run(*SHORT, "--benchmark_repetitions=2", *([table] if table else []))
+    assert ran.status == 0, ran.said()
+    lines = ran.out.splitlines()
+    assert lines[0].startswith("Median per call over all repetitions"), ran.said()
+    loop_rows = [i for i, line in enumerate(lines) if line.startswith(f"{COMPARISONS[0].id}/EmptyLoop")]
+    verdicts = lines.index(next(line for line in lines if line.startswith("Verdicts: ")))
+    if table == "--wordbench_loop_table":
+        assert loop_rows and min(loop_rows) > verdicts, f"no table of the loops after the verdicts:\n{ran.said()}"
+    else:
+        assert not loop_rows, f"the library's table of the loops, unasked:\n{ran.said()}"
+
+
+def _reject(constant):
+    raise ValueError(f"{constant} is not JSON")
+
+
+def test_the_json_output(companion):
+    """One JSON document and nothing else: the library's, with the verdicts
+    and every repetition of each loop, per call, in its "wordbench" member."""
+    ran = companion.run(*SHORT, "--benchmark_repetitions=5", "--benchmark_format=json")
+    assert ran.status == 0, ran.said()
+    document = json.loads(ran.out, parse_constant=_reject)
+    assert list(document) == ["context", "benchmarks", "wordbench"]
+    assert len(document["benchmarks"]) > 0
+    ours = document["wordbench"]
+    assert ours["unit"] == "ns per call"
+    assert [comparison["id"] for comparison in ours["comparisons"]] == [c.id for c in COMPARISONS]
+    for comparison in ours["comparisons"]:
+        verdict = comparison["verdict"]
+        assert verdict["faster"] in ("first", "second", "indistinguishable"), comparison
+        assert isinstance(verdict["p_value"], (int, float)), comparison
+        assert isinstance(verdict["difference"]["estimate"], (int, float)), comparison
+        assert verdict["text"].startswith(comparison["name"] + ": "), comparison
+        assert len(comparison["loops"]) == 3, comparison
+        for loop in comparison["loops"]:
+            assert len(loop["repetitions"]) == 5 and all(ns > 0 for ns in loop["repetitions"]), loop
+            assert loop["median"] > 0, loop
+        assert isinstance(comparison["code"]["same"], bool), comparison
+
+
+def test_the_json_is_read_by_jq(companion):
+    ran = companion.run(*SHORT, "--benchmark_repetitions=2", "--benchmark_format=json")
+    assert ran.status == 0, ran.said()
+    jq = subprocess.run(["jq", "-e", ".wordbench.comparisons | length == 3"], input=ran.out, text=True,
+                        capture_output=True, timeout=60)
+    assert jq.returncode == 0, f"jq: {jq.stderr}\n{ran.said()}"
+
+
+def test_the_csv_output_is_csv(companion):
+    ran = companion.run(*SHORT, "--benchmark_repetitions=2", "--benchmark_format=csv")
+    assert ran.status == 0, ran.said()
+    rows = list(csv.reader(io.StringIO(ran.out)))
+    header, body = rows[0], rows[1:]
+    assert header[:2] == ["name", "iterations"], ran.said()
+    assert body and all(len(row) == len(header) for row in body), ran.said()
+    ids = tuple(f"{comparison.id}/" for comparison in COMPARISONS)
+    assert all(row[0].startswith(ids) for row in body), ran.said()
+
+
+def test_the_machine_code(companion):
+    """The code behind the lines, from the program itself: the power routine
+    calls pow, the lookup PowerOfTwo; with GCC the pair of Sign Test 2 is the
+    same machine code, with Clang it is not."""
+    ran = companion.run("--wordbench_disassemble")
+    assert ran.status == 0, ran.said()
+    pattern = (rf"\nPowers of Two\n  BitSetByPower: {LINE}calls pow {LINE}\n"
+               rf"(    {LINE}\n)+  BitSetByLookup: {LINE}calls PowerOfTwo ")
+    same_code = "SwapWordsByNarrowing and SwapWordsByMath are the same machine code"
+    if companion.compiler == "GNU":
+        pattern += rf"{LINE}\n({LINE}\n)*  {same_code}\."
+    else:
+        assert same_code not in ran.out, ran.said()
+    assert re.search(pattern, ran.out), ran.said()
+
+
+def test_the_machine_code_of_a_stripped_program(companion, tmp_path):
+    """Packaging strips the program; the unwind tables and relocations the
+    listing reads stay."""
+    if companion.strip is None or companion.windows:
+        pytest.skip("needs --strip, and the Linux program")
+    copy = tmp_path / "wordbench-bench-stripped"
+    subprocess.run([companion.strip, "-o", str(copy), companion.program], check=True, timeout=60)
+    sections = subprocess.run(["readelf", "-S", str(copy)], check=True, capture_output=True, text=True,
+                              timeout=60).stdout
+    assert ".symtab" not in sections, f"{copy} still has a symbol table"
+    ran = companion.run("--wordbench_disassemble", command=[str(copy)])
+    assert ran.status == 0, ran.said()
+    for routine in ("BitSetByPower", "BitSetByLookup", "SwapWordsByNarrowing", "SwapWordsByMath"):
+        assert re.search(rf"^  {routine}: .*\(its end from the unwind table\)$", ran.out, re.M), \
+            f"the stripped program does not find where {routine} ends:\n{ran.out}"
+    assert re.search(r"^  BitSetByPower: .*calls pow ", ran.out, re.M), \
+        f"the stripped program does not name the call of pow:\n{ran.out}"
