@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -17,10 +18,29 @@ Json Number(const std::optional<double>& value)
     return value ? Number(*value) : Json(nullptr);
 }
 
+// Where a figure has no number, "missing" says why, so that a reader never
+// takes a null for a result.
 Json IntervalJson(const Verdict::Figure& figure)
 {
-    return {{"estimate", Number(figure.Value)}, {"low", Number(figure.Low)}, {"high", Number(figure.High)}};
+    Json json = {{"estimate", Number(figure.Value)}, {"low", Number(figure.Low)}, {"high", Number(figure.High)}};
+    if (!figure.Missing.empty())
+        json["missing"] = figure.Missing;
+    return json;
 }
+
+std::string_view LoopWord(Verdict::Loop loop)
+{
+    switch (loop) {
+    case Verdict::Loop::Empty:
+        return "empty";
+    case Verdict::Loop::First:
+        return "first";
+    case Verdict::Loop::Second:
+        return "second";
+    }
+    return "empty";
+}
+
 
 Json LoopJson(const Measured& measured, const Figures& figures, double calls)
 {
@@ -62,7 +82,7 @@ Json ComparisonJson(const Judged& outcome)
     Json code = {{"same", outcome.MachineCode.Same}};
     code[outcome.MachineCode.First.Name] = CodeJson(outcome.MachineCode.First);
     code[outcome.MachineCode.Second.Name] = CodeJson(outcome.MachineCode.Second);
-    return {{"name", comparison.Compared->Name},
+    Json json = {{"name", comparison.Compared->Name},
             {"id", comparison.Compared->Id},
             {"calls_per_loop", comparison.Compared->CallsPerLoop},
             {"loops",
@@ -72,13 +92,22 @@ Json ComparisonJson(const Judged& outcome)
              {{"faster", Verdict::Word(judgement.Result)},
               {"faster_routine", FasterRoutine(outcome)},
               {"p_value", Number(judgement.PValue)},
+              {"adjusted_p_value", Number(judgement.AdjustedPValue)},
+              {"comparisons", judgement.Comparisons},
+              {"level", Number(judgement.Level)},
               {"exact", judgement.Exact},
               {"difference", IntervalJson(judgement.Difference)},
               {"ratio", IntervalJson(judgement.Ratio)},
+              {"no_net_time", judgement.NoNetTime},
               {"largest_cv", Number(judgement.LargestCv)},
+              {"noisiest", LoopWord(judgement.Noisiest)},
               {"noisy", judgement.Noisy},
               {"text", outcome.Text}}},
             {"code", code}};
+    // No test, no p: why not.
+    if (!judgement.NoTest.empty())
+        json["verdict"]["missing"] = judgement.NoTest;
+    return json;
 }
 
 } // namespace

@@ -95,11 +95,16 @@ def test_the_json_output(companion):
 
 
 def test_the_json_is_read_by_jq(companion):
+    """Two repetitions are too few for a test: jq reads the document, and
+    where there is no figure it finds null and the reason, not a 0 or a 1."""
     ran = companion.run(*SHORT, "--benchmark_repetitions=2", "--benchmark_format=json")
     assert ran.status == 0, ran.said()
-    jq = subprocess.run(["jq", "-e", ".wordbench.comparisons | length == 3"], input=ran.out, text=True,
-                        capture_output=True, timeout=60)
-    assert jq.returncode == 0, f"jq: {jq.stderr}\n{ran.said()}"
+    no_figures = """.wordbench.comparisons | length == 3 and all(.[].verdict;
+        .faster == "too few repetitions" and .p_value == null and .adjusted_p_value == null
+        and .difference.estimate == null and .ratio.estimate == null
+        and (.missing | type == "string" and length > 0))"""
+    jq = subprocess.run(["jq", "-e", no_figures], input=ran.out, text=True, capture_output=True, timeout=60)
+    assert jq.returncode == 0, f"jq: {jq.stdout}{jq.stderr}\n{ran.said()}"
 
 
 def test_the_csv_output_is_csv(companion):
