@@ -70,7 +70,7 @@ apt=(apt-get -q
 rm -rf "$dir/download"
 mkdir -p "$dir/download"
 (cd "$dir/download" && "${apt[@]}" source --download-only "$package=$version") >&2
-dsc=$(find "$dir/download" -maxdepth 1 -name "${package}_*.dsc" | head -n 1)
+dsc=$(find "$dir/download" -maxdepth 1 -name "${package}_*.dsc" -print -quit)
 [ -n "$dsc" ] || { echo "apt downloaded no ${package} source" >&2; exit 1; }
 rm -rf "$unpacked"
 dpkg-source -x "$dsc" "$unpacked" >&2

@@ -27,16 +27,23 @@ shift
 mapfile -t objects < <(find "$build" -path "$build/_CPack_Packages" -prune -o \
     -path '*/CMakeFiles/*' -name '*.o' -print | sort)
 [ ${#objects[@]} -gt 0 ] || fatal "no object files under $build"
+# The notes are read whole before grep looks: grep -q leaving at the first
+# match would end readelf by SIGPIPE, now and then, and with pipefail count a
+# marked object as unmarked.
+marked() {
+    local notes
+    notes=$(readelf -n "$1" 2>/dev/null) && grep -q 'x86 feature: IBT, SHSTK' <<<"$notes"
+}
 unmarked=()
 for object in "${objects[@]}"; do
-    readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' || unmarked+=("${object#"$build"/}")
+    marked "$object" || unmarked+=("${object#"$build"/}")
 done
 [ ${#unmarked[@]} -eq 0 ] && pass "all ${#objects[@]} objects are built with control-flow protection" \
     || fail "objects without control-flow protection: ${unmarked[*]}"
 
 start_files=$(${CXX:-c++} -print-file-name=Scrt1.o)
 start_files_marked=true
-readelf -n "$start_files" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK' || start_files_marked=false
+marked "$start_files" || start_files_marked=false
 
 for binary in "$@"; do
     name=$(basename "$binary")
@@ -49,7 +56,7 @@ for binary in "$@"; do
     fi
     if grep -q 'Fortify Source functions: no, only unprotected functions found' <<<"$report"; then
         unprotected=$(sed -n 's/^[[:space:]]*unprotected: //p' <<<"$report" | sort -u | tr '\n' ' ')
-        if ! tr ' ' '\n' <<<"$unprotected" | grep -qvxE 'memcpy|memmove|memset|'; then
+        if ! grep -qvxE 'memcpy|memmove|memset|' <<<"${unprotected// /$'\n'}"; then
             note "$name: only unfortifiable calls, the compiler's own: $unprotected"
             options+=(--nofortify)
         fi

@@ -117,8 +117,11 @@ debian_standard() {
         [ -z "$text" ] && pass "man reads $(basename "$page") without a warning" \
             || fail "man warns on $(basename "$page"): $text"
     done
-    zcat "$unpacked/deb/usr/share/doc/wordbench/changelog.gz" | dpkg-parsechangelog -l - -S Version \
-        | grep -qx "$version" && pass "changelog's latest entry is $version" || fail "changelog does not start at $version"
+    # Not through grep -q on a pipe, which may end its writer by SIGPIPE.
+    local latest
+    latest=$(dpkg-parsechangelog -l - -S Version \
+        < <(zcat "$unpacked/deb/usr/share/doc/wordbench/changelog.gz") || true)
+    [ "$latest" = "$version" ] && pass "changelog's latest entry is $version" || fail "changelog does not start at $version"
 }
 
 make_tempdir unpacked
@@ -181,7 +184,9 @@ show_window() {
     fi
 }
 already_installed() {
-    dpkg-query -W -f='${Status}' wordbench 2>/dev/null | grep -q 'install ok installed'
+    local status
+    status=$(dpkg-query -W -f='${Status}' wordbench 2>/dev/null || true)
+    grep -q 'install ok installed' <<<"$status"
 }
 if [ "${CI:-}" != true ] && [ "${WORDBENCH_INSTALL_CHECK:-}" != 1 ]; then
     echo "note: not installing the .deb on this machine (CI=true or WORDBENCH_INSTALL_CHECK=1 does)"

@@ -25,8 +25,11 @@ case $(file -b "$setup") in
 esac
 
 # Windows asks for administrator rights when the manifest says so; this
-# installer's must not.
-level=$(strings "$setup" | sed -n 's/.*requestedExecutionLevel level="\([A-Za-z]*\)".*/\1/p' | head -n 1)
+# installer's must not. Every match is kept and the first taken: head leaving
+# after one line would end sed by SIGPIPE when there were more, and with it the
+# script.
+levels=$(strings "$setup" | sed -n 's/.*requestedExecutionLevel level="\([A-Za-z]*\)".*/\1/p')
+level=${levels%%$'\n'*}
 [ "$level" = asInvoker ] && pass "$(basename "$setup") runs with the user's rights (asInvoker)" \
     || fail "$(basename "$setup") asks to run as '${level:-nothing declared}', not asInvoker"
 
@@ -46,7 +49,7 @@ wine "$setup" /S || fail "the silent install ended with status $?"
 wine_settles 120 || fatal "Wine still runs 120 s after the silent install"
 
 # The user's folders, as the prefix has them.
-user_dir=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
+user_dir=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public -print -quit)
 [ -n "$user_dir" ] || fatal "no user folder in the Wine prefix"
 install_dir=$user_dir/AppData/Local/Programs/wordbench
 shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/wordbench.lnk"

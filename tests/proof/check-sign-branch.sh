@@ -4,7 +4,9 @@
 # arms compute the same value, so a compiler would merge them if it could.
 set -euo pipefail
 body=$("$(dirname "$0")/disassemble-routine.sh" "$1" "$2" MakeWordBySignTest)
-if echo "$body" | grep -Eq $'\tj(a|ae|b|be|e|ne|g|ge|l|le|s|ns|o|no)\\b'; then
+# From a here-string, not a pipe: grep -Eq leaves at the first match, and a
+# writer still writing then would end by SIGPIPE and fail the pipeline.
+if grep -Eq $'\tj(a|ae|b|be|e|ne|g|ge|l|le|s|ns|o|no)\\b' <<<"$body"; then
     echo "ok: MakeWordBySignTest branches"
 else
     echo "$body"

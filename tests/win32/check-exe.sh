@@ -57,7 +57,8 @@ fi
 
 if [ -n "$stripped" ]; then
     # The nm beside the configured objdump reads the same files.
-    if "${objdump%objdump}nm" "$exe" 2>&1 | grep -q 'no symbols'; then
+    # Read whole first: grep -q leaving early would end nm by SIGPIPE.
+    if symbols=$("${objdump%objdump}nm" "$exe" 2>&1) && grep -q 'no symbols' <<<"$symbols"; then
         pass "stripped"
     else
         fail "still carries its symbol table"
