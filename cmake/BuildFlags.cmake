@@ -33,7 +33,7 @@ endif()
 # protection, read-only relocations bound at start); on Windows, ASLR with high
 # entropy, DEP and terminal-server awareness, which Visual C++ gives by default
 # and MinGW-w64 is asked for. None of it adds a call to a timed loop: the
-# README says what it changes in the routines and what it costs.
+# docs/measurement.md says what it changes in the routines and what it costs.
 option(WORDBENCH_HARDENING "Build with the platform's hardening flags" ON)
 if(WORDBENCH_HARDENING AND NOT MSVC)
     if(WIN32)

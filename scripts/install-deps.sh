@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# install-deps.sh run|test: installs, from Debian's or Ubuntu's packages, what
-# it takes to build and start the program (run) or to build and run every test
-# (test). Packages already present are left alone.
+# install-deps.sh run|run-bench|test: installs, from Debian's or Ubuntu's
+# packages, what it takes to build and start the program (run, as run.sh does)
+# or the companion benchmark (run-bench, as run.sh bench does), or to build
+# and run every test (test). Packages already present are left alone.
 set -euo pipefail
 
 run_packages=(
@@ -9,22 +10,29 @@ run_packages=(
     qt6-base-dev libgl-dev
     qt6-wayland # native in a Wayland session
 )
+# The companion alone, without the window: Google Benchmark and Capstone.
+bench_packages=(
+    cmake g++ make pkg-config
+    libbenchmark-dev libcapstone-dev
+)
 test_packages=(
     "${run_packages[@]}"
-    clang googletest libgtest-dev libbenchmark-dev libcapstone-dev
+    "${bench_packages[@]}"
+    clang googletest libgtest-dev
     xvfb openbox xdotool xclip x11-utils imagemagick
     valgrind binutils file
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 util-linux
     desktop-file-utils dpkg-dev unzip
     scdoc lintian devscripts appstream nsis diffoscope man-db
     sway wtype wl-clipboard grim jq
-    dbus at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pytest
+    dbus at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pytest python3-psutil
 )
 
 case "${1:-}" in
     run) wanted=("${run_packages[@]}") ;;
+    run-bench) wanted=("${bench_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+    *) echo "usage: $0 run|run-bench|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -6,8 +6,9 @@ import os
 import subprocess
 import time
 
+import pytest
+
 from harness.programs import Program
-from harness.waits import Failure
 
 
 def record(*pids):
@@ -36,13 +37,13 @@ def test_both_are_killed(display):
 
 def test_a_check_fails(display):
     record(display.server.pid, display.helper.pid, os.getpid())
-    raise Failure("on purpose")
+    pytest.fail("on purpose")
 
 
 def test_a_program_still_runs_at_a_failure(display, processes):
     program = Program(processes, display, ["sleep", "600"], "sleep").start()
     record(display.server.pid, display.helper.pid, os.getpid(), program.process.pid)
-    raise Failure("on purpose")
+    pytest.fail("on purpose")
 
 
 def test_the_runner_gives_up(display, processes):

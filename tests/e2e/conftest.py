@@ -20,7 +20,7 @@ from harness.atspi import ReaderView, ScreenReader
 from harness.desk import Desk
 from harness.expected import EXPECTED
 from harness.processes import Processes
-from harness.programs import KNOWN_DEFECTS, Program
+from harness.programs import Program
 from harness.wayland import WaylandDisplay
 from harness.wine import Wine, WineView
 from harness.x11 import X11Display
@@ -49,22 +49,14 @@ def pytest_addoption(parser):
     group.addoption("--program", help="the Linux program")
     group.addoption("--wine-run", help="cmake/wine-run.sh, which runs a Windows program in a prefix")
     group.addoption("--prefix", help="the Wine prefix")
-    group.addoption("--bin-dir", help="the folder of wordbench.exe and the helpers of tests/win32")
+    group.addoption("--bin-dir", help="the folder of wordbench.exe")
+    group.addoption("--helpers-dir", help="the folder of the helpers of tests/win32")
     group.addoption("--dpi", type=int, default=96, help="the Wine prefix's DPI")
     group.addoption("--shots", default="screenshots", help="where the screenshots go")
 
 
 def pytest_configure(config):
-    config.addinivalue_line("markers", "desks(*names): the desks a scenario runs at")
     signal.signal(signal.SIGTERM, _terminate)
-
-
-def pytest_generate_tests(metafunc):
-    if "desk" in metafunc.fixturenames:
-        marker = metafunc.definition.get_closest_marker("desks")
-        chosen = metafunc.config.getoption("desk")
-        allowed = marker.args if marker is not None else DESKS
-        metafunc.parametrize("desk", [chosen] if chosen in allowed else [], indirect=True)
 
 
 def pytest_collection_modifyitems(config, items):
@@ -83,11 +75,6 @@ def pytest_collection_modifyitems(config, items):
 def pytest_sessionfinish(session):
     if _terminated:
         session.exitstatus = 128 + signal.SIGTERM
-
-
-def pytest_terminal_summary(terminalreporter):
-    for defect in KNOWN_DEFECTS:
-        terminalreporter.write_line(f"known defect, not counted: {defect}")
 
 
 def _option(config, name):
@@ -137,12 +124,12 @@ def _show_program_output(request, desk):
 @pytest.fixture
 def desk(request, processes, display):
     """The chosen desk, with the program not yet started."""
-    name = request.param
     config = request.config
+    name = config.getoption("desk")
     shots = os.path.abspath(config.getoption("shots"))
     if name == "windows-wine":
         wine = Wine(processes, display, _option(config, "wine_run"), _option(config, "prefix"),
-                    _option(config, "bin_dir"), config.getoption("dpi"))
+                    _option(config, "bin_dir"), config.getoption("dpi"), config.getoption("helpers_dir"))
         made = Desk(name, display, wine.program, wine, wine.dpi, shots, view=WineView(wine, EXPECTED), wine=wine)
         try:
             yield made
@@ -154,7 +141,7 @@ def desk(request, processes, display):
         return
     program = _option(config, "program")
     program_env = {"x11": {}, "wayland": {"QT_QPA_PLATFORM": "wayland"}}[display.kind]
-    reader = view = None
+    view = None
     if name.startswith("reader"):
         reader = request.getfixturevalue("screen_reader")
         view = ReaderView(reader, EXPECTED)
@@ -163,6 +150,6 @@ def desk(request, processes, display):
     def make():
         return Program(processes, display, [program], os.path.basename(program), env=program_env)
 
-    made = Desk(name, display, make, display, 96, shots, view=view, reader=reader)
+    made = Desk(name, display, make, display, 96, shots, view=view)
     yield made
     _show_program_output(request, made)

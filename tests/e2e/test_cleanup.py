@@ -8,9 +8,10 @@ import signal
 import subprocess
 import sys
 
+import psutil
 import pytest
 
-from harness.processes import group_running
+from harness.processes import group_running, running
 from harness.waits import Failure, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -40,15 +41,14 @@ def recorded(path):
 
 
 def still_running(pids):
-    running = []
-    for pid in pids:
-        try:
-            with open(f"/proc/{pid}/stat") as stat:
-                if stat.read().rsplit(")", 1)[1].split()[0] != "Z":
-                    running.append(pid)
-        except OSError:
-            continue
-    return running
+    return [pid for pid in pids if running(pid)]
+
+
+def command_line(pid):
+    try:
+        return " ".join(psutil.Process(pid).cmdline())
+    except psutil.NoSuchProcess:
+        return f"{pid}, gone"
 
 
 @pytest.mark.desks("linux-x11", "linux-wayland")
@@ -61,8 +61,7 @@ def test_nothing_is_left_behind(request, processes, name, expected, body):
     pids = os.path.join(work, "pids")
     log_path = os.path.join(work, "out")
     if body.startswith("test_"):
-        command = [sys.executable, "-m", "pytest", "-p", "no:cacheprovider", "-q",
-                   f"cleanup_cases.py::{body}", f"--desk={desk}"]
+        command = [sys.executable, "-m", "pytest", f"cleanup_cases.py::{body}", f"--desk={desk}"]
     else:
         command = [sys.executable, "on_display.py", "wayland" if desk.endswith("wayland") else "x11",
                    "bash", "-c", body]
@@ -79,20 +78,15 @@ def test_nothing_is_left_behind(request, processes, name, expected, body):
         raise Failure(f"{name}: the run did not end within 120 s")
     with open(log_path, errors="replace") as log:
         output = log.read()
-    if status != expected:
-        raise Failure(f"{name}: exit status {status}, expected {expected}; output:\n{output}")
+    assert status == expected, f"{name}: exit status {status}, expected {expected}; output:\n{output}"
     print(f"{name}: exit status {status}")
-    started = [pid for pid in recorded(pids) if pid.isdigit()]
-    if len(started) < 3:
-        raise Failure(f"{name}: the run recorded only {started}; output:\n{output}")
+    started = [int(pid) for pid in recorded(pids) if pid.isdigit()]
+    assert len(started) >= 3, f"{name}: the run recorded only {started}; output:\n{output}"
     # The processes end a moment after the signal that ended them.
     wait_for(f"{name}: every process of the run to end", lambda: not still_running(started), 10,
-             lambda: "still running: " + ", ".join(
-                 open(f"/proc/{pid}/cmdline").read().replace("\0", " ") for pid in still_running(started)))
-    if group_running(runner.pid):
-        raise Failure(f"{name}: a process of the run's group still runs")
+             lambda: "still running: " + ", ".join(command_line(pid) for pid in still_running(started)))
+    assert not group_running(runner.pid), f"{name}: a process of the run's group still runs"
     print(f"{name}: every process ended")
     leftover = os.listdir(tmpdir)
-    if leftover:
-        raise Failure(f"{name}: left behind: {leftover}")
+    assert not leftover, f"{name}: left behind: {leftover}"
     print(f"{name}: temporary files removed")

@@ -6,7 +6,7 @@ while the loops run does not act on the box that follows them."""
 import pytest
 
 from harness.expected import EXPECTED
-from harness.waits import Failure, stays
+from harness.waits import stays
 
 # Long enough for a nested run's box to show: a run takes well under a second.
 NO_SECOND_BOX_SECONDS = 3

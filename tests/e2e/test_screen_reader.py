@@ -7,17 +7,16 @@ action."""
 import pytest
 
 from harness.expected import EXPECTED
-from harness.waits import Failure, wait_for
+from harness.waits import wait_for
 
 
 def the_form(desk):
     tree = desk.view.tree
     forms = tree.await_window(EXPECTED.title)
-    if len(forms) != 1:
-        raise Failure(f'{len(forms)} windows "{EXPECTED.title}" in the accessibility tree')
+    assert len(forms) == 1, f'{len(forms)} windows "{EXPECTED.title}" in the accessibility tree'
     form = forms[0]
-    if form.get_role() != tree.Atspi.Role.FRAME:
-        raise Failure(f'{EXPECTED.title} is exposed as "{form.get_role_name()}", not as a window (frame)')
+    assert form.get_role() == tree.Atspi.Role.FRAME, \
+        f'{EXPECTED.title} is exposed as "{form.get_role_name()}", not as a window (frame)'
     return form
 
 
@@ -28,8 +27,7 @@ def test_a_screen_reader_finds_the_window_and_its_buttons(desk):
     print(f'window "{form.get_name()}": role {form.get_role_name()}')
     captions = [button.get_name() for button in desk.view.tree.buttons(form)]
     expected = [button.caption for button in EXPECTED.buttons]
-    if captions != expected:
-        raise Failure(f"push buttons in {EXPECTED.title}: {captions}, expected {expected}")
+    assert captions == expected, f"push buttons in {EXPECTED.title}: {captions}, expected {expected}"
     print(f"push buttons: {captions}")
     desk.close()
 
@@ -52,19 +50,16 @@ def test_a_screen_reader_presses_each_button_and_reads_its_report(desk):
         desk.tab_to(button.index)
         tree.press(tree.button(form, button.caption))
         boxes = tree.await_window(EXPECTED.results_title)
-        if len(boxes) != 1:
-            raise Failure(f"{what}: {len(boxes)} {EXPECTED.results_title} boxes")
+        assert len(boxes) == 1, f"{what}: {len(boxes)} {EXPECTED.results_title} boxes"
         box = boxes[0]
-        if box.get_role() not in (tree.Atspi.Role.DIALOG, tree.Atspi.Role.ALERT):
-            raise Failure(f'{what}: the {EXPECTED.results_title} box is exposed as "{box.get_role_name()}"')
+        assert box.get_role() in (tree.Atspi.Role.DIALOG, tree.Atspi.Role.ALERT), \
+            f'{what}: the {EXPECTED.results_title} box is exposed as "{box.get_role_name()}"'
         texts = tree.labels(box)
         reports = [text for text in texts if EXPECTED.is_report(button.index, text)]
-        if len(reports) != 1:
-            raise Failure(f"{what}: no report among the {EXPECTED.results_title} box's labels: {texts!r}")
+        assert len(reports) == 1, f"{what}: no report among the {EXPECTED.results_title} box's labels: {texts!r}"
         print(f"{what}: {EXPECTED.results_title} box ({box.get_role_name()}) reads {reports[0]!r}")
         clipboard = desk.await_new_clipboard(what)
-        if clipboard != reports[0]:
-            raise Failure(f"{what}: the clipboard holds {clipboard!r}, the box {reports[0]!r}")
+        assert clipboard == reports[0], f"{what}: the clipboard holds {clipboard!r}, the box {reports[0]!r}"
         tree.press(tree.button(box, "OK"))
         wait_for(f"{what}: the {EXPECTED.results_title} box closed by its OK button",
                  lambda: not tree.windows(EXPECTED.results_title), 10)

@@ -1,12 +1,14 @@
 """The window and its runs as a person uses them: started, each button pressed
 from the keyboard or clicked with the mouse, each Results box read and
 dismissed with Return, the report found on the clipboard, the window closed
-with Alt+F4. At every desk where the display allows the step."""
+with Alt+F4. At every desk where the display allows the step. The README's
+pictures are made from two shots of the X11 desk, "0-start" and
+"1-click-Command1" (scripts/docs-images.sh)."""
 
 import pytest
 
 from harness.expected import EXPECTED
-from harness.waits import Failure, wait_for
+from harness.waits import wait_for
 
 
 def caption(index):
@@ -17,8 +19,7 @@ def check_window_at_start(desk):
     """What a person sees of the window just started."""
     size = desk.client_size()
     expected = EXPECTED.client_size(desk.dpi)
-    if size != expected:
-        raise Failure(f"the client area is {size[0]}x{size[1]}, not {expected[0]}x{expected[1]} at {desk.dpi} DPI")
+    assert size == expected, f"the client area at {desk.dpi} DPI"
     print(f"client area {size[0]}x{size[1]} at {desk.dpi} DPI")
     if desk.display.kind == "x11":
         # A toolkit may set the icon just after the window is mapped. The
@@ -26,12 +27,11 @@ def check_window_at_start(desk):
         size = None if desk.wine is not None else "16 x 16"
         wait_for(f"the window's {size or 'any'} icon", lambda: desk.display.has_icon(desk.window, size), 5)
     else:
-        if not desk.display.is_native(desk.window):
-            raise Failure(f"{EXPECTED.title} is not a native Wayland window: {desk.display.record(desk.window)}")
+        assert desk.display.is_native(desk.window), \
+            f"{EXPECTED.title} is not a native Wayland window: {desk.display.record(desk.window)}"
         # The desktop finds the program's entry and icon by this name.
         app_id = desk.display.app_id(desk.window)
-        if app_id != EXPECTED.app_id:
-            raise Failure(f'app_id is "{app_id}", not the desktop entry\'s name {EXPECTED.app_id}')
+        assert app_id == EXPECTED.app_id, f'app_id is "{app_id}", not the desktop entry\'s name {EXPECTED.app_id}'
 
 
 @pytest.mark.desks("linux-x11", "linux-wayland", "windows-wine")

@@ -5,7 +5,7 @@ that another program holds open; a move to a monitor of another DPI."""
 import pytest
 
 from harness.expected import EXPECTED
-from harness.waits import Failure, wait_for
+from harness.waits import wait_for
 
 WS_TABSTOP = 0x10000
 BS_TYPEMASK = 0xF
@@ -16,25 +16,18 @@ def check_buttons(probe, what, dpi):
     captions: push buttons, never the default one, in the tab order."""
     for button in EXPECTED.buttons:
         child = probe.children.get(button.control_id)
-        if child is None:
-            raise Failure(f"{what}: no button {button.control_id}:\n{probe.output}")
+        assert child is not None, f"{what}: no button {button.control_id}:\n{probe.output}"
         rect = EXPECTED.button_rect(button.index, dpi)
-        if child.rect != rect:
-            raise Failure(f"{what}: {button.caption} at {child.rect[:2]} size {child.rect[2:]}, expected {rect}")
-        if child.window_class != "Button":
-            raise Failure(f"{what}: {button.caption} is a {child.window_class}")
-        if child.text != button.caption:
-            raise Failure(f"{what}: caption '{child.text}', expected '{button.caption}'")
-        if child.style & BS_TYPEMASK != 0:
-            raise Failure(f"{what}: {button.caption} has button style {child.style & BS_TYPEMASK}")
-        if not child.style & WS_TABSTOP:
-            raise Failure(f"{what}: {button.caption} is not a tab stop")
+        assert child.rect == rect, f"{what}: where {button.caption} stands, (left, top, width, height)"
+        assert child.window_class == "Button", f"{what}: {button.caption} is a {child.window_class}"
+        assert child.text == button.caption, f"{what}: caption '{child.text}', expected '{button.caption}'"
+        assert child.style & BS_TYPEMASK == 0, f"{what}: {button.caption} has button style {child.style & BS_TYPEMASK}"
+        assert child.style & WS_TABSTOP, f"{what}: {button.caption} is not a tab stop"
 
 
 def check_layout(probe, what, dpi):
     """The window's DPI and its buttons, at DPI."""
-    if probe.dpi != dpi:
-        raise Failure(f"{what}: DPI is {probe.dpi}, expected {dpi}")
+    assert probe.dpi == dpi, f"{what}: DPI is {probe.dpi}, expected {dpi}"
     check_buttons(probe, what, dpi)
 
 
@@ -48,8 +41,7 @@ def probe_once(desk, what, condition):
 
 def check_client(probe, what, dpi):
     size = probe.client[2:]
-    if size != EXPECTED.client_size(dpi):
-        raise Failure(f"{what}: client area is {size}, expected {EXPECTED.client_size(dpi)}")
+    assert size == EXPECTED.client_size(dpi), f"{what}: client area is {size}, expected {EXPECTED.client_size(dpi)}"
 
 
 @pytest.mark.desks("windows-wine")
@@ -60,16 +52,13 @@ def test_the_window_as_windows_has_it(desk):
     print(f"{EXPECTED.title} as seen from inside Wine:\n{probe.output}")
     check_client(probe, "at start", dpi)
     check_layout(probe, "at start", dpi)
-    if probe.focus != EXPECTED.buttons[0].control_id:
-        raise Failure(f"focus at start on {probe.focus}")
+    assert probe.focus == EXPECTED.buttons[0].control_id, f"focus at start on {probe.focus}"
 
     # The X window Wine maps the client area to, measured by the X server.
     x, y, width, height = desk.display.geometry(window)
     print(f"X window of {EXPECTED.title}: {width}x{height} at {x},{y}")
-    if (width, height) != EXPECTED.client_size(dpi):
-        raise Failure(f"X window of {EXPECTED.title} is {width}x{height}")
-    if (x, y) != probe.client[:2]:
-        raise Failure(f"X window at {x},{y}, client origin at {probe.client[:2]}")
+    assert (width, height) == EXPECTED.client_size(dpi), f"X window of {EXPECTED.title} is {width}x{height}"
+    assert (x, y) == probe.client[:2], f"X window at {x},{y}, client origin at {probe.client[:2]}"
     wait_for(f"an icon on {EXPECTED.title}", lambda: desk.display.has_icon(window), 5)
     desk.shot("form1")
 
@@ -103,30 +92,24 @@ def test_a_busy_clipboard(desk):
     box = desk.expect_results(0, "a click while the clipboard is busy for 300 ms", "results-after-short-hold",
                               before="before the run")
     desk.dismiss(box, "the short hold")
-    if holder.wait(timeout=30) != 0:
-        raise Failure("clipholder failed")
+    assert holder.wait(timeout=30) == 0, "clipholder failed"
 
     print("the clipboard is busy for 5 s: the failure message instead of the report")
     holder = wine.hold_clipboard(5000, "before the run")
     desk.click(1)
     title = EXPECTED.clipboard_failure_title
     message = desk.display.find_window(title, 30)
-    if desk.boxes():
-        raise Failure(f"a {EXPECTED.results_title} box next to the failure message")
+    assert not desk.boxes(), f"a {EXPECTED.results_title} box next to the failure message"
     text = wine.probe(title).static_text or ""
     print(f"failure message: {text!r}")
-    if EXPECTED.clipboard_failure_words not in text:
-        raise Failure(f"the failure message reads {text!r}")
-    if wine.probe(EXPECTED.title).enabled:
-        raise Failure(f"{EXPECTED.title} takes input while the failure message is open")
+    assert EXPECTED.clipboard_failure_words in text, f"the failure message reads {text!r}"
+    assert not wine.probe(EXPECTED.title).enabled, f"{EXPECTED.title} takes input while the failure message is open"
     desk.shot("clipboard-unavailable")
     desk.dismiss(message, "the long hold", title)
     desk.no_box_within(1, "after the clipboard failure")
-    if holder.wait(timeout=30) != 0:
-        raise Failure("clipholder failed")
+    assert holder.wait(timeout=30) == 0, "clipholder failed"
     left = wine.clipboard_text()
-    if left != "before the run":
-        raise Failure(f"the clipboard after the failure holds {left!r}")
+    assert left == "before the run", f"the clipboard after the failure holds {left!r}"
 
     print("the program goes on: the next click works")
     desk.run_by_click(2, "a click after the failure", "results-after-failure", click_while_open=False)
@@ -154,28 +137,25 @@ def move_to_monitor(desk, state, to, dx, dy):
     # DPI. (Under Wine the frame keeps its old size, and so the client area is
     # off by the difference; on Windows both are exact.)
     said = {line.split(" ", 1)[0]: line.split()[1:] for line in output.splitlines() if line.startswith("frame ")}
-    if "frame" not in said:
-        raise Failure(f"dpichange gave no frame size: {output}")
+    assert "frame" in said, f"dpichange gave no frame size: {output}"
     frame_width, frame_height = (int(value) for value in said["frame"])
     client_width, client_height = EXPECTED.client_size(to)
     _, _, width, height = probe.window
-    if (width, height) != (client_width + frame_width, client_height + frame_height):
-        raise Failure(f"at {to} DPI: the window is {width}x{height}, not the {client_width}x{client_height} "
-                      f"client area in a frame of {frame_width}x{frame_height}")
+    assert (width, height) == (client_width + frame_width, client_height + frame_height), \
+        f"at {to} DPI: the window, the {client_width}x{client_height} client area in a frame of " \
+        f"{frame_width}x{frame_height}"
     # Each button's font is the system's message font at the new DPI: its
     # height at 96 DPI, scaled.
     fonts = {int(fields[1]): (int(fields[2]), int(fields[3]))
              for fields in (line.split() for line in output.splitlines() if line.startswith("font "))}
     for button in EXPECTED.buttons:
-        if button.control_id not in fonts:
-            raise Failure(f"at {to} DPI: no font of button {button.control_id}")
+        assert button.control_id in fonts, f"at {to} DPI: no font of button {button.control_id}"
         font_before, after = fonts[button.control_id]
         state.setdefault("font at 96", font_before)
         scaled = state["font at 96"] * to / 96
         expected = int(scaled - 0.5) if scaled < 0 else int(scaled + 0.5)
-        if after != expected:
-            raise Failure(f"at {to} DPI: {button.caption}'s font is {after} high, expected {expected} "
-                          f"({state['font at 96']} at 96 DPI)")
+        assert after == expected, \
+            f"at {to} DPI: {button.caption}'s font height ({state['font at 96']} at 96 DPI)"
     print(f"font height {after} at {to} DPI")
     desk.shot(f"dpi-changed-to-{to}")
     return probe
@@ -183,8 +163,7 @@ def move_to_monitor(desk, state, to, dx, dy):
 
 @pytest.mark.desks("windows-wine")
 def test_a_move_to_monitors_of_other_dpis(desk):
-    if desk.dpi != 96:
-        raise Failure("the DPI change starts from 96 DPI")
+    assert desk.dpi == 96, "the DPI change starts from 96 DPI"
     desk.start()
     state = {"dpi": desk.dpi}
     check_client(desk.wine.probe(EXPECTED.title), "at start", desk.dpi)

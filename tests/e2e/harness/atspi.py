@@ -117,24 +117,21 @@ class Tree:
     def button(self, window, name):
         """The one push button NAME of WINDOW."""
         found = [button for button in self.buttons(window) if button.get_name() == name]
-        if len(found) != 1:
-            raise Failure(f'{len(found)} push buttons "{name}" in "{window.get_name()}"')
+        assert len(found) == 1, f'{len(found)} push buttons "{name}" in "{window.get_name()}"'
         return found[0]
 
     def press(self, accessible):
         """Invokes the press action, as a screen reader's activate command
         does, and returns without waiting for what it starts."""
         Action = self.Atspi.Action
-        if "Action" not in accessible.get_interfaces():
-            raise Failure(f"\"{accessible.get_name()}\" has no actions")
+        assert "Action" in accessible.get_interfaces(), f"\"{accessible.get_name()}\" has no actions"
         with warnings.catch_warnings():
             # Its replacement, atspi_action_get_name, is not in the bindings.
             warnings.simplefilter("ignore", DeprecationWarning)
             names = [Action.get_action_name(accessible, index) for index in range(Action.get_n_actions(accessible))]
-        if "Press" not in names:
-            raise Failure(f"\"{accessible.get_name()}\" has no press action, only {names}")
-        if not Action.do_action(accessible, names.index("Press")):
-            raise Failure(f"the press action of \"{accessible.get_name()}\" was refused")
+        assert "Press" in names, f"\"{accessible.get_name()}\" has no press action, only {names}"
+        pressed = Action.do_action(accessible, names.index("Press"))
+        assert pressed, f"the press action of \"{accessible.get_name()}\" was refused"
 
     def text_of(self, accessible):
         Text = self.Atspi.Text
@@ -159,8 +156,7 @@ class ReaderView:
 
     def _form(self):
         forms = self.tree.windows(self.expected.title)
-        if len(forms) != 1:
-            raise Failure(f'{len(forms)} windows "{self.expected.title}" in the accessibility tree')
+        assert len(forms) == 1, f'{len(forms)} windows "{self.expected.title}" in the accessibility tree'
         return forms[0]
 
     def focused_button(self):

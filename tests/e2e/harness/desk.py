@@ -17,7 +17,7 @@ class Desk:
     uses (clipboard_put, clipboard_text): the display, or Wine; DPI is the one
     the window is laid out at; shots go to SHOTS."""
 
-    def __init__(self, name, display, program, clipboard, dpi, shots, view=None, wine=None, reader=None):
+    def __init__(self, name, display, program, clipboard, dpi, shots, view=None, wine=None):
         self.name = name
         self.display = display
         self.make_program = program
@@ -26,7 +26,6 @@ class Desk:
         self.shots = shots
         self.view = view
         self.wine = wine
-        self.reader = reader
         self.expected = EXPECTED
         self.program = None
         self.window = None
@@ -51,8 +50,8 @@ class Desk:
         self.program.close(self.window, self.expected.title, seconds)
 
     def still_running(self, after):
-        if not self.program.running():
-            raise Failure(f"{self.program.name} ended after {after}; its output:\n{self.program.output()}")
+        assert self.program.running(), \
+            f"{self.program.name} ended after {after}; its output:\n{self.program.output()}"
 
     # --- what a person sees
 
@@ -146,24 +145,23 @@ class Desk:
         title = self.expected.results_title
         box = self.display.find_window(title, 60)
         open_boxes = self.boxes()
-        if len(open_boxes) != 1:
-            raise Failure(f"{what}: {len(open_boxes)} {title} boxes open")
-        if self.display.kind == "wayland" and not self.display.is_native(box):
-            raise Failure(f"{what}: the {title} box is not a native Wayland window: {self.display.record(box)}")
+        assert len(open_boxes) == 1, f"{what}: {len(open_boxes)} {title} boxes open"
+        if self.display.kind == "wayland":
+            assert self.display.is_native(box), \
+                f"{what}: the {title} box is not a native Wayland window: {self.display.record(box)}"
         self.display.await_focus(box, what=f"{what}: the {title} box")
         report = self.await_new_clipboard(what, before)
-        if not self.expected.is_report(index, report):
-            raise Failure(f"{what}: the clipboard holds {report!r}, not the report of "
-                          f'"{self.expected.buttons[index].caption}"')
+        assert self.expected.is_report(index, report), \
+            f'{what}: the clipboard holds {report!r}, not the report of "{self.expected.buttons[index].caption}"'
         print(f"{what}: report on the clipboard: {report!r}")
         if self.view is not None:
             shown = self.view.box_text(title)
             # The box may drop the last line end.
             end = self.expected.line_end
-            if shown is None or shown.removesuffix(end) != report.removesuffix(end):
-                raise Failure(f"{what}: the {title} box shows {shown!r}, the clipboard holds {report!r}")
-            if self.view.takes_input() is True:
-                raise Failure(f"{what}: {self.expected.title} takes input while the {title} box is open")
+            assert shown is not None and shown.removesuffix(end) == report.removesuffix(end), \
+                f"{what}: the {title} box shows {shown!r}, the clipboard holds {report!r}"
+            assert self.view.takes_input() is not True, \
+                f"{what}: {self.expected.title} takes input while the {title} box is open"
         self.shot(shot)
         return box
 
@@ -174,8 +172,8 @@ class Desk:
         self.display.await_gone(title, 10)
         self.display.await_focus(self.window, what=f"{self.expected.title} after {what}'s box")
         self.still_running(what)
-        if self.view is not None and self.view.takes_input() is False:
-            raise Failure(f"{self.expected.title} takes no input after {what}'s box")
+        if self.view is not None:
+            assert self.view.takes_input() is not False, f"{self.expected.title} takes no input after {what}'s box"
 
     def no_box_within(self, seconds, what, title=None):
         """No box TITLE shows for SECONDS; one that does is a failure of WHAT."""

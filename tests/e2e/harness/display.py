@@ -2,7 +2,17 @@
 implementation (x11.py, wayland.py) provide the primitives, this class what
 the scenarios build from them."""
 
+import subprocess
+
 from .waits import Failure, wait_for
+
+
+def colours(picture):
+    """How many colours the picture (PNG bytes) shows; 0 for no picture."""
+    if not picture:
+        return 0
+    count = subprocess.run(["identify", "-format", "%k", "-"], input=picture, capture_output=True)
+    return int(count.stdout or 0)
 
 
 class Display:
@@ -18,6 +28,7 @@ class Display:
       click_at(x, y)        a left click at a screen position
       clipboard_put(text)   TEXT on the system clipboard, held until replaced
       clipboard_bytes()     the clipboard's text, byte for byte, or None
+      focused_picture()     a picture (PNG bytes) of the window with the focus, or None
       screenshot(path)      the whole screen, once the focused window has painted
     and env, the environment changes under which a program uses the display.
     """
@@ -32,6 +43,11 @@ class Display:
     def clipboard_text(self):
         data = self.clipboard_bytes()
         return data.decode(errors="replace") if data is not None else None
+
+    def await_painted(self, what="the window with the focus"):
+        """Painted: the focused window shows more than its background's colour
+        and an edge."""
+        wait_for(f"{what} to paint its contents", lambda: colours(self.focused_picture()) > 2, 10)
 
     def find_window(self, title, seconds=20):
         """The id of the one shown window titled TITLE, once there is one."""

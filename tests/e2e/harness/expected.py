@@ -25,7 +25,6 @@ class Expected:
         with open(path, encoding="utf-8") as statement:
             data = json.load(statement)
         self.twips_per_inch = data["twips_per_inch"]
-        self.window_name = data["window"]["name"]
         self.title = data["window"]["title"]
         # The Linux program's application id: the desktop entry's name.
         self.app_id = data["window"]["app_id"]
@@ -57,16 +56,14 @@ class Expected:
         width, height = (self.pixels(length, dpi) for length in self.button_size_twips)
         return (self.pixels(button.left_twips, dpi), self.pixels(button.top_twips, dpi), width, height)
 
-    def report_pattern(self, index, line_end=None):
-        """The regular expression the whole report of button INDEX matches,
-        with LINE_END (the report's own unless given) after every line."""
-        end = re.escape(self.line_end if line_end is None else line_end)
-        line = self.figure + re.escape(self.unit) + end
+    def report_pattern(self, index):
+        """The regular expression the whole report of button INDEX matches."""
+        line = self.figure + re.escape(self.unit) + re.escape(self.line_end)
         labels = (self.overhead_label,) + self.buttons[index].labels
         return re.compile("".join(re.escape(label) + line for label in labels))
 
-    def is_report(self, index, text, line_end=None):
-        return self.report_pattern(index, line_end).fullmatch(text) is not None
+    def is_report(self, index, text):
+        return self.report_pattern(index).fullmatch(text) is not None
 
 
 EXPECTED = Expected()

@@ -9,6 +9,8 @@ import subprocess
 import tempfile
 import time
 
+import psutil
+
 from .waits import Failure
 
 _PR_SET_PDEATHSIG = 1
@@ -24,18 +26,22 @@ def _end_with_parent():
         ctypes.CDLL(None, use_errno=True).prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
+def running(pid):
+    """Whether process PID still runs: it exists and is no zombie."""
+    try:
+        return psutil.Process(pid).status() != psutil.STATUS_ZOMBIE
+    except psutil.NoSuchProcess:
+        return False
+
+
 def group_running(group):
     """Whether a process of process group GROUP still runs (zombies aside)."""
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
+    for process in psutil.process_iter():
         try:
-            with open(f"/proc/{entry}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-        except OSError:
+            if os.getpgid(process.pid) == group and running(process.pid):
+                return True
+        except ProcessLookupError:
             continue
-        if int(fields[2]) == group and fields[0] != "Z":
-            return True
     return False
 
 

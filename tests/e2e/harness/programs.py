@@ -5,13 +5,18 @@ import os
 import platform
 import subprocess
 import time
+import warnings
+
+import psutil
 
 from .processes import Processes
 from .waits import POLL_SECONDS, Failure, wait_for
 
-# Faults told apart as a library's rather than the program's: shown, and named
-# again at the end of the run, but not counted as failures.
-KNOWN_DEFECTS = []
+
+class KnownDefect(UserWarning):
+    """A fault told apart as a library's rather than the program's: reported
+    among the run's warnings, not counted as a failure."""
+
 
 _FUTEX_SYSCALL = {"x86_64": 202, "aarch64": 98}.get(platform.machine())
 
@@ -65,11 +70,9 @@ class Program:
             Processes.stop(self.process)
             if hang is None:
                 raise Failure(f"{self.name} still runs {seconds} s after its window was closed")
-            KNOWN_DEFECTS.append(f"{self.name} hung at exit: {hang}")
-            print(f"KNOWN DEFECT: {self.name} hung at exit: {hang}")
+            warnings.warn(KnownDefect(f"{self.name} hung at exit: {hang}"))
         else:
-            if status != 0:
-                raise Failure(f"{self.name} ended with status {status}; its output:\n{self.output()}")
+            assert status == 0, f"{self.name} ended with status {status}; its output:\n{self.output()}"
         self.display.await_gone(title, 5)
 
     # How long a person looks at a window after Alt+F4 before pressing again.
@@ -128,14 +131,18 @@ def _read(path):
 
 def thread_states(pid):
     """For each thread of PID: (id, name, state, system call it waits in or
-    None, kernel function it sleeps in or None), from /proc."""
+    None, kernel function it sleeps in or None). The last two only /proc
+    tells."""
     threads = []
-    for tid in sorted(os.listdir(f"/proc/{pid}/task"), key=int):
+    for tid in sorted(thread.id for thread in psutil.Process(pid).threads()):
+        try:
+            thread = psutil.Process(tid)
+            name, state = thread.name(), thread.status()
+        except psutil.NoSuchProcess:
+            continue
         base = f"/proc/{pid}/task/{tid}"
-        stat = _read(f"{base}/stat") or ") ?"
         syscall = (_read(f"{base}/syscall") or "").split()
-        threads.append((int(tid), _read(f"{base}/comm"), stat.rsplit(")", 1)[1].split()[0],
-                        int(syscall[0]) if syscall and syscall[0].isdigit() else None,
+        threads.append((tid, name, state, int(syscall[0]) if syscall and syscall[0].isdigit() else None,
                         _read(f"{base}/wchan") or None))
     return threads
 
@@ -158,10 +165,9 @@ def known_exit_hang(pid):
     """
     evidence = []
     try:
-        with open(f"/proc/{pid}/maps") as maps:
-            on_wayland = "libQt6WaylandClient" in maps.read()
+        on_wayland = any("libQt6WaylandClient" in region.path for region in psutil.Process(pid).memory_maps())
         threads = thread_states(pid)
-    except OSError as error:
+    except psutil.Error as error:
         print(f"cannot read the state of process {pid}: {error}")
         return None
     for tid, name, state, syscall, wchan in threads:
@@ -174,7 +180,8 @@ def known_exit_hang(pid):
     readers = [thread for thread in threads if (thread[1] or "").startswith("WaylandEventThr")]
     reasons = [reason for reason, holds in (
         ("it does not use the plugin", on_wayland),
-        ("a thread is not asleep", all(state in ("S", "D") for _, _, state, _, _ in threads)),
+        ("a thread is not asleep", all(state in (psutil.STATUS_SLEEPING, psutil.STATUS_DISK_SLEEP)
+                                       for _, _, state, _, _ in threads)),
         ("the GUI thread is not in a futex wait", main is not None and in_futex(main)),
         ("no reading thread of the plugin is in a futex wait", any(in_futex(thread) for thread in readers)),
     ) if not holds]

@@ -10,7 +10,8 @@ POLL_SECONDS = 0.05
 
 
 class Failure(AssertionError):
-    """A check failed, or a step could not be done; the message says which."""
+    """A wait ran out, or a step could not be done; the message says which.
+    (A check is a plain assert.)"""
 
 
 def wait_for(what, probe, seconds=DEFAULT_SECONDS, detail=None, interval=POLL_SECONDS):

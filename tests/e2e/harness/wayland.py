@@ -162,17 +162,14 @@ class WaylandDisplay(Display):
         rect, inner = record["rect"], record["window_rect"]
         return f"{rect['x'] + inner['x']},{rect['y'] + inner['y']} {inner['width']}x{inner['height']}"
 
-    def _painted(self):
+    def focused_picture(self):
         area = self._focused_area()
         if area is None:
-            return False
-        picture = self._run(["grim", "-g", area, "-"], check=False).stdout
-        count = subprocess.run(["identify", "-format", "%k", "-"], input=picture, capture_output=True)
-        return picture and int(count.stdout or 0) > 2
+            return None
+        return self._run(["grim", "-g", area, "-"], check=False).stdout
 
     def screenshot(self, path):
-        # Painted: the focused window shows more than its background colour.
-        wait_for("the window with the focus to paint its contents", self._painted, 10)
+        self.await_painted()
         self._run(["grim", path], what=f"taking a screenshot to {path}")
 
     def describe(self):

@@ -12,7 +12,7 @@ from .programs import Program
 from .waits import Failure, wait_for
 
 # Window messages a test may post, by name.
-MESSAGES = {"BM_CLICK": 0x00F5, "WM_CLOSE": 0x0010}
+MESSAGES = {"BM_CLICK": 0x00F5}
 
 
 def unescape(text):
@@ -82,22 +82,33 @@ class Probe:
 
 class Wine:
     """A Wine prefix PREFIX run with WINE_RUN (cmake/wine-run.sh), the
-    programs in BIN_DIR, on DISPLAY. Each user of it has a Wine server of its
-    own, since the clipboard and the desktop live there: stop() ends it."""
+    programs in BIN_DIR and the helpers of tests/win32 in HELPERS_DIR, on
+    DISPLAY. Each user of it has a Wine server of its own, since the
+    clipboard and the desktop live there: stop() ends it."""
 
-    def __init__(self, processes, display, wine_run, prefix, bin_dir, dpi=96):
+    def __init__(self, processes, display, wine_run, prefix, bin_dir, dpi=96, helpers_dir=None):
         self.processes = processes
         self.display = display
         self.wine_run = wine_run
         self.prefix = prefix
         self.bin_dir = bin_dir
+        self.helpers_dir = helpers_dir
         self.dpi = dpi
         self.env = dict(display.env, WINEPREFIX=prefix)
 
+    def path(self, program):
+        """Where the Windows program PROGRAM is: BIN_DIR, or HELPERS_DIR for
+        a helper."""
+        if os.path.isfile(os.path.join(self.bin_dir, program)):
+            return os.path.join(self.bin_dir, program)
+        if self.helpers_dir is None:
+            raise Failure(f"no {program} in {self.bin_dir}, and no folder of helpers (--helpers-dir) given")
+        return os.path.join(self.helpers_dir, program)
+
     def run(self, program, *arguments, seconds=60, check=True, what=None):
-        """A Windows program of BIN_DIR (or one of Wine's, such as reg), run to
-        its end; its output without the CRs."""
-        path = os.path.join(self.bin_dir, program) if program.endswith(".exe") else program
+        """A Windows program of BIN_DIR or HELPERS_DIR (or one of Wine's, such
+        as reg), run to its end; its output without the CRs."""
+        path = self.path(program) if program.endswith(".exe") else program
         result = run([self.wine_run, self.prefix, path, *arguments], env=self.env, seconds=seconds, check=check,
                      what=what or program)
         return result.stdout.decode(errors="replace").replace("\r", "")
@@ -148,7 +159,7 @@ class Wine:
         MILLISECONDS; returns that program once it holds it."""
         log_path = os.path.join(self.processes.folder("clipholder"), "holder.out")
         with open(log_path, "w") as log:
-            holder = self.processes.start([self.wine_run, self.prefix, os.path.join(self.bin_dir, "clipholder.exe"),
+            holder = self.processes.start([self.wine_run, self.prefix, self.path("clipholder.exe"),
                                            str(milliseconds), text], env=self.env, stdout=log,
                                           stderr=subprocess.STDOUT)
 

@@ -146,18 +146,16 @@ class X11Display(Display):
         icon = self._run(["xprop", "-id", str(window), "_NET_WM_ICON"], check=False).stdout.decode()
         return f"Icon ({size or ''}" in icon
 
-    def _colours(self, window):
-        picture = self._run(["import", "-window", str(window), "png:-"], check=False).stdout
-        if not picture:
-            return 0
-        count = subprocess.run(["identify", "-format", "%k", "-"], input=picture, capture_output=True)
-        return int(count.stdout or 0)
+    def focused_picture(self):
+        window = self.focused()
+        if window is None:
+            return None
+        return self._run(["import", "-window", str(window), "png:-"], check=False).stdout
 
     def screenshot(self, path):
         window = self.focused()
         if window is not None:
-            # Painted: more than the background's colour and an edge.
-            wait_for(f"window {window} to paint its contents", lambda: self._colours(window) > 2, 10)
+            self.await_painted(f"window {window}")
         self._run(["import", "-window", "root", path], what=f"taking a screenshot to {path}")
 
     def describe(self):

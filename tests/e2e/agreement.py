@@ -20,9 +20,10 @@ comparison where the speed flips.
 Build directories default to build/ci and build/windows; a platform whose
 build lacks the program or the benchmark is left out. Figures depend on the
 machine and on what else runs on it: the load is printed with them.
-Exit status 0 when every compared line agrees within 1 ms + 15 %.
+Exit status 0 when every compared line agrees within the tolerance below.
 
-The system's Python, which the end-to-end tests' harness is written for.
+The system's Python, which the end-to-end tests' harness beside it is
+written for.
 """
 
 import os
@@ -33,30 +34,42 @@ import statistics
 import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(HERE)
-sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+from harness.desk import Desk
+from harness.expected import EXPECTED
+from harness.processes import Processes, run
+from harness.programs import Program
+from harness.waits import Failure, wait_for
+from harness.wine import Wine
+from harness.x11 import X11Display
 
-from harness.desk import Desk  # noqa: E402
-from harness.expected import EXPECTED  # noqa: E402
-from harness.processes import Processes, run  # noqa: E402
-from harness.programs import Program  # noqa: E402
-from harness.waits import Failure, wait_for  # noqa: E402
-from harness.wine import Wine  # noqa: E402
-from harness.x11 import X11Display  # noqa: E402
-
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 POWERS = EXPECTED.buttons[0]
+# How far a window line may be from the benchmark's figure and still agree:
+# TOLERANCE_MS plus TOLERANCE_PERCENT of the figure. The window's figures are
+# whole ms, so a difference of 1 ms is rounding.
+TOLERANCE_MS, TOLERANCE_PERCENT = 1, 15
 
 
 def load():
     return subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip()
 
 
-def within(window, bench, ms, percent):
+def tolerance(ms=TOLERANCE_MS, percent=TOLERANCE_PERCENT):
+    return f"{ms} ms + {percent} %" if ms else f"{percent} %"
+
+
+def limit(bench, ms=TOLERANCE_MS, percent=TOLERANCE_PERCENT):
+    return ms + percent / 100 * bench
+
+
+def close_to(window, bench, ms=TOLERANCE_MS, percent=TOLERANCE_PERCENT):
+    return abs(window - bench) <= limit(bench, ms, percent)
+
+
+def within(window, bench, ms=TOLERANCE_MS, percent=TOLERANCE_PERCENT):
     """"yes" or "NO", with the difference and the limit, MS + PERCENT of BENCH."""
-    difference, limit = abs(window - bench), ms + percent / 100 * bench
-    return (f"{'yes' if difference <= limit else 'NO'} "
-            f"(|{window:.1f} - {bench:.1f}| = {difference:.1f}, limit {limit:.1f})")
+    return (f"{'yes' if close_to(window, bench, ms, percent) else 'NO'} "
+            f"(|{window:.1f} - {bench:.1f}| = {abs(window - bench):.1f}, limit {limit(bench, ms, percent):.1f})")
 
 
 def bench_lines(bench, log):
@@ -94,17 +107,12 @@ def clicks_in_window(desk, bench, clicks, outputs):
         box = wait_for(f"click {click}: a {EXPECTED.results_title} box",
                        lambda: next(iter(desk.boxes()), None), 120, interval=1)
         report = desk.await_new_clipboard(f"click {click}")
-        if not EXPECTED.is_report(POWERS.index, report):
-            raise Failure(f"click {click}: the clipboard holds {report!r}")
+        assert EXPECTED.is_report(POWERS.index, report), f"click {click}: the clipboard holds {report!r}"
         reports.append(tuple(int(figure) for figure in re.findall(r"(-?\d+) ms", report)))
         desk.dismiss(box, f"click {click}")
         benches.append(bench_lines(bench, outputs))
     desk.close(20)
     return reports, benches
-
-
-def close_to(window, bench):
-    return abs(window - bench) <= 1 + 0.15 * bench
 
 
 def measure(platform, desk, bench, clicks, pinned_cpu, results):
@@ -114,7 +122,7 @@ def measure(platform, desk, bench, clicks, pinned_cpu, results):
     reports, benches = clicks_in_window(desk, bench, clicks, outputs)
     print("in order of measurement: benchmark runs (window lines of Using 2^Bit, Using Lookup")
     print("in ms) and clicks on Powers of Two (overhead, Using 2^Bit, Using Lookup in ms), each")
-    print("click's Using 2^Bit compared with the runs on either side of it (1 ms + 15 %):")
+    print(f"click's Using 2^Bit compared with the runs on either side of it ({tolerance()}):")
     print(f"  benchmark  {benches[0][0]:g} {benches[0][1]:g}")
     agree = 0
     for number, report in enumerate(reports, start=1):
@@ -134,11 +142,12 @@ def measure(platform, desk, bench, clicks, pinned_cpu, results):
     print(f"load after: {load()}")
     failed = 0
     for label, window, bench_figure in (("Using 2^Bit", power, bench_power), ("Using Lookup", lookup, bench_lookup)):
-        verdict = within(window, bench_figure, 1, 15)
-        print(f"{'ok' if verdict.startswith('yes') else 'FAIL'}: {platform}: {label} within 1 ms + 15 %: {verdict}")
+        verdict = within(window, bench_figure)
+        print(f"{'ok' if verdict.startswith('yes') else 'FAIL'}: {platform}: {label} within {tolerance()}: {verdict}")
         failed += not verdict.startswith("yes")
-    print(f"  Using 2^Bit within 25 %: {within(power, bench_power, 0, 25)}")
-    print(f"  Using Lookup within 1 ms + 25 %: {within(lookup, bench_lookup, 1, 25)}")
+    # Looser, for the record: how far off a line that does not agree is.
+    print(f"  Using 2^Bit within {tolerance(0, 25)}: {within(power, bench_power, 0, 25)}")
+    print(f"  Using Lookup within {tolerance(1, 25)}: {within(lookup, bench_lookup, 1, 25)}")
     results[platform] = (power, bench_power)
     return failed
 
@@ -178,7 +187,8 @@ def main():
         if all(os.path.isfile(os.path.join(windows, name)) for name in ("wordbench.exe", "wordbench-bench.exe")):
             wine_run = os.path.join(SOURCE, "cmake", "wine-run.sh")
             prefix = os.path.join(windows_build, "wineprefix-agreement")
-            wine = Wine(processes, display, wine_run, prefix, windows)
+            wine = Wine(processes, display, wine_run, prefix, windows,
+                        helpers_dir=os.path.join(windows_build, "tests", "bin"))
             try:
                 # The server serves every Wine process and would otherwise
                 # inherit the pinned CPU from the first of them: once the
@@ -220,5 +230,5 @@ def main():
 if __name__ == "__main__":
     try:
         main()
-    except Failure as failure:
+    except AssertionError as failure:
         sys.exit(f"FAIL: {failure}")
