@@ -5,9 +5,8 @@
 #include <string>
 
 // What the running program knows about its own machine code: where a function
-// ends, and the names of what it calls. Read from the tables the loader and
-// the unwinder use, which a stripped program keeps; symbol names only where
-// the program still has its symbol table.
+// ends, and the names of what it calls. Asked of the system's own lookups,
+// the unwinder's and the loader's, which work on a stripped program too.
 namespace BinaryImage {
 
 struct Extent {
@@ -15,17 +14,17 @@ struct Extent {
     std::uintptr_t End = 0; // one past the last byte
 };
 
-// The function holding address, from the unwind tables: .eh_frame (through
-// .eh_frame_hdr) on Linux, .pdata on Windows.
+// The function holding address, from the unwind tables: libunwind's search of
+// .eh_frame_hdr on Linux, RtlLookupFunctionEntry's of .pdata on Windows.
 std::optional<Extent> FunctionAt(std::uintptr_t address);
 
-// The name of the function starting at address, from the symbol table, or
-// empty.
+// The name of the function starting at address, where the loader knows it
+// (an export of a library), or empty.
 std::string SymbolAt(std::uintptr_t address);
 
 // The name of the function whose address the loader writes into slot (a slot
-// of the global offset table on Linux, of the import table on Windows), or
-// empty.
+// of the import table on Windows), or empty: on Linux the slot's contents are
+// named by their address instead.
 std::string SlotName(std::uintptr_t slot);
 
 } // namespace BinaryImage

@@ -299,6 +299,7 @@ struct Judged {
 std::vector<Judged> Judge(const std::vector<Benchmarked>& comparisons, const CollectingReporter& reporter)
 {
     std::vector<Judged> outcomes;
+    std::vector<Verdict::LoopTimings> timings;
     for (const Benchmarked& comparison : comparisons) {
         const Figures* empty = reporter.Find(comparison.Empty.Name);
         const Figures* first = reporter.Find(comparison.First.Name);
@@ -306,11 +307,18 @@ std::vector<Judged> Judge(const std::vector<Benchmarked>& comparisons, const Col
         if (empty == nullptr || first == nullptr || second == nullptr)
             continue;
         const double calls = comparison.Compared->CallsPerLoop;
-        Judged outcome{&comparison, {empty, first, second}, ListCode(comparison), {}, {}};
-        outcome.Judgement = Verdict::Judge({PerCall(*empty, calls), PerCall(*first, calls), PerCall(*second, calls)});
+        outcomes.push_back({&comparison, {empty, first, second}, ListCode(comparison), {}, {}});
+        timings.push_back({PerCall(*empty, calls), PerCall(*first, calls), PerCall(*second, calls)});
+    }
+    // The comparisons of the run are judged together, so that its error
+    // rate is the run's, not each comparison's.
+    const std::vector<Verdict::Judgement> judgements = Verdict::JudgeRun(timings);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        Judged& outcome = outcomes[i];
+        const Benchmarked& comparison = *outcome.Comparison;
+        outcome.Judgement = judgements[i];
         outcome.Text = Verdict::Describe(outcome.Judgement, comparison.Compared->Name, comparison.First.Label,
                                          comparison.Second.Label, outcome.MachineCode.Same);
-        outcomes.push_back(std::move(outcome));
     }
     return outcomes;
 }
@@ -327,8 +335,10 @@ void PrintVerdicts(const std::vector<Judged>& outcomes)
         std::printf("  not shown: %.*s\n", static_cast<int>(RoutineCode::Missing().size()),
                     RoutineCode::Missing().data());
     }
-    std::printf("\nVerdicts: the two routines' repetitions compared by a rank test; intervals are\n"
-                "95 %% intervals, differences first minus second, net of the empty loop.\n");
+    std::vector<Verdict::Judgement> judgements;
+    for (const Judged& outcome : outcomes)
+        judgements.push_back(outcome.Judgement);
+    std::printf("\n%s", Verdict::Preamble(judgements).c_str());
     for (const Judged& outcome : outcomes)
         std::printf("%s", outcome.Text.c_str());
 }
@@ -363,11 +373,10 @@ std::string Number(double value)
     return text;
 }
 
-std::string IntervalJson(const RankTest::Interval& interval)
+std::string IntervalJson(const Verdict::Figure& figure)
 {
-    return "{\"estimate\": " + Number(interval.Estimate) + ", \"low\": "
-        + Number(interval.Valid ? interval.Low : Missing) + ", \"high\": "
-        + Number(interval.Valid ? interval.High : Missing) + "}";
+    return "{\"estimate\": " + Number(figure.Value.value_or(Missing)) + ", \"low\": "
+        + Number(figure.Low.value_or(Missing)) + ", \"high\": " + Number(figure.High.value_or(Missing)) + "}";
 }
 
 std::string LoopJson(const Measured& measured, const Figures& figures, double calls, std::string_view indent)
@@ -412,9 +421,9 @@ std::string VerdictsJson(const std::vector<Judged>& outcomes)
             + (j.Result == Verdict::Outcome::FirstFaster    ? Quoted(c.First.Routine)
                    : j.Result == Verdict::Outcome::SecondFaster ? Quoted(c.Second.Routine)
                                                                 : std::string("null"))
-            + ", \"p_value\": " + Number(j.Test.PValue) + ", \"exact\": " + (j.Test.Exact ? "true" : "false")
+            + ", \"p_value\": " + Number(j.PValue.value_or(Missing)) + ", \"exact\": " + (j.Exact ? "true" : "false")
             + ", \"difference\": " + IntervalJson(j.Difference) + ", \"ratio\": " + IntervalJson(j.Ratio)
-            + ", \"largest_cv\": " + Number(j.LargestCv) + ", \"noisy\": " + (j.Noisy ? "true" : "false")
+            + ", \"largest_cv\": " + Number(j.LargestCv.value_or(Missing)) + ", \"noisy\": " + (j.Noisy ? "true" : "false")
             + ", \"text\": " + Quoted(o.Text) + "}"
             + ",\n        \"code\": {\"same\": " + (o.MachineCode.Same ? "true" : "false") + ", "
             + Quoted(o.MachineCode.First.Name) + ": " + CodeJson(o.MachineCode.First) + ", "

@@ -7,25 +7,25 @@ set -euo pipefail
 
 run_packages=(
     cmake g++ make pkg-config
-    qt6-base-dev libgl-dev
+    qt6-base-dev libgl-dev libxcb1-dev libx11-dev
     qt6-wayland # native in a Wayland session
 )
 # The companion alone, without the window: Google Benchmark and Capstone.
 bench_packages=(
     cmake g++ make pkg-config
-    libbenchmark-dev libcapstone-dev
+    libbenchmark-dev libcapstone-dev libunwind-dev
 )
 test_packages=(
     "${run_packages[@]}"
     "${bench_packages[@]}"
     clang googletest libgtest-dev
-    xvfb openbox xdotool xclip x11-utils imagemagick
+    xvfb xauth openbox xdotool xclip x11-utils imagemagick
     valgrind binutils file
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 util-linux
     desktop-file-utils dpkg-dev unzip
     scdoc lintian devscripts appstream nsis diffoscope man-db
     sway wtype wl-clipboard grim jq
-    dbus at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pytest python3-psutil
+    dbus at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pytest python3-scipy python3-psutil
 )
 
 case "${1:-}" in

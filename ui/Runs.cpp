@@ -70,6 +70,11 @@ std::string ReportLine(std::string_view label, std::int32_t milliseconds)
     return line;
 }
 
+bool RunIsInProgress()
+{
+    return RunInProgress;
+}
+
 void ExecuteRun(const Comparison& comparison, RunOutput& output)
 {
     if (RunInProgress)

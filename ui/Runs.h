@@ -34,5 +34,10 @@ protected:
 // progress, up to the dismissal of its box, is ignored: runs never nest.
 void ExecuteRun(const Comparison& comparison, RunOutput& output);
 
+// Whether a run is in progress, up to the dismissal of its box: a front end
+// whose press acts only some time after it arrived (an animated click) asks
+// this when the press arrives.
+bool RunIsInProgress();
+
 // The report line "<label><milliseconds> ms" followed by CR LF.
 std::string ReportLine(std::string_view label, std::int32_t milliseconds);

@@ -1,9 +1,11 @@
-#include "RankTest.h"
+#include "RankSum.h"
 #include "Verdict.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -42,12 +44,50 @@ const Verdict::LoopTimings SignTest2Busy = {
     {1.5977, 1.3595, 1.1480, 1.2890, 1.3681, 1.4492, 1.3892, 1.6025, 1.1180, 1.2476},
     {1.0909, 1.1340, 1.5171, 1.5010, 1.6298, 1.1071, 1.6198, 1.0956, 1.3066, 0.9479}};
 
+// A same-speed pair would be told apart at p about 0.03 on its own.
+const Verdict::LoopTimings NearlyApart = {
+    SignTest2Quiet.Empty,
+    {1.501, 1.512, 1.498, 1.523, 1.507, 1.519, 1.495, 1.530, 1.503, 1.514},
+    {1.5248, 1.5133, 1.5356, 1.5101, 1.5317, 1.5195, 1.5424, 1.5079, 1.5262, 1.5156}};
+
+// 26 + 26 repetitions, the first routine faster at p just below 0.05: once
+// with no repetition of one equal to one of the other, once with some.
+const Verdict::Timings NearlyFiveFirst = {9.96, 10.26, 10.12, 10.15, 9.61, 9.85, 10.21, 10.65, 9.73,
+                                          9.83, 10.00, 10.14, 10.38, 9.61, 9.87, 9.54, 9.44, 10.43,
+                                          9.79, 9.58, 10.46, 9.95, 10.14, 10.24, 10.04, 9.64};
+const Verdict::Timings NearlyFiveSecond = {10.40, 9.89, 10.92, 10.59, 9.80, 10.25, 10.09, 10.32, 9.77,
+                                           10.37, 10.08, 10.02, 10.56, 9.82, 10.52, 9.91, 9.98, 10.59,
+                                           10.56, 10.23, 10.08, 10.08, 10.08, 10.44, 9.68, 9.86};
+const Verdict::Timings NearlyFiveTiedFirst = {9.43, 9.60, 10.18, 9.79, 10.16, 10.37, 9.89, 10.08, 10.62,
+                                              10.21, 10.55, 10.46, 10.23, 9.97, 9.75, 9.67, 10.15, 10.14,
+                                              9.95, 10.25, 9.82, 10.33, 10.01, 9.99, 10.00, 9.97};
+const Verdict::Timings NearlyFiveTiedSecond = {10.92, 9.69, 10.22, 10.54, 10.39, 10.08, 10.69, 9.85, 9.78,
+                                               10.34, 9.73, 9.46, 10.43, 10.40, 10.39, 10.02, 10.22, 9.88,
+                                               10.69, 10.41, 10.39, 9.59, 10.41, 10.62, 10.53, 10.41};
+
+Values Repeat(double value, int count)
+{
+    return Values(static_cast<std::size_t>(count), value);
+}
+
+Values Shifted(const Values& values, double by)
+{
+    Values shifted;
+    for (const double value : values)
+        shifted.push_back(value + by);
+    return shifted;
+}
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+
 struct VerdictCase {
     const char* Name;
     Verdict::LoopTimings Timings;
     Outcome Expected;
     bool Noisy;
-    // The net ratio the interval must hold (slower over faster); 0: none.
+    // The net ratio the interval must hold (slower over faster); 0: any;
+    // below 0: none, the routine below it not measurable.
     double RatioWithin;
 };
 
@@ -57,41 +97,58 @@ TEST_P(Judged, GivesTheKnownOutcome)
 {
     const VerdictCase& c = GetParam();
     const Verdict::Judgement judgement = Verdict::Judge(c.Timings);
-    EXPECT_EQ(judgement.Result, c.Expected) << "p = " << judgement.Test.PValue;
-    EXPECT_EQ(judgement.Noisy, c.Noisy) << "largest cv " << judgement.LargestCv;
-    if (c.Expected == Outcome::FirstFaster || c.Expected == Outcome::SecondFaster) {
-        EXPECT_LT(judgement.Test.PValue, RankTest::Alpha);
-        // The interval of the difference leaves out 0 and holds the estimate.
-        ASSERT_TRUE(judgement.Difference.Valid);
-        EXPECT_LE(judgement.Difference.Low, judgement.Difference.Estimate);
-        EXPECT_LE(judgement.Difference.Estimate, judgement.Difference.High);
-        EXPECT_TRUE(judgement.Difference.Low > 0 || judgement.Difference.High < 0);
-        EXPECT_EQ(judgement.Difference.Estimate < 0, c.Expected == Outcome::FirstFaster);
+    const Verdict::Figure& d = judgement.Difference;
+    EXPECT_EQ(judgement.Result, c.Expected) << "p = " << judgement.PValue.value_or(-1) << ", interval "
+                                            << d.Low.value_or(NaN) << " to " << d.High.value_or(NaN);
+    EXPECT_EQ(judgement.Noisy, c.Noisy) << "largest cv " << judgement.LargestCv.value_or(-1);
+    if (c.Expected == Outcome::TooFewRepetitions || c.Expected == Outcome::InvalidTimings) {
+        // No number where there is none, and why.
+        EXPECT_FALSE(judgement.PValue);
+        EXPECT_FALSE(judgement.AdjustedPValue);
+        EXPECT_FALSE(d.Value);
+        EXPECT_FALSE(d.Low);
+        EXPECT_FALSE(judgement.Ratio.Value);
+        EXPECT_FALSE(judgement.NoTest.empty());
+        EXPECT_FALSE(d.Missing.empty());
+        EXPECT_FALSE(judgement.Ratio.Missing.empty());
+        return;
     }
-    if (c.Expected == Outcome::CannotTell) {
-        EXPECT_GE(judgement.Test.PValue, RankTest::Alpha);
-        if (judgement.Difference.Valid) {
-            EXPECT_LE(judgement.Difference.Low, 0.0);
-            EXPECT_GE(judgement.Difference.High, 0.0);
-        }
+    ASSERT_TRUE(judgement.PValue && judgement.AdjustedPValue && judgement.Level && d.Value);
+    // Judged alone: nothing to adjust for.
+    EXPECT_EQ(*judgement.AdjustedPValue, *judgement.PValue);
+    EXPECT_DOUBLE_EQ(*judgement.Level, RankSum::Alpha);
+    ASSERT_TRUE(d.Low && d.High) << d.Missing;
+    EXPECT_LE(*d.Low, *d.Value);
+    EXPECT_LE(*d.Value, *d.High);
+    // The verdict, its test and its interval agree.
+    const bool faster = c.Expected == Outcome::FirstFaster || c.Expected == Outcome::SecondFaster;
+    EXPECT_EQ(*judgement.PValue < RankSum::Alpha, faster) << "p = " << *judgement.PValue;
+    EXPECT_EQ(*d.Low > 0 || *d.High < 0, faster) << *d.Low << " to " << *d.High;
+    if (faster) {
+        EXPECT_EQ(*d.High < 0, c.Expected == Outcome::FirstFaster);
+    }
+    if (c.RatioWithin < 0) {
+        EXPECT_FALSE(judgement.Ratio.Value) << *judgement.Ratio.Value;
+        EXPECT_NE(judgement.Ratio.Missing.find("no measurable time"), std::string::npos);
+        EXPECT_TRUE(judgement.NoNetTime);
+    } else {
+        EXPECT_FALSE(judgement.NoNetTime);
+        ASSERT_TRUE(judgement.Ratio.Value) << judgement.Ratio.Missing;
     }
     if (c.RatioWithin > 0) {
-        ASSERT_TRUE(judgement.Ratio.Valid);
-        EXPECT_LE(judgement.Ratio.Low, c.RatioWithin);
-        EXPECT_GE(judgement.Ratio.High, c.RatioWithin);
-        EXPECT_LE(judgement.Ratio.Low, judgement.Ratio.Estimate);
-        EXPECT_LE(judgement.Ratio.Estimate, judgement.Ratio.High);
+        const Verdict::Figure& r = judgement.Ratio;
+        ASSERT_TRUE(r.Low && r.High) << r.Missing;
+        EXPECT_LE(*r.Low, c.RatioWithin);
+        EXPECT_GE(*r.High, c.RatioWithin);
+        EXPECT_LE(*r.Low, *r.Value);
+        EXPECT_LE(*r.Value, *r.High);
     }
-}
-
-Values Repeat(double value, int count)
-{
-    return Values(static_cast<std::size_t>(count), value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Timings, Judged, ::testing::Values(
-    // The lookup is about four times as fast net of the empty loop.
-    VerdictCase{"PowersOfTwoQuiet", PowersOfTwoQuiet, Outcome::SecondFaster, false, 3.9},
+    // The lookup is about four times as fast net of the empty loop; the
+    // empty loop flipped between two speeds, a spread of 30 %.
+    VerdictCase{"PowersOfTwoQuiet", PowersOfTwoQuiet, Outcome::SecondFaster, true, 3.9},
     // The same two instructions: no difference to find.
     VerdictCase{"SignTest2Quiet", SignTest2Quiet, Outcome::CannotTell, false, 0},
     // A large difference stands out of a spread of 15 %; the verdict says the
@@ -101,15 +158,95 @@ INSTANTIATE_TEST_SUITE_P(Timings, Judged, ::testing::Values(
     // The first routine faster: the sides swapped.
     VerdictCase{"PowersOfTwoSwapped",
                 {PowersOfTwoQuiet.Empty, PowersOfTwoQuiet.Second, PowersOfTwoQuiet.First},
-                Outcome::FirstFaster, false, 3.9},
-    // Every repetition the same: nothing to tell them apart by.
+                Outcome::FirstFaster, true, 3.9},
+    // Quiet routines, but an empty loop with a spread of 20 %: every net
+    // figure rests on it.
+    VerdictCase{"NoisyEmptyLoop",
+                {{0.22, 0.30, 0.18, 0.25, 0.21, 0.31, 0.19, 0.24, 0.20, 0.27}, SignTest2Quiet.First,
+                 SignTest2Quiet.Second},
+                Outcome::CannotTell, true, 0},
+    // Ties between the two samples: p = 0.023 counted half, 0.052 when they
+    // break the less significant way, and the interval reaches 0.
+    VerdictCase{"TiedNineAndNine",
+                {Repeat(1.0, 9), {10, 11, 12, 12, 13, 14, 15, 16, 11}, {12, 13, 14, 15, 15, 16, 17, 18, 19}},
+                Outcome::CannotTell, true, 0},
+    // p = 0.049: the interval leaves out 0, just.
+    VerdictCase{"NearlyFiveInAHundred", {Repeat(1.0, 26), NearlyFiveFirst, NearlyFiveSecond},
+                Outcome::FirstFaster, false, 0},
+    // p = 0.049 counted half, 0.051 the other way: the interval reaches 0.
+    VerdictCase{"NearlyFiveInAHundredTied", {Repeat(1.0, 26), NearlyFiveTiedFirst, NearlyFiveTiedSecond},
+                Outcome::CannotTell, false, 0},
+    // The faster routine's median is 0.001 ns above the empty loop's, well
+    // within its noise: no ratio of 1359 over it.
+    VerdictCase{"RatioOverNothing",
+                {SignTest2Quiet.Empty, SignTest2Quiet.First,
+                 {0.2249, 0.2236, 0.2262, 0.2231, 0.2247, 0.2240, 0.2328, 0.2237, 0.2248, 0.2230}},
+                Outcome::SecondFaster, false, -1},
+    // Every repetition the same: nothing to tell them apart by, and no net
+    // time below a ratio.
     VerdictCase{"AllEqual", {Repeat(0.2, 10), Repeat(1.0, 10), Repeat(1.0, 10)},
                 Outcome::CannotTell, false, 0},
     // Three repetitions each cannot reach p < 0.05 even fully separated.
     VerdictCase{"ThreeRepetitions", {{0.2, 0.2, 0.2}, {1.0, 1.1, 1.2}, {5.0, 5.1, 5.2}},
                 Outcome::TooFewRepetitions, false, 0},
-    VerdictCase{"OneRepetition", {{0.2}, {1.0}, {5.0}}, Outcome::TooFewRepetitions, false, 0}),
+    VerdictCase{"OneRepetition", {{0.2}, {1.0}, {5.0}}, Outcome::TooFewRepetitions, false, 0},
+    // What no timer gives: not a number, infinite, negative.
+    VerdictCase{"NotANumber", {SignTest2Quiet.Empty, Shifted(PowersOfTwoQuiet.First, NaN), SignTest2Quiet.Second},
+                Outcome::InvalidTimings, false, 0},
+    VerdictCase{"Infinite", {{0.2, Infinity, 0.2}, PowersOfTwoQuiet.First, PowersOfTwoQuiet.Second},
+                Outcome::InvalidTimings, false, 0},
+    VerdictCase{"Negative", {SignTest2Quiet.Empty, SignTest2Quiet.First, Shifted(SignTest2Quiet.Second, -1)},
+                Outcome::InvalidTimings, false, 0}),
     CaseName<VerdictCase>);
+
+// The three comparisons of a run judged together: a pair at p = 0.03 on its
+// own is not called faster among three, and each interval is at the level
+// its comparison was judged at.
+TEST(JudgeRun, HoldsTheErrorRateOverTheRun)
+{
+    const Verdict::Judgement alone = Verdict::Judge(NearlyApart);
+    ASSERT_TRUE(alone.PValue);
+    EXPECT_NEAR(*alone.PValue, 0.0288, 0.0001);
+    EXPECT_EQ(alone.Result, Outcome::FirstFaster);
+
+    const std::vector<Verdict::LoopTimings> run = {PowersOfTwoQuiet, NearlyApart, SignTest2Quiet};
+    const std::vector<Verdict::Judgement> judged = Verdict::JudgeRun(run);
+    ASSERT_EQ(judged.size(), 3u);
+    for (const Verdict::Judgement& judgement : judged) {
+        EXPECT_EQ(judgement.Comparisons, 3u);
+        ASSERT_TRUE(judgement.AdjustedPValue && judgement.Level && judgement.Difference.Low);
+        const bool found = *judgement.AdjustedPValue < RankSum::Alpha;
+        EXPECT_EQ(*judgement.Difference.Low > 0 || *judgement.Difference.High < 0, found);
+    }
+    // The smallest p counts three times, the next twice.
+    EXPECT_EQ(judged[0].Result, Outcome::SecondFaster);
+    EXPECT_DOUBLE_EQ(*judged[0].AdjustedPValue, 3 * *judged[0].PValue);
+    EXPECT_DOUBLE_EQ(*judged[0].Level, RankSum::Alpha / 3);
+    EXPECT_EQ(judged[1].Result, Outcome::CannotTell);
+    EXPECT_DOUBLE_EQ(*judged[1].AdjustedPValue, 2 * *alone.PValue);
+    EXPECT_LE(*judged[1].Difference.Low, 0.0);
+    EXPECT_GE(*judged[1].Difference.High, 0.0);
+    EXPECT_EQ(judged[2].Result, Outcome::CannotTell);
+    // A comparison without a test takes no share of the error rate.
+    const std::vector<Verdict::LoopTimings> withTooFew = {PowersOfTwoQuiet, {{0.2}, {1.0}, {5.0}}};
+    const std::vector<Verdict::Judgement> two = Verdict::JudgeRun(withTooFew);
+    EXPECT_EQ(two[0].Comparisons, 1u);
+    EXPECT_DOUBLE_EQ(*two[0].Level, RankSum::Alpha);
+    EXPECT_FALSE(two[1].AdjustedPValue);
+}
+
+TEST(Holm, AdjustsAsTheStepDownDoes)
+{
+    // Smallest times three, then times two and no smaller than before, then
+    // times one and no smaller than before.
+    const std::vector<double> adjusted = RankSum::Holm(std::vector<double>{0.01, 0.04, 0.03});
+    ASSERT_EQ(adjusted.size(), 3u);
+    EXPECT_DOUBLE_EQ(adjusted[0], 0.03);
+    EXPECT_DOUBLE_EQ(adjusted[1], 0.06);
+    EXPECT_DOUBLE_EQ(adjusted[2], 0.06);
+    EXPECT_DOUBLE_EQ(RankSum::Holm(std::vector<double>{0.6, 0.9})[0], 1.0);
+    EXPECT_TRUE(RankSum::Holm(std::vector<double>{}).empty());
+}
 
 // What the user reads: each outcome in its words, the busy machine and the
 // same machine code said.
@@ -131,23 +268,56 @@ TEST_P(Described, SaysWhatTheJudgementFound)
     EXPECT_EQ(text.back(), '\n');
     for (const char* said : c.Said)
         EXPECT_NE(text.find(said), std::string::npos) << "no \"" << said << "\" in:\n" << text;
+    // No figure made of what is not one.
+    for (const char* nothing : {"nan %", "nan ns", "inf ns", "nan times"})
+        EXPECT_EQ(text.find(nothing), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Verdicts, Described, ::testing::Values(
+    // Slower minus faster, both ends above 0.
     WordingCase{"Faster", PowersOfTwoQuiet, false,
-                {"Powers of Two: Using Lookup is faster\n", "  by 5.", " ns a call (",
+                {"Powers of Two: Using Lookup is faster\n", "  by 5.", " ns a call (5.", " to 5.",
                  "Using 2^Bit takes 3.", "times as long net of the empty loop",
-                 "p < 0.001, Mann-Whitney U over 10 + 10 repetitions"}},
+                 "p < 0.001, Mann-Whitney U over 10 + 10 repetitions", "95 % intervals",
+                 "(the empty loop)"}},
+    // First minus second with its sign: the interval reaches below 0.
     WordingCase{"CannotTell", SignTest2Quiet, true,
                 {"Using 2^Bit and Using Lookup cannot be told apart on this machine\n",
-                 "Using 2^Bit - Using Lookup: ", "within the noise",
+                 "Using 2^Bit - Using Lookup: ", " (-0.", "within the noise",
                  "the two routines are the same machine code"}},
     WordingCase{"Busy", PowersOfTwoBusy, false, {"is faster", "the machine was busy"}},
+    WordingCase{"BusyEmptyLoop",
+                {{0.22, 0.30, 0.18, 0.25, 0.21, 0.31, 0.19, 0.24, 0.20, 0.27}, SignTest2Quiet.First,
+                 SignTest2Quiet.Second},
+                false, {"up to 19.7 % (the empty loop)", "the machine was busy"}},
     WordingCase{"SameCodeYetDifferent", PowersOfTwoQuiet, true,
                 {"is faster", "the difference is the machine's noise"}},
+    WordingCase{"NoRatio",
+                {SignTest2Quiet.Empty, SignTest2Quiet.First,
+                 {0.2249, 0.2236, 0.2262, 0.2231, 0.2247, 0.2240, 0.2328, 0.2237, 0.2248, 0.2230}},
+                false, {"Using Lookup is faster", "Using Lookup takes no measurable time net of the empty loop: no ratio"}},
     WordingCase{"TooFew", {{0.2}, {1.0}, {5.0}}, false,
-                {"no verdict from 1 + 1 repetitions", "--benchmark_repetitions"}}),
+                {"no verdict from 1 + 1 repetitions", "--benchmark_repetitions"}},
+    WordingCase{"NotANumber", {SignTest2Quiet.Empty, Shifted(PowersOfTwoQuiet.First, NaN), SignTest2Quiet.Second},
+                false, {"Powers of Two: no verdict: a repetition of Using 2^Bit is not a time\n"}}),
     CaseName<WordingCase>);
+
+TEST(Described, SaysTheRunsErrorRate)
+{
+    const std::vector<Verdict::LoopTimings> run = {PowersOfTwoQuiet, NearlyApart, SignTest2Quiet};
+    const std::vector<Verdict::Judgement> judged = Verdict::JudgeRun(run);
+    const std::string preamble = Verdict::Preamble(judged);
+    EXPECT_EQ(preamble.rfind("Verdicts: ", 0), 0u) << preamble;
+    for (const char* said : {"The 3 comparisons of this run are judged together (Holm's step-down)",
+                             "called faster when it is not is below 5 %", "at the level it was judged at"})
+        EXPECT_NE(preamble.find(said), std::string::npos) << "no \"" << said << "\" in:\n" << preamble;
+    const std::string text = Verdict::Describe(judged[1], "Sign Test 1", "Sign test", "Raw math", false);
+    for (const char* said : {"cannot be told apart", "how sure: p = 0.029 (adjusted p = 0.058 over the 3 comparisons of this run)\n",
+                             "Mann-Whitney U over 10 + 10 repetitions; 97.5 % intervals"})
+        EXPECT_NE(text.find(said), std::string::npos) << "no \"" << said << "\" in:\n" << text;
+    const std::string alone = Verdict::Preamble(std::vector<Verdict::Judgement>{Verdict::Judge(NearlyApart)});
+    EXPECT_NE(alone.find("95 % intervals"), std::string::npos) << alone;
+}
 
 // The rank test against values worked out by enumerating every ordering.
 struct UCase {
@@ -164,7 +334,7 @@ class MannWhitney : public ::testing::TestWithParam<UCase> {};
 TEST_P(MannWhitney, MatchesTheEnumeratedDistribution)
 {
     const UCase& c = GetParam();
-    const RankTest::UTest test = RankTest::MannWhitney(c.First, c.Second);
+    const RankSum::UTest test = RankSum::MannWhitney(c.First, c.Second);
     EXPECT_DOUBLE_EQ(test.U, c.U);
     EXPECT_EQ(test.Exact, c.Exact);
     // The normal approximation is close to the exact permutation p, no more.
@@ -189,10 +359,10 @@ INSTANTIATE_TEST_SUITE_P(Samples, MannWhitney, ::testing::Values(
 
 TEST(SmallestPValue, IsTwoOverTheNumberOfOrderings)
 {
-    EXPECT_DOUBLE_EQ(RankTest::SmallestPValue(3, 3), 0.1);
-    EXPECT_DOUBLE_EQ(RankTest::SmallestPValue(4, 4), 2.0 / 70);
-    EXPECT_DOUBLE_EQ(RankTest::SmallestPValue(1, 1), 1.0);
-    EXPECT_DOUBLE_EQ(RankTest::SmallestPValue(0, 10), 1.0);
+    EXPECT_DOUBLE_EQ(RankSum::SmallestPValue(3, 3), 0.1);
+    EXPECT_DOUBLE_EQ(RankSum::SmallestPValue(4, 4), 2.0 / 70);
+    EXPECT_DOUBLE_EQ(RankSum::SmallestPValue(1, 1), 1.0);
+    EXPECT_DOUBLE_EQ(RankSum::SmallestPValue(0, 10), 1.0);
 }
 
 TEST(Shift, IntervalEndsAreThePairwiseDifferencesTheCriticalValuePicks)
@@ -201,13 +371,78 @@ TEST(Shift, IntervalEndsAreThePairwiseDifferencesTheCriticalValuePicks)
     // 24th largest of the 100 differences bound the interval.
     const Values first = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     const Values second = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
-    const RankTest::Interval shift = RankTest::Shift(first, second);
-    ASSERT_TRUE(shift.Valid);
+    const RankSum::Shift shift = RankSum::ShiftOf(first, second, RankSum::Alpha);
+    ASSERT_TRUE(shift.Low && shift.High);
     EXPECT_DOUBLE_EQ(shift.Estimate, -10);
-    EXPECT_DOUBLE_EQ(shift.Low, -13);
-    EXPECT_DOUBLE_EQ(shift.High, -7);
+    EXPECT_DOUBLE_EQ(*shift.Low, -13);
+    EXPECT_DOUBLE_EQ(*shift.High, -7);
     // Too few for a 95 % interval.
-    EXPECT_FALSE(RankTest::Shift(Values{1, 2}, Values{3, 4}).Valid);
+    EXPECT_FALSE(RankSum::ShiftOf(Values{1, 2}, Values{3, 4}, RankSum::Alpha).Low);
+}
+
+// The test of no shift and the interval against SciPy's test tried at every
+// shift (tests/bench/rank-sum-reference.py).
+struct ReferenceCase {
+    const char* Name;
+    Values First;
+    Values Second;
+    double Level;
+    double PValue;
+    double Low;
+    double High;
+};
+
+class ShiftReference : public ::testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(ShiftReference, AgreesWithTheReference)
+{
+    const ReferenceCase& c = GetParam();
+    const RankSum::Shift shift = RankSum::ShiftOf(c.First, c.Second, c.Level);
+    EXPECT_NEAR(shift.Test.PValue, c.PValue, 1e-6);
+    ASSERT_TRUE(shift.Low && shift.High);
+    EXPECT_NEAR(*shift.Low, c.Low, 1e-9);
+    EXPECT_NEAR(*shift.High, c.High, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, ShiftReference, ::testing::Values(
+    ReferenceCase{"TiedNineAndNine", {10, 11, 12, 12, 13, 14, 15, 16, 11}, {12, 13, 14, 15, 15, 16, 17, 18, 19},
+                  0.05, 0.051695, -5, 0},
+    ReferenceCase{"TiedEightAndEight", {10, 11, 12, 12, 13, 14, 15, 16}, {12, 13, 14, 15, 15, 16, 17, 18}, 0.05,
+                  0.155645, -5, 0},
+    ReferenceCase{"SeparatedTenAndTen", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+                  0.05, 0.000011, -13, -7},
+    ReferenceCase{"SeparatedTenAndTenAtHolmsFirstStep", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+                  {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 0.05 / 3, 0.000011, -14, -6},
+    ReferenceCase{"NearlyFiveInAHundred", NearlyFiveFirst, NearlyFiveSecond, 0.05, 0.049072, -0.38, -0.01},
+    ReferenceCase{"NearlyFiveInAHundredTied", NearlyFiveTiedFirst, NearlyFiveTiedSecond, 0.05, 0.051232, -0.4, 0}),
+    CaseName<ReferenceCase>);
+
+// On samples full of ties, of every size from too few to the normal
+// approximation: the interval leaves out 0 exactly when p is below the level.
+TEST(Shift, IntervalAndTestAgreeOnTiedSamples)
+{
+    std::mt19937_64 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        const auto n = 3 + static_cast<std::size_t>(random() % 28);
+        const auto m = 3 + static_cast<std::size_t>(random() % 28);
+        const auto spread = 2 + random() % 6;
+        const auto offset = random() % 3;
+        Values first(n);
+        Values second(m);
+        for (double& value : first)
+            value = static_cast<double>(random() % spread);
+        for (double& value : second)
+            value = static_cast<double>(offset + random() % spread);
+        const double level = round % 3 == 0 ? RankSum::Alpha : RankSum::Alpha / static_cast<double>(1 + round % 3);
+        const RankSum::Shift shift = RankSum::ShiftOf(first, second, level);
+        if (!shift.Low)
+            continue;
+        const bool excludesZero = *shift.Low > 0 || *shift.High < 0;
+        EXPECT_EQ(excludesZero, shift.Test.PValue < level)
+            << "round " << round << ": p = " << shift.Test.PValue << ", " << *shift.Low << " to " << *shift.High;
+        EXPECT_LE(*shift.Low, shift.Estimate);
+        EXPECT_LE(shift.Estimate, *shift.High);
+    }
 }
 
 TEST(NetRatio, HoldsTheRatioOfTheNetMediansAndRepeatsItself)
@@ -219,17 +454,17 @@ TEST(NetRatio, HoldsTheRatioOfTheNetMediansAndRepeatsItself)
         denominator.push_back(b + 2.0);
         numerator.push_back(b + 6.0);
     }
-    const RankTest::Interval ratio = RankTest::NetRatio(numerator, denominator, base);
+    const RankSum::Interval ratio = RankSum::NetRatio(numerator, denominator, base, RankSum::Alpha);
     ASSERT_TRUE(ratio.Valid);
     EXPECT_DOUBLE_EQ(ratio.Estimate, 3.0);
     EXPECT_LE(ratio.Low, 3.0);
     EXPECT_GE(ratio.High, 3.0);
-    const RankTest::Interval again = RankTest::NetRatio(numerator, denominator, base);
+    const RankSum::Interval again = RankSum::NetRatio(numerator, denominator, base, RankSum::Alpha);
     EXPECT_EQ(again.Low, ratio.Low);
     EXPECT_EQ(again.High, ratio.High);
 
     // A denominator no slower than the empty loop has no ratio.
-    const RankTest::Interval none = RankTest::NetRatio(numerator, base, base);
+    const RankSum::Interval none = RankSum::NetRatio(numerator, base, base, RankSum::Alpha);
     EXPECT_FALSE(none.Valid);
     EXPECT_TRUE(std::isnan(none.Estimate));
 }

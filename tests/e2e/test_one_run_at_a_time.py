@@ -67,3 +67,28 @@ def test_a_key_typed_during_the_run_leaves_its_box_open(desk):
           NO_SECOND_BOX_SECONDS)
     desk.dismiss(box, f"Space, Space on {first.caption}")
     desk.close()
+
+
+@pytest.mark.desks("reader-x11", "reader-wayland")
+def test_a_screen_reader_press_acts_not_after_a_quick_dismissal(desk):
+    """The reader's press is an animated click, clicked some 100 ms after it
+    arrives. Pressed on Sign Test 1 while the box of Powers of Two is open,
+    and the box dismissed at once, as a quick user does, it still starts no
+    run: no second box, and the clipboard keeps the first report."""
+    first, second = EXPECTED.buttons[0], EXPECTED.buttons[1]
+    desk.start()
+    tree = desk.view.tree
+    form = tree.await_window(EXPECTED.title)[0]
+    desk.mark_clipboard()
+    desk.display.press("space")
+    box = desk.expect_results(first.index, f"Space on {first.caption}", "1-quick-dismissal-first")
+    report = desk.clipboard.clipboard_text()
+    tree.press(tree.button(form, second.caption))
+    desk.display.press_on(box, "Return")
+    desk.display.await_gone(EXPECTED.results_title, 10)
+    what = f'the reader\'s press on "{second.caption}", then Return at once on the box of "{first.caption}"'
+    stays(f"{what}: no second box, and the first report on the clipboard",
+          lambda: not desk.boxes() and not desk.boxes(EXPECTED.clipboard_failure_title)
+          and desk.clipboard.clipboard_text() == report, NO_SECOND_BOX_SECONDS)
+    print(f"{what}: no box, the clipboard still holds {report!r}")
+    desk.close()

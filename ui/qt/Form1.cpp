@@ -5,6 +5,9 @@
 #include <QIcon>
 #include <QPushButton>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 // Qt scales logical pixels to the screen itself, so the layout is given at the
@@ -68,13 +71,27 @@ Form1::Form1(QWidget* parent)
     // The client area; the window system places the window.
     resize(Pixels(Form1Layout::ClientWidthTwips), Pixels(Form1Layout::ClientHeightTwips));
 
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    ConnectClick(Command1, &Form1::Command1_Click);
+    ConnectClick(Command2, &Form1::Command2_Click);
+    ConnectClick(Command3, &Form1::Command3_Click);
 
     setTabOrder(Command1, Command2);
     setTabOrder(Command2, Command3);
     Command1->setFocus();
+}
+
+void Form1::ConnectClick(QPushButton* button, void (Form1::*handler)())
+{
+    // A screen reader's press is an animated click: the button is pressed at
+    // once and clicked some 100 ms later. Pressed while a box is open and
+    // dismissed quickly, it would be clicked after the run, once nothing
+    // stops a new one. What counts is when the press arrived.
+    auto pressedDuringRun = std::make_shared<bool>(false);
+    connect(button, &QPushButton::pressed, this, [pressedDuringRun] { *pressedDuringRun = RunIsInProgress(); });
+    connect(button, &QPushButton::clicked, this, [this, handler, pressedDuringRun] {
+        if (!std::exchange(*pressedDuringRun, false))
+            (this->*handler)();
+    });
 }
 
 void Form1::Command1_Click()

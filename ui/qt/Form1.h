@@ -24,6 +24,10 @@ private:
 
     void Run(const Form1Layout::ButtonLayout& button);
 
+    // Connects a button's click to its handler, but for a click whose press
+    // arrived while a run was in progress.
+    void ConnectClick(QPushButton* button, void (Form1::*handler)());
+
     QPushButton* Command1;
     QPushButton* Command2;
     QPushButton* Command3;

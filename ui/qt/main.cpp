@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "Desktop.h"
 #include "Form1.h"
 
@@ -8,17 +9,28 @@
 
 int main(int argc, char* argv[])
 {
-    if (!HasGraphicalDesktop(argc, argv)) {
+    QCoreApplication::setApplicationName(QStringLiteral("wordbench"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(WORDBENCH_VERSION));
+    if (const std::optional<int> status = AnswerHelpOrVersion(argc, argv))
+        return *status;
+    const DisplayOptions options = ReadDisplayOptions(argc, argv);
+    if (!HasGraphicalDesktop(options)) {
         std::fputs(NoDesktopMessage, stderr);
+        return 1;
+    }
+    if (const std::string refusal = UnusableScaleFactorMessage(); !refusal.empty()) {
+        std::fputs(refusal.c_str(), stderr);
         return 1;
     }
     // The desktop entry's name: a Wayland desktop matches the window to the
     // entry, and so to its name and icon, by it.
     QGuiApplication::setDesktopFileName(QStringLiteral(WORDBENCH_APP_ID));
-    std::optional<DisplayConnectionWatch> watch(std::in_place);
+    std::optional<DisplayConnectionWatch> watch(std::in_place, options);
     QApplication app(argc, argv);
     watch.reset();
+    RefuseUnknownArguments(app);
     Form1 window;
+    EndWithDestroyedWindows(window);
     window.show();
     return app.exec();
 }
