@@ -10,7 +10,8 @@
 #   sanitize  the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
 #   windows   the Windows program, cross-built with MinGW-w64, its tests under Wine
 #   packages  the .deb, .tar.gz, .zip and Windows installer built and checked,
-#             then built again elsewhere and compared byte for byte
+#             then built again in another environment and compared byte for
+#             byte
 # JOBS sets how many compilers and tests run at once (default: all processors).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -33,10 +34,10 @@ for part in "${parts[@]}"; do
     case $part in
         packages)
             export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
-            tests/package/check-maintainer.sh
-            tests/package/check-linux-package.sh
-            tests/package/check-windows-package.sh
-            tests/package/check-reproducible.sh
+            # pytest tests on the end-to-end harness (tests/e2e/package), with
+            # the options of tests/pytest.ini; the desk option is the
+            # harness's, the package tests pick their own.
+            (cd tests/e2e && PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest --desk=linux-x11 package)
             ;;
         *)
             cmake --preset "$part"

@@ -1,8 +1,13 @@
 # Read by cpack before each generator. The .deb generator takes its time
 # stamps from SOURCE_DATE_EPOCH: unless the builder set one, it is the
 # commit's, as every other package's. A zip stores its members' times as local
-# time: in UTC, the zip is the same in every time zone.
+# time: in UTC, the zip is the same in every time zone. The tools cpack runs
+# read no locale either.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
     set(ENV{SOURCE_DATE_EPOCH} "${CPACK_WORDBENCH_SOURCE_DATE_EPOCH}")
 endif()
 set(ENV{TZ} UTC0)
+# And in one locale: makensis 3.08 fails in MUI2.nsh under a Turkish one,
+# whose case folding turns "I" into a dotless "ı".
+set(ENV{LC_ALL} C)
+unset(ENV{LANGUAGE})

@@ -3,8 +3,8 @@
 # does not depend on the file system (below). cpack adds files in the order
 # the file system lists them, which differs from one file system to another
 # (ext4 by a hash of the names, tmpfs by creation), so the same files would
-# make other bytes on another machine. The times are those the staged files
-# already carry.
+# make other bytes on another machine. The times and modes are those the
+# staged files already carry; no archive records who packed it.
 # wordbench_deb_installed_size(DEB): cpack counts the .deb's Installed-Size
 # from the sizes the file system gives, its folders' included, which are 4096
 # bytes each on ext4 and a few dozen on tmpfs. The field is counted again as
@@ -22,6 +22,11 @@ function(wordbench_deb_installed_size deb)
     execute_process(COMMAND "${dpkg_deb}" --raw-extract "${deb}" "${tree}" RESULT_VARIABLE failed)
     if(failed)
         message(FATAL_ERROR "dpkg-deb could not unpack ${deb}")
+    endif()
+    # dpkg-deb unpacks with the builder's umask, unless it runs as root.
+    execute_process(COMMAND chmod -R u=rwX,go=rX "${tree}" RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "could not set the modes of ${tree}")
     endif()
     file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${tree}" "${tree}/*")
     list(FILTER entries EXCLUDE REGEX "^DEBIAN(/|$)")
@@ -64,9 +69,21 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         file(GLOB_RECURSE members LIST_DIRECTORIES false RELATIVE "${parent}"
             "${CPACK_TEMPORARY_DIRECTORY}/*")
         list(SORT members)
-        execute_process(
-            COMMAND "${CMAKE_COMMAND}" -E tar cf "${package}.sorted" --format=zip -- ${members}
-            WORKING_DIRECTORY "${parent}" RESULT_VARIABLE failed)
+        # Info-ZIP's zip, without the extra fields (-X) in which it, as
+        # cmake -E tar does, would record the packer's user and group; the
+        # times are then the DOS ones, in the UTC that CPackProject.cmake sets.
+        find_program(zip_program zip)
+        if(zip_program)
+            file(REMOVE "${package}.sorted")
+            execute_process(
+                COMMAND "${zip_program}" -X -D -q -9 "${package}.sorted" ${members}
+                WORKING_DIRECTORY "${parent}" RESULT_VARIABLE failed)
+        else()
+            message(STATUS "no zip (Debian: apt install zip): the .zip records who packed it")
+            execute_process(
+                COMMAND "${CMAKE_COMMAND}" -E tar cf "${package}.sorted" --format=zip -- ${members}
+                WORKING_DIRECTORY "${parent}" RESULT_VARIABLE failed)
+        endif()
     else()
         continue()
     endif()

@@ -41,7 +41,8 @@ set(WORDBENCH_MAINTAINER "${wordbench_default_maintainer}" CACHE STRING
 if(NOT WORDBENCH_MAINTAINER MATCHES "^[^<>@,]+ <[^<>@ ]+@[^<>@ ]+>$")
     message(FATAL_ERROR "WORDBENCH_MAINTAINER must read Name <address>, not: ${WORDBENCH_MAINTAINER}")
 endif()
-set(CPACK_PACKAGE_VENDOR "the wordbench developers")
+set(CPACK_PACKAGE_VENDOR "${WORDBENCH_VENDOR}")
+set(CPACK_WORDBENCH_COPYRIGHT "${WORDBENCH_COPYRIGHT}")
 
 if(WIN32)
     # The zip is unpacked anywhere and run in place: the program sits at the
@@ -62,12 +63,20 @@ endforeach()
 set(wordbench_packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(wordbench_icon_dir ${PROJECT_SOURCE_DIR}/ui/icons)
 
+# The packages carry a short text for the user (what the program is, how to
+# read its figures, the companion, where to learn more), not the developers'
+# README. On Windows it is README.txt with Windows line ends, for the text
+# editor a double click opens; on Linux README beside the copyright file,
+# short enough that Debian asks for no compression.
+file(READ ${wordbench_packaging_dir}/README.user.txt wordbench_user_text)
 if(WIN32)
     # .txt, so that a double click opens them.
     set(wordbench_readme_name README.txt)
     set(wordbench_license_name LICENSE.txt)
+    set(wordbench_user_text_lines CRLF)
 else()
-    set(wordbench_readme_name README.md)
+    set(wordbench_readme_name README)
+    set(wordbench_user_text_lines UNIX)
     set(wordbench_license_name LICENSE)
 
     install(FILES ${wordbench_packaging_dir}/${wordbench_app_id}.desktop
@@ -89,10 +98,9 @@ else()
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()
 
-if(EXISTS ${PROJECT_SOURCE_DIR}/README.md)
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md
-        DESTINATION ${wordbench_docdir} RENAME ${wordbench_readme_name})
-endif()
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/${wordbench_readme_name}
+    CONTENT "${wordbench_user_text}" NEWLINE_STYLE ${wordbench_user_text_lines})
+install(FILES ${PROJECT_BINARY_DIR}/packaging/${wordbench_readme_name} DESTINATION ${wordbench_docdir})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
     DESTINATION ${wordbench_docdir} RENAME ${wordbench_license_name})
 if(WIN32)
@@ -112,6 +120,11 @@ if(NOT WIN32)
     set(wordbench_doc_dir ${PROJECT_BINARY_DIR}/packaging)
     configure_file(${wordbench_packaging_dir}/changelog.in ${wordbench_doc_dir}/changelog @ONLY)
     set(wordbench_compressed_docs)
+    # scdoc writes today's date into a page unless SOURCE_DATE_EPOCH says
+    # another: the pages carry the commit's. Kept in a file that changes only
+    # with the time, so that a new commit makes the pages again.
+    set(wordbench_epoch_file ${wordbench_doc_dir}/source-date-epoch)
+    file(CONFIGURE OUTPUT ${wordbench_epoch_file} CONTENT "${wordbench_source_date_epoch}\n")
     # wordbench_compress_doc(INPUT OUTPUT [scdoc]): OUTPUT, a .gz, from INPUT
     # at build time; through scdoc when asked.
     function(wordbench_compress_doc input output)
@@ -121,8 +134,9 @@ if(NOT WIN32)
         endif()
         add_custom_command(OUTPUT ${output}
             COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} ${scdoc_argument}
+                    -DSOURCE_DATE_EPOCH_FILE=${wordbench_epoch_file}
                     -P ${PROJECT_SOURCE_DIR}/cmake/CompressDoc.cmake
-            DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/CompressDoc.cmake
+            DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/CompressDoc.cmake ${wordbench_epoch_file}
             VERBATIM)
         set(wordbench_compressed_docs ${wordbench_compressed_docs} ${output} PARENT_SCOPE)
     endfunction()
@@ -164,12 +178,14 @@ else()
 endif()
 
 # Same bytes from the same commit: every staged file and folder gets the
-# commit's time before it is packed, and the generators that read
+# modes a package should have whatever the builder's umask (folders and
+# programs 0755, other files 0644) and the commit's time before it is packed, and the generators that read
 # SOURCE_DATE_EPOCH (the .deb's) get it too; the .deb lists its members in
 # sorted order, the .tar.gz and the .zip are packed again so that theirs are.
 set(CPACK_WORDBENCH_SOURCE_DATE_EPOCH "${wordbench_source_date_epoch}")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackStagedTimes.cmake
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackStagedModes.cmake
+    ${PROJECT_SOURCE_DIR}/cmake/CPackStagedTimes.cmake
     ${PROJECT_SOURCE_DIR}/cmake/CPackUninstallList.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackSameOnEveryDisk.cmake)
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # debian-source.sh PACKAGE VERSION DIR: downloads the Debian source package
-# PACKAGE at VERSION with apt and unpacks it into DIR/PACKAGE-VERSION, whose
-# path it prints on success. The source entries are the machine's own "deb"
+# PACKAGE at VERSION, or with VERSION "" the version the archive serves now,
+# with apt and unpacks it into DIR/PACKAGE-VERSION, whose path it prints on
+# success; a tree unpacked there before is used again. On failure the last
+# line on standard error says what could not be had. The source entries are the machine's own "deb"
 # entries turned into "deb-src"; they, the package lists and the download are
 # kept in DIR, so the machine's apt configuration and state stay as they are.
 # WORDBENCH_APT_ETC (default /etc/apt) is where the machine's entries are read.
@@ -11,11 +13,17 @@ etc=${WORDBENCH_APT_ETC:-/etc/apt}
 
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
-unpacked=$dir/$package-$version
-if [ -f "$unpacked/.unpacked" ]; then
-    echo "$unpacked"
-    exit 0
+if [ -n "$version" ]; then
+    markers=("$dir/$package-$version/.unpacked")
+else
+    markers=("$dir/$package"-*/.unpacked)
 fi
+for marker in "${markers[@]}"; do
+    if [ -f "$marker" ]; then
+        dirname "$marker"
+        exit 0
+    fi
+done
 for tool in apt-get dpkg-source; do
     command -v $tool >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
 done
@@ -65,14 +73,21 @@ apt=(apt-get -q
     -o APT::Sandbox::User="$(id -un)"
     -o Acquire::Retries=1
     -o Acquire::http::Timeout=20 -o Acquire::https::Timeout=20)
-"${apt[@]}" update >&2
+"${apt[@]}" update >&2 || { echo "apt-get update failed for the deb-src entries derived from $etc" >&2; exit 1; }
 # apt-get update succeeds even when no index came; the download says why.
 rm -rf "$dir/download"
 mkdir -p "$dir/download"
-(cd "$dir/download" && "${apt[@]}" source --download-only "$package=$version") >&2
+wanted=$package${version:+=$version}
+if ! (cd "$dir/download" && "${apt[@]}" source --download-only "$wanted") >&2; then
+    echo "apt could not download the source package $wanted" >&2
+    exit 1
+fi
 dsc=$(find "$dir/download" -maxdepth 1 -name "${package}_*.dsc" -print -quit)
 [ -n "$dsc" ] || { echo "apt downloaded no ${package} source" >&2; exit 1; }
+# The version as the file is named: PACKAGE_VERSION.dsc, without an epoch.
+fetched=$(basename "$dsc" .dsc)
+unpacked=$dir/$package-${fetched#"${package}"_}
 rm -rf "$unpacked"
-dpkg-source -x "$dsc" "$unpacked" >&2
+dpkg-source -x "$dsc" "$unpacked" >&2 || { echo "dpkg-source could not unpack $dsc" >&2; exit 1; }
 touch "$unpacked/.unpacked"
 echo "$unpacked"

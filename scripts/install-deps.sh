@@ -26,6 +26,7 @@ test_packages=(
     scdoc lintian devscripts appstream nsis diffoscope man-db
     sway wtype wl-clipboard grim jq
     dbus at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pytest python3-scipy python3-psutil
+    zip faketime
 )
 
 case "${1:-}" in

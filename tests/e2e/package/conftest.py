@@ -1,0 +1,121 @@
+"""The packages, built once for the whole run, and what the checks share:
+where they unpack, the tools they read them with, a Wine prefix to start the
+Windows programs in. Run from tests/e2e (the harness's folder), for example
+
+    python3 -m pytest --desk=linux-x11 package
+
+(--desk is the harness's; the scenarios here pick their desks themselves).
+The Linux packages are built by the `package` workflow into build/package,
+the Windows ones by `package-windows` into build/package-windows, under umask
+002 so that a mode the umask gives never passes unseen; the reproducibility
+check builds them once more elsewhere with another umask.
+
+WORDBENCH_INSTALL_CHECK=1, or CI=true, also installs the .deb on this
+machine, and removes it again whatever happens.
+"""
+
+import os
+import re
+
+import pytest
+
+from harness.packages import SOURCE_DIR, Packages, apt_get, build_workflow, installed
+from harness.processes import run
+
+
+def _built(preset, patterns):
+    build = os.path.join(SOURCE_DIR, "build", preset)
+    # Packages of an earlier version would otherwise be found next to the new ones.
+    if os.path.isdir(build):
+        for name in os.listdir(build):
+            if any(re.fullmatch(pattern, name) for pattern in patterns):
+                os.remove(os.path.join(build, name))
+    os.makedirs(build, exist_ok=True)
+    build_workflow(SOURCE_DIR, preset, os.path.join(build, "workflow.log"))
+    return Packages(build)
+
+
+@pytest.fixture(scope="session")
+def linux_packages():
+    """build/package after the package workflow: the .deb and the .tar.gz."""
+    packages = _built("package", [r"wordbench_.*\.deb", r"wordbench-.*\.tar\.gz"])
+    packages.arch = run(["dpkg", "--print-architecture"]).stdout.decode().strip()
+    packages.deb = packages.path(f"wordbench_{packages.version}_{packages.arch}.deb")
+    packages.top = f"wordbench-{packages.version}-Linux"
+    packages.tgz = packages.path(f"{packages.top}.tar.gz")
+    return packages
+
+
+@pytest.fixture(scope="session")
+def windows_packages():
+    """build/package-windows after the package-windows workflow: the .zip and
+    the installer."""
+    packages = _built("package-windows", [r"wordbench-.*\.zip", r"wordbench-.*\.exe"])
+    packages.top = f"wordbench-{packages.version}-win64"
+    packages.zip = packages.path(f"{packages.top}.zip")
+    packages.setup = packages.path(f"{packages.top}.exe")
+    return packages
+
+
+@pytest.fixture(scope="session")
+def deb_tree(linux_packages, tmp_path_factory):
+    """The .deb unpacked: its usr/ folder."""
+    tree = tmp_path_factory.mktemp("deb")
+    run(["dpkg-deb", "-x", linux_packages.deb, str(tree)], what="unpacking the .deb")
+    return tree / "usr"
+
+
+@pytest.fixture(scope="session")
+def tgz_tree(linux_packages, tmp_path_factory):
+    """The .tar.gz unpacked: its one folder."""
+    tree = tmp_path_factory.mktemp("tgz")
+    run(["tar", "xzf", linux_packages.tgz, "-C", str(tree)], what="unpacking the .tar.gz")
+    return tree / linux_packages.top
+
+
+@pytest.fixture(scope="session")
+def zip_tree(windows_packages, tmp_path_factory):
+    """The .zip unpacked: its one folder."""
+    tree = tmp_path_factory.mktemp("zip")
+    run(["unzip", "-q", windows_packages.zip, "-d", str(tree)], what="unpacking the .zip")
+    return tree / windows_packages.top
+
+
+@pytest.fixture(scope="session")
+def installed_deb(linux_packages):
+    """The .deb installed on this machine with apt, and removed again at the
+    end; None where installing is not asked for, or a wordbench package is
+    installed here already (it is left alone)."""
+    if os.environ.get("CI") != "true" and os.environ.get("WORDBENCH_INSTALL_CHECK") != "1":
+        print("note: not installing the .deb on this machine (CI=true or WORDBENCH_INSTALL_CHECK=1 does)")
+        yield None
+        return
+    if installed("wordbench"):
+        print("note: a wordbench package is installed here already; it is left alone and not replaced")
+        yield None
+        return
+    try:
+        apt_get("install", linux_packages.deb)
+        yield linux_packages
+    finally:
+        apt_get("remove", "wordbench")
+        assert not installed("wordbench") and not os.path.exists("/usr/bin/wordbench"), \
+            "wordbench is still installed after apt-get remove"
+
+
+@pytest.fixture(scope="session")
+def zip_prefix(windows_packages):
+    """The Wine prefix in which the programs from the zip run, kept in the
+    build tree from one run to the next, since making one is slow."""
+    prefix = os.path.join(windows_packages.build, "wineprefix")
+    yield prefix
+    run(["wineserver", "-k"], env={"WINEPREFIX": prefix}, check=False)
+
+
+@pytest.fixture(scope="session")
+def shots():
+    """Where the package scenarios leave their screenshots."""
+    folder = os.path.join(SOURCE_DIR, "build", "package-screenshots")
+    os.makedirs(folder, exist_ok=True)
+    return folder
+
