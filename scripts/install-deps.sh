@@ -40,8 +40,9 @@ esac
 
 missing=()
 for package in "${wanted[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
-        || missing+=("$package")
+    # Not grep -q on a pipe: leaving early, it may end dpkg-query by SIGPIPE.
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    grep -q 'install ok installed' <<<"$status" || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
