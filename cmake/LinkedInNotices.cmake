@@ -1,9 +1,9 @@
 # The notices of third-party code linked into the programs. The Windows
 # programs carry the C++ runtime, MinGW-w64's start-up code and threads
 # library; wordbench-bench, on every platform, Google Benchmark, Capstone and
-# nlohmann-json, linked statically. Their licences ask that a binary
-# distribution reproduce their notices, so the packages carry
-# THIRD-PARTY-NOTICES.txt. On Linux the window's libraries are the system's
+# nlohmann-json, and on Linux libunwind, linked statically. Their licences
+# ask that a binary distribution reproduce their notices, so the packages
+# carry THIRD-PARTY-NOTICES.txt. On Linux the window's libraries are the system's
 # shared ones, with the system's notices.
 
 # wordbench_linked_in(<what> <licence-file>...): <what> is linked into a

@@ -82,7 +82,7 @@ if ! (cd "$dir/download" && "${apt[@]}" source --download-only "$wanted") >&2; t
     echo "apt could not download the source package $wanted" >&2
     exit 1
 fi
-dsc=$(find "$dir/download" -maxdepth 1 -name "${package}_*.dsc" | head -n 1)
+dsc=$(find "$dir/download" -maxdepth 1 -name "${package}_*.dsc" -print -quit)
 [ -n "$dsc" ] || { echo "apt downloaded no ${package} source" >&2; exit 1; }
 # The version as the file is named: PACKAGE_VERSION.dsc, without an epoch.
 fetched=$(basename "$dsc" .dsc)

@@ -10,9 +10,9 @@ run_packages=(
     qt6-base-dev libgl-dev libxcb1-dev libx11-dev
     qt6-wayland # native in a Wayland session
 )
-# The companion alone, without the window: Google Benchmark and Capstone,
-# whose installed versions name the Debian source packages built into it
-# (unpacked by dpkg-source, of dpkg-dev), nlohmann-json and libunwind.
+# The companion alone, without the window: Google Benchmark, Capstone and
+# libunwind, whose Debian source packages are built into it (unpacked by
+# dpkg-source, of dpkg-dev), and nlohmann-json.
 bench_packages=(
     cmake g++ make pkg-config
     libbenchmark-dev libcapstone-dev libunwind-dev nlohmann-json3-dev dpkg-dev
@@ -40,8 +40,9 @@ esac
 
 missing=()
 for package in "${wanted[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
-        || missing+=("$package")
+    # Not grep -q on a pipe: leaving early, it may end dpkg-query by SIGPIPE.
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    grep -q 'install ok installed' <<<"$status" || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

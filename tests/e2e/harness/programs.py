@@ -4,12 +4,13 @@ as a person closes it and its end awaited."""
 import os
 import platform
 import subprocess
+import time
 import warnings
 
 import psutil
 
 from .processes import Processes
-from .waits import Failure, wait_for
+from .waits import POLL_SECONDS, Failure, wait_for
 
 
 class KnownDefect(UserWarning):
@@ -74,13 +75,50 @@ class Program:
             assert status == 0, f"{self.name} ended with status {status}; its output:\n{self.output()}"
         self.display.await_gone(title, 5)
 
+    # How long a person looks at a window after Alt+F4 before pressing again.
+    LOOK_SECONDS = 2
+
     def close(self, window, title, seconds=10):
         """Closes the window as a person does, and checks that the window goes
-        and that the program then ends by itself."""
+        and that the program then ends by itself.
+
+        On X11 Alt+F4 reaches the window manager through its grab of the key.
+        The first key a test types on a fresh server moves the server's core
+        keyboard to the test's input device, which tells the clients the
+        keyboard has changed; openbox then lets go of all its key grabs and
+        takes them again, and a key pressed in between goes to the focused
+        window, where it does nothing: no close request is ever sent. A person
+        who sees the window still there after a look presses Alt+F4 again;
+        so does this, once, saying what it saw, within the same deadline."""
+        deadline = time.monotonic() + seconds
+        gone = lambda: not self.running() or not self.display.windows(title)
         self.display.close_window(window)
-        wait_for(f'the window "{title}" to go after Alt+F4', lambda: not self.running() or not self.display.windows(title),
-                 seconds, self.display.describe)
+        pressed = "Alt+F4"
+        if not _within(gone, min(self.LOOK_SECONDS, seconds)):
+            focus = self.display.focused()
+            print(f'note: the window "{title}" is still shown {self.LOOK_SECONDS} s after Alt+F4, '
+                  f"{'with' if focus == window else f'without (the focus is on {focus})'} the keyboard focus, "
+                  f"and {self.name} runs; pressing Alt+F4 again, as a person would")
+            try:
+                self.display.close_window(window)
+            except Failure:
+                # The window may go just as the second key is pressed.
+                if not gone():
+                    raise
+            pressed = "Alt+F4 pressed twice"
+        wait_for(f'the window "{title}" to go after {pressed}', gone,
+                 max(round(deadline - time.monotonic(), 1), 0), self.display.describe)
         self.await_end(seconds, title)
+
+
+def _within(probe, seconds):
+    """Whether PROBE turns true within SECONDS: a look, which fails nothing."""
+    deadline = time.monotonic() + seconds
+    while not probe():
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(POLL_SECONDS)
+    return True
 
 
 def _read(path):
