@@ -20,16 +20,16 @@ namespace {
 // not match. The name it matches carries the suffix of wall-clock timing.
 bool Selected(const std::string& filter, const std::string& name)
 {
-    std::string spec = filter;
-    if (spec.empty() || spec == "all")
+    std::string pattern = filter;
+    if (pattern.empty() || pattern == "all")
         return true;
     bool negative = false;
-    if (spec[0] == '-') {
-        spec.erase(0, 1);
+    if (pattern[0] == '-') {
+        pattern.erase(0, 1);
         negative = true;
     }
     try {
-        return std::regex_search(name + "/real_time", std::regex(spec, std::regex::extended)) != negative;
+        return std::regex_search(name + "/real_time", std::regex(pattern, std::regex::extended)) != negative;
     } catch (const std::regex_error&) {
         // The library refuses it and runs nothing.
         return false;
