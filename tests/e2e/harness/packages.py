@@ -12,7 +12,7 @@ import psutil
 
 from .desk import Desk
 from .expected import EXPECTED
-from .processes import run
+from .processes import command_environment, run
 from .programs import Program
 from .waits import Failure
 from .wine import Wine, WineView
@@ -52,12 +52,7 @@ def build_workflow(source, preset, log, env=None, umask=FIRST_UMASK, wrapper=(),
     removes a name), under UMASK and, with USER (uid, gid), as that user. The
     build and the packaging run through the command prefix WRAPPER, the
     configure step through CONFIGURE_WRAPPER. The output goes to LOG."""
-    environment = dict(os.environ)
-    for name, value in (env or {}).items():
-        if value is None:
-            environment.pop(name, None)
-        else:
-            environment[name] = value
+    environment = command_environment(env)
 
     def prepare():
         os.umask(umask)
