@@ -74,7 +74,9 @@ def test_a_bad_value_is_one_clear_line(companion, args, env, named):
     assert len(lines) == 1 and named in lines[0], ran.said()
 
 
-PROGRESS = re.compile(r"\r(?P<comparison>[^,\r\n]+), (?P<loop>[^:\r\n]+): (?P<done>\d+) of (?P<total>\d+) "
+# A line starts at the start of the terminal's line; the first one after a
+# newline (Wine's console writes the library's header with its own line ends).
+PROGRESS = re.compile(r"(?:\r|\n|^)(?P<comparison>[^,\r\n]+), (?P<loop>[^:\r\n]+): (?P<done>\d+) of (?P<total>\d+) "
                       r"repetitions done, (about \d+ (s|min) left|judging) *")
 
 
