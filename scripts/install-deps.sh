@@ -7,7 +7,7 @@ set -euo pipefail
 
 run_packages=(
     cmake g++ make pkg-config
-    qt6-base-dev libgl-dev libxcb1-dev libx11-dev
+    qt6-base-dev libgl-dev libxcb1-dev libx11-dev libdbus-1-dev
     qt6-wayland # native in a Wayland session
 )
 # The companion alone, without the window: Google Benchmark, Capstone and

@@ -8,15 +8,24 @@ class QClipboard;
 class QWidget;
 
 // Told in place of the Results box when the report could not be put on the
-// clipboard. Here that is found by reading the clipboard back, and on Wayland
-// by the compositor's word that it took the report: it refuses a program
-// whose latest key or click is older than what another program copied, as
-// when a screen reader presses the button.
+// clipboard. Here that is found by reading the clipboard back.
 inline constexpr char ClipboardFailureText[] =
     "The results could not be copied to the clipboard, so they are not shown.\n\n"
     "The clipboard did not take them, or another program took it over as they were being "
     "copied, or holds it and does not answer. Click the button again, or press it from the "
     "keyboard.";
+
+// The same on Wayland, where the compositor's word that it took the report is
+// needed: it refuses a program that has had no key or click, or whose latest
+// one is older than what another program copied (a screen reader's press is
+// neither), and it tells a program what the clipboard holds only while one of
+// its windows has the keyboard focus.
+inline constexpr char WaylandClipboardFailureText[] =
+    "The results could not be copied to the clipboard, or the copy could not be confirmed, so "
+    "they are not shown.\n\n"
+    "This desktop lets a program copy only after a key or a click in it, and tells it that the "
+    "copy was taken only while its window has the keyboard focus. Press the button from the "
+    "keyboard (Tab to it, then Space), or click it.";
 
 // Where a run's report goes in the Qt front end: the system clipboard and
 // message boxes owned by the window that started the run.

@@ -1,6 +1,10 @@
 #include "CommandLine.h"
-#include "Desktop.h"
+#include "DisplayConnectionWatch.h"
+#include "DisplayOptions.h"
 #include "Form1.h"
+#include "SessionBuses.h"
+#include "StartChecks.h"
+#include "X11Desktop.h"
 
 #include <QApplication>
 
@@ -22,6 +26,8 @@ int main(int argc, char* argv[])
         std::fputs(refusal.c_str(), stderr);
         return 1;
     }
+    if (const std::string warning = KeepSilentBusesFromTheWindow(); !warning.empty())
+        std::fputs(warning.c_str(), stderr);
     // The desktop entry's name: a Wayland desktop matches the window to the
     // entry, and so to its name and icon, by it.
     QGuiApplication::setDesktopFileName(QStringLiteral(WORDBENCH_APP_ID));

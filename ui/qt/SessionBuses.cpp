@@ -1,0 +1,195 @@
+#include "SessionBuses.h"
+
+#include <dbus/dbus.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Buses { Answer, SessionSilent, AccessibilitySilent };
+
+constexpr char AccessibilityService[] = "org.a11y.Bus";
+constexpr char AccessibilityPath[] = "/org/a11y/bus";
+
+struct ConnectionClose {
+    void operator()(DBusConnection* connection) const
+    {
+        dbus_connection_close(connection);
+        dbus_connection_unref(connection);
+    }
+};
+using Connection = std::unique_ptr<DBusConnection, ConnectionClose>;
+
+struct MessageUnref {
+    void operator()(DBusMessage* message) const { dbus_message_unref(message); }
+};
+using Message = std::unique_ptr<DBusMessage, MessageUnref>;
+
+// One question of the probe, and whether and how it was answered.
+enum class Answer { Reply, Error, Silent };
+
+class Probe {
+public:
+    explicit Probe(Clock::time_point deadline) : Deadline(deadline) {}
+
+    int MillisecondsLeft() const
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Clock::now()).count();
+        return left > 0 ? static_cast<int>(left) : 1;
+    }
+
+    // CALL's reply, within the deadline; TIMEOUT is what tells a bus that does
+    // not answer from one that refuses.
+    Answer Ask(DBusConnection* connection, DBusMessage* call, Message& reply) const
+    {
+        DBusError error;
+        dbus_error_init(&error);
+        reply.reset(dbus_connection_send_with_reply_and_block(connection, call, MillisecondsLeft(), &error));
+        Answer answer = Answer::Reply;
+        if (reply == nullptr)
+            answer = dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) || dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT)
+                ? Answer::Silent
+                : Answer::Error;
+        dbus_error_free(&error);
+        return answer;
+    }
+
+    // A connection to the bus at ADDRESS that has said hello; none, and
+    // whether it was silence, otherwise.
+    Answer Open(const char* address, Connection& connection) const
+    {
+        DBusError error;
+        dbus_error_init(&error);
+        connection.reset(dbus_connection_open_private(address, &error));
+        dbus_error_free(&error);
+        if (connection == nullptr)
+            return Answer::Error;
+        dbus_connection_set_exit_on_disconnect(connection.get(), false);
+        const Message hello(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello"));
+        Message reply(nullptr);
+        return Ask(connection.get(), hello.get(), reply);
+    }
+
+    // Whether the boolean property NAME of the accessibility service's
+    // Status is true.
+    Answer StatusFlag(DBusConnection* bus, const char* name, bool& value) const
+    {
+        const Message call(dbus_message_new_method_call(AccessibilityService, AccessibilityPath,
+                                                        DBUS_INTERFACE_PROPERTIES, "Get"));
+        const char* interface = "org.a11y.Status";
+        dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+        Message reply(nullptr);
+        const Answer answer = Ask(bus, call.get(), reply);
+        if (answer != Answer::Reply)
+            return answer;
+        DBusMessageIter iter;
+        DBusMessageIter variant;
+        if (dbus_message_iter_init(reply.get(), &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_VARIANT) {
+            dbus_message_iter_recurse(&iter, &variant);
+            if (dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_BOOLEAN) {
+                dbus_bool_t flag = false;
+                dbus_message_iter_get_basic(&variant, &flag);
+                value = value || flag;
+            }
+        }
+        return answer;
+    }
+
+    Buses Run() const
+    {
+        Connection session(nullptr);
+        const Answer opened = Open(std::getenv("DBUS_SESSION_BUS_ADDRESS"), session);
+        if (opened != Answer::Reply)
+            return opened == Answer::Silent ? Buses::SessionSilent : Buses::Answer;
+
+        // As Qt asks: is the accessibility service there, is it on, where is
+        // its bus?
+        const Message has(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS,
+                                                       "NameHasOwner"));
+        const char* service = AccessibilityService;
+        dbus_message_append_args(has.get(), DBUS_TYPE_STRING, &service, DBUS_TYPE_INVALID);
+        Message owned(nullptr);
+        const Answer asked = Ask(session.get(), has.get(), owned);
+        if (asked != Answer::Reply)
+            return asked == Answer::Silent ? Buses::SessionSilent : Buses::Answer;
+        dbus_bool_t hasOwner = false;
+        if (!dbus_message_get_args(owned.get(), nullptr, DBUS_TYPE_BOOLEAN, &hasOwner, DBUS_TYPE_INVALID) || !hasOwner)
+            return Buses::Answer;
+
+        bool enabled = std::getenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != nullptr;
+        for (const char* flag : {"ScreenReaderEnabled", "IsEnabled"}) {
+            if (StatusFlag(session.get(), flag, enabled) == Answer::Silent)
+                return Buses::AccessibilitySilent;
+        }
+        if (!enabled)
+            return Buses::Answer;
+
+        const Message where(dbus_message_new_method_call(AccessibilityService, AccessibilityPath, "org.a11y.Bus",
+                                                         "GetAddress"));
+        Message address(nullptr);
+        const Answer told = Ask(session.get(), where.get(), address);
+        if (told != Answer::Reply)
+            return told == Answer::Silent ? Buses::AccessibilitySilent : Buses::Answer;
+        const char* text = nullptr;
+        if (!dbus_message_get_args(address.get(), nullptr, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
+            return Buses::Answer;
+        Connection accessibility(nullptr);
+        return Open(text, accessibility) == Answer::Silent ? Buses::AccessibilitySilent : Buses::Answer;
+    }
+
+private:
+    Clock::time_point Deadline;
+};
+
+// What the probe found, shared with its thread, which is left behind should
+// a bus hold it past the deadline.
+struct Outcome {
+    std::mutex Mutex;
+    std::condition_variable Done;
+    bool Finished = false;
+    Buses Found = Buses::Answer;
+};
+
+Buses AskTheBuses()
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(BusAnswerMilliseconds);
+    auto outcome = std::make_shared<Outcome>();
+    std::thread([outcome, deadline] {
+        const Buses found = Probe(deadline).Run();
+        const std::lock_guard lock(outcome->Mutex);
+        outcome->Found = found;
+        outcome->Finished = true;
+        outcome->Done.notify_all();
+    }).detach();
+    std::unique_lock lock(outcome->Mutex);
+    // A little past the deadline, for the probe's own calls to give up.
+    if (!outcome->Done.wait_until(lock, deadline + std::chrono::milliseconds(500), [&] { return outcome->Finished; }))
+        return Buses::SessionSilent;
+    return outcome->Found;
+}
+
+} // namespace
+
+std::string KeepSilentBusesFromTheWindow()
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address == nullptr || *address == '\0')
+        return {};
+    const Buses found = AskTheBuses();
+    if (found == Buses::Answer)
+        return {};
+    // An address of no transport at all: Qt's bridge finds no bus at once.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "none:", 1);
+    const std::string which = found == Buses::SessionSilent ? "the session bus (DBUS_SESSION_BUS_ADDRESS)"
+                                                            : "the accessibility bus";
+    return "wordbench: " + which + " did not answer within " + std::to_string(BusAnswerMilliseconds / 1000)
+        + " s; screen readers cannot see the window.\n";
+}
