@@ -113,6 +113,16 @@ class WaylandDisplay(Display):
                 if node.get("type") in ("con", "floating_con") and node.get("name") == title
                 and node.get("visible")]
 
+    def windows_anywhere(self, title):
+        """The windows titled TITLE, also those on a workspace out of sight."""
+        return [node["id"] for node in _nodes(self.tree())
+                if node.get("type") in ("con", "floating_con") and node.get("name") == title]
+
+    def show_workspace(self, name):
+        """Brings workspace NAME into sight, and the focus onto it: the
+        windows of the others are out of sight and lose the focus."""
+        self._run(["swaymsg", "workspace", name], what=f"showing workspace {name}")
+
     def geometry(self, window):
         # The container's place, the window inside it.
         record = self._record_of(window)

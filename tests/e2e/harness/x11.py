@@ -23,14 +23,22 @@ def _ere(text):
 class X11Display(Display):
     kind = "x11"
 
-    def __init__(self, processes, screen="1280x800x24"):
+    def __init__(self, processes, screen="1280x800x24", cookie=False, max_clients=None):
+        """With COOKIE, the server admits only clients with its cookie, which
+        the display's env names (XAUTHORITY); MAX_CLIENTS limits how many it
+        admits at once."""
         self.processes = processes
         workdir = processes.folder("x11")
         self.log_path = os.path.join(workdir, "xvfb.log")
+        options = ["-maxclients", str(max_clients)] if max_clients else []
+        self.cookie = os.path.join(workdir, "cookie") if cookie else None
+        if cookie:
+            options += ["-auth", self.cookie]
         read_end, write_end = os.pipe()
         with open(self.log_path, "w") as log:
             self.server = processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
-                                           "-nolisten", "tcp"], pass_fds=(write_end,), stdout=log, stderr=log)
+                                           "-nolisten", "tcp", *options], pass_fds=(write_end,), stdout=log,
+                                          stderr=log)
         os.close(write_end)
         # Xvfb picks the first free display number and writes it to the pipe.
         number = b""
@@ -48,6 +56,11 @@ class X11Display(Display):
                 number += chunk
         os.close(read_end)
         self.env = {"DISPLAY": ":" + number.decode().strip(), "WAYLAND_DISPLAY": None}
+        if cookie:
+            # The server reads its cookies when a client connects.
+            run(["xauth", "-f", self.cookie, "add", self.env["DISPLAY"], ".", os.urandom(16).hex()],
+                what="making the X server's cookie")
+            self.env["XAUTHORITY"] = self.cookie
         self.wm_log_path = os.path.join(workdir, "openbox.log")
         self._wm_failures = []
         self._start_wm()
