@@ -231,10 +231,104 @@ def test_a_display_that_does_not_answer_is_told(program, workdir, processes):
 # --- a scale it cannot draw at
 
 
-@pytest.mark.parametrize("factor", ["-1", "0", "nan"])
-def test_a_scale_it_cannot_draw_at_is_refused(program, workdir, display, factor):
-    line = refused(program, workdir, env=dict(display.env, QT_SCALE_FACTOR=factor))
-    assert f'QT_SCALE_FACTOR="{factor}"' in line
+# Qt crashes at these, or opens no window and never ends: not a number above
+# 0, a window far smaller than a pixel, or wider than a window system's
+# coordinates reach.
+UNDRAWABLE_SCALES = [
+    ("QT_SCALE_FACTOR", "-1"), ("QT_SCALE_FACTOR", "0"), ("QT_SCALE_FACTOR", "nan"),
+    ("QT_SCALE_FACTOR", "0.001"), ("QT_SCALE_FACTOR", "1e-5"), ("QT_SCALE_FACTOR", "1e-300"),
+    ("QT_SCALE_FACTOR", "1e7"), ("QT_SCALE_FACTOR", "1e8"), ("QT_SCALE_FACTOR", "1e9"),
+    ("QT_SCALE_FACTOR", "1e10"), ("QT_SCALE_FACTOR", "1e300"),
+    ("QT_SCREEN_SCALE_FACTORS", "0.001"), ("QT_SCREEN_SCALE_FACTORS", "1e10"),
+    ("QT_SCREEN_SCALE_FACTORS", "screen=1e-300"), ("QT_SCREEN_SCALE_FACTORS", "1;1e300"),
+]
+
+
+@pytest.mark.parametrize("variable,factor", UNDRAWABLE_SCALES, ids=[f"{v}={f}" for v, f in UNDRAWABLE_SCALES])
+def test_a_scale_it_cannot_draw_at_is_refused(program, workdir, display, variable, factor):
+    line = refused(program, workdir, env=dict(display.env, **{variable: factor}))
+    assert f'{variable}="{factor}"' in line
+
+
+# The scales of every desktop, and the ends of what the program draws at.
+DRAWABLE_SCALES = [("QT_SCALE_FACTOR", "0.01"), ("QT_SCALE_FACTOR", "2"), ("QT_SCALE_FACTOR", "90"),
+                   ("QT_SCREEN_SCALE_FACTORS", "1.5"), ("QT_SCREEN_SCALE_FACTORS", "nan;2")]
+
+
+@pytest.mark.parametrize("variable,factor", DRAWABLE_SCALES, ids=[f"{v}={f}" for v, f in DRAWABLE_SCALES])
+def test_a_scale_it_can_draw_at_shows_the_window(program, workdir, processes, display, variable, factor):
+    process, log_path = runs_until_stopped(program, workdir, processes, env=dict(display.env, **{variable: factor}))
+
+    def shown():
+        assert process.poll() is None, f"ended with status {process.returncode}: {open(log_path).read()}"
+        return display.windows(EXPECTED.title)
+
+    wait_for(f"{EXPECTED.title} at {variable}={factor}", shown)
+
+
+# --- a session bus or an accessibility bus that never answers
+
+
+# Longer than the program gives the buses, and than a display takes to show
+# a window on a loaded machine.
+BUS_SECONDS = 12
+HELPERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers")
+
+
+def session_bus(processes):
+    """A private session bus: the process and its address."""
+    bus = processes.start(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True)
+    address = bus.stdout.readline().strip()
+    assert address, "dbus-daemon gave no address"
+    return bus, address
+
+
+def silent_buses(processes, case):
+    """The session bus the program is given, and the dbus-daemons to stop
+    (SIGSTOP: they accept connections and answer nothing)."""
+    bus, address = session_bus(processes)
+    if case == "stopped session bus":
+        return address, [bus]
+    stopped = []
+    argument = "silent"
+    if case == "accessibility bus stopped":
+        a11y_bus, argument = session_bus(processes)
+        stopped.append(a11y_bus)
+    service = processes.start(["/usr/bin/python3", os.path.join(HELPERS, "hung_accessibility_service.py"), argument],
+                              env={"DBUS_SESSION_BUS_ADDRESS": address}, stdout=subprocess.PIPE, text=True)
+    line = service.stdout.readline().strip()
+    assert line == "owned", f"the accessibility service said {line!r}"
+    return address, stopped
+
+
+@pytest.mark.parametrize("case", ["stopped session bus", "accessibility service silent", "accessibility bus stopped"])
+def test_a_bus_that_never_answers_costs_no_window(program, workdir, processes, display, case):
+    """The window shows within a few seconds; the screen readers' loss is
+    told in one line, and the window answers."""
+    address, stopped = silent_buses(processes, case)
+    for bus in stopped:
+        os.kill(bus.pid, signal.SIGSTOP)
+    try:
+        started_at = time.monotonic()
+        process, log_path = runs_until_stopped(program, workdir, processes,
+                                               env=dict(display.env, DBUS_SESSION_BUS_ADDRESS=address))
+
+        def shown():
+            assert process.poll() is None, f"ended with status {process.returncode}: {open(log_path).read()}"
+            return display.windows(EXPECTED.title)
+
+        window = wait_for(f"{EXPECTED.title} with a {case}", shown, BUS_SECONDS)[0]
+        print(f"the window showed {time.monotonic() - started_at:.1f} s after the start")
+        warnings = [line for line in open(log_path).read().splitlines() if "screen readers" in line]
+        assert len(warnings) == 1 and "did not answer" in warnings[0], f"the program said {open(log_path).read()!r}"
+        # Not frozen: it still takes its window's end from the X server.
+        destroy(display, window)
+        process.wait(timeout=BUS_SECONDS)
+        assert process.returncode == 0, f"ended with status {process.returncode}: {open(log_path).read()}"
+    finally:
+        for bus in stopped:
+            os.kill(bus.pid, signal.SIGCONT)
 
 
 # --- a window destroyed by another X client
