@@ -36,9 +36,26 @@ using Message = std::unique_ptr<DBusMessage, MessageUnref>;
 // One question of the probe, and whether and how it was answered.
 enum class Answer { Reply, Error, Silent };
 
+// What the probe found, shared with its thread, which is left behind should
+// a bus hold it past the deadline: then the bus it was asking is the silent
+// one.
+struct Outcome {
+    std::mutex Mutex;
+    std::condition_variable Done;
+    bool Finished = false;
+    Buses Asking = Buses::SessionSilent;
+    Buses Found = Buses::Answer;
+};
+
 class Probe {
 public:
-    explicit Probe(Clock::time_point deadline) : Deadline(deadline) {}
+    Probe(Clock::time_point deadline, Outcome& outcome) : Deadline(deadline), Shared(outcome) {}
+
+    void Asking(Buses silentIfNoAnswer) const
+    {
+        const std::lock_guard lock(Shared.Mutex);
+        Shared.Asking = silentIfNoAnswer;
+    }
 
     int MillisecondsLeft() const
     {
@@ -124,6 +141,7 @@ public:
         if (!dbus_message_get_args(owned.get(), nullptr, DBUS_TYPE_BOOLEAN, &hasOwner, DBUS_TYPE_INVALID) || !hasOwner)
             return Buses::Answer;
 
+        Asking(Buses::AccessibilitySilent);
         bool enabled = std::getenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != nullptr;
         for (const char* flag : {"ScreenReaderEnabled", "IsEnabled"}) {
             if (StatusFlag(session.get(), flag, enabled) == Answer::Silent)
@@ -147,15 +165,7 @@ public:
 
 private:
     Clock::time_point Deadline;
-};
-
-// What the probe found, shared with its thread, which is left behind should
-// a bus hold it past the deadline.
-struct Outcome {
-    std::mutex Mutex;
-    std::condition_variable Done;
-    bool Finished = false;
-    Buses Found = Buses::Answer;
+    Outcome& Shared;
 };
 
 Buses AskTheBuses()
@@ -163,7 +173,7 @@ Buses AskTheBuses()
     const auto deadline = Clock::now() + std::chrono::milliseconds(BusAnswerMilliseconds);
     auto outcome = std::make_shared<Outcome>();
     std::thread([outcome, deadline] {
-        const Buses found = Probe(deadline).Run();
+        const Buses found = Probe(deadline, *outcome).Run();
         const std::lock_guard lock(outcome->Mutex);
         outcome->Found = found;
         outcome->Finished = true;
@@ -172,7 +182,7 @@ Buses AskTheBuses()
     std::unique_lock lock(outcome->Mutex);
     // A little past the deadline, for the probe's own calls to give up.
     if (!outcome->Done.wait_until(lock, deadline + std::chrono::milliseconds(500), [&] { return outcome->Finished; }))
-        return Buses::SessionSilent;
+        return outcome->Asking;
     return outcome->Found;
 }
 
