@@ -5,11 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 using namespace WordOps;
 
 namespace {
+
+// A figure as a case's name may hold it: letters, digits and underscores.
+std::string Named(long long value)
+{
+    return value < 0 ? "Minus" + std::to_string(-value) : std::to_string(value);
+}
+
+std::string Hex(std::int32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(static_cast<std::uint32_t>(value)));
+    return text;
+}
 
 // The two bit tests answer the same question; each case is checked against both.
 struct BitCase {
@@ -44,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(OutsideTheWord, BitSet, ::testing::Values(
     // Negative bits: 2^-1 = 0.5 rounds to 0 (ties to even), smaller powers too.
     BitCase{-1, -1, false, false},
     BitCase{-1, -2, false, false},
-    BitCase{-1, std::numeric_limits<std::int16_t>::min(), false, false}));
+    BitCase{-1, std::numeric_limits<std::int16_t>::min(), false, false}),
+    [](const auto& testCase) { return "Value" + Named(testCase.param.Value) + "Bit" + Named(testCase.param.Bit); });
 
 // Within the word both routines read bit Bit of the 16-bit pattern, sign bit included.
 TEST(BitSetWithinWord, MatchesThePatternForEveryBit)
@@ -143,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Edges, MakeWord, ::testing::Values(
     MakeWordCase{255, 255, -1},
     MakeWordCase{0, 0, 0},
     MakeWordCase{0x12, 0x34, 0x1234},
-    MakeWordCase{0xFE, 0x01, -511}));
+    MakeWordCase{0xFE, 0x01, -511}),
+    [](const auto& testCase) { return "Hi" + Named(testCase.param.Hi) + "Lo" + Named(testCase.param.Lo); });
 
 TEST(MakeWordAllBytes, BothRoutinesAgreeWithTheBitPattern)
 {
@@ -179,6 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, SwapWords, ::testing::Values(
     SwapCase{std::numeric_limits<std::int32_t>::min(), 0x8000},
     SwapCase{-1, -1},
     SwapCase{0, 0},
-    SwapCase{std::numeric_limits<std::int32_t>::max(), -32769}));
+    SwapCase{std::numeric_limits<std::int32_t>::max(), -32769}),
+    [](const auto& testCase) { return Hex(testCase.param.Value); });
 
 } // namespace

@@ -23,6 +23,9 @@ NO_DISPLAY = {"DISPLAY": None, "WAYLAND_DISPLAY": None, "WAYLAND_SOCKET": None, 
 # Longer than the program gives a display to answer.
 REFUSAL_SECONDS = 15
 
+# Each case makes the displays it needs, all of them X servers.
+pytestmark = pytest.mark.desks("linux-x11")
+
 
 @pytest.fixture
 def program(request):
@@ -244,6 +247,7 @@ UNDRAWABLE_SCALES = [
 ]
 
 
+@pytest.mark.desks("linux-x11", "linux-wayland")
 @pytest.mark.parametrize("variable,factor", UNDRAWABLE_SCALES, ids=[f"{v}={f}" for v, f in UNDRAWABLE_SCALES])
 def test_a_scale_it_cannot_draw_at_is_refused(program, workdir, display, variable, factor):
     line = refused(program, workdir, env=dict(display.env, **{variable: factor}))
@@ -255,6 +259,7 @@ DRAWABLE_SCALES = [("QT_SCALE_FACTOR", "0.01"), ("QT_SCALE_FACTOR", "2"), ("QT_S
                    ("QT_SCREEN_SCALE_FACTORS", "1.5"), ("QT_SCREEN_SCALE_FACTORS", "nan;2")]
 
 
+@pytest.mark.desks("linux-x11", "linux-wayland")
 @pytest.mark.parametrize("variable,factor", DRAWABLE_SCALES, ids=[f"{v}={f}" for v, f in DRAWABLE_SCALES])
 def test_a_scale_it_can_draw_at_shows_the_window(program, workdir, processes, display, variable, factor):
     process, log_path = runs_until_stopped(program, workdir, processes, env=dict(display.env, **{variable: factor}))

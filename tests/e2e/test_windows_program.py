@@ -45,6 +45,7 @@ def check_client(probe, what, dpi):
 
 
 @pytest.mark.desks("windows-wine")
+@pytest.mark.dpis(96, 144)
 def test_the_window_as_windows_has_it(desk):
     wine, dpi = desk.wine, desk.dpi
     window = desk.start()
