@@ -7,10 +7,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
 #include <vector>
 
 namespace {
