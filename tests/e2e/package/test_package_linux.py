@@ -175,8 +175,9 @@ def test_the_deb_depends_on_what_the_programs_need_and_nothing_more(linux_packag
 
 # The libraries a program of the .tar.gz may need from the system it is
 # unpacked on: glibc's, GCC's runtime, Qt 6's, and the X11 client libraries
-# and D-Bus's, which Qt's own X11 support and its D-Bus module need too. Anything else would have to be
-# installed by hand, and the packaging page would have to say so.
+# and D-Bus's, which Qt's own X11 support and its D-Bus module need too.
+# Anything else would have to be installed by hand, and the packaging page
+# would have to say so.
 SYSTEM_LIBRARIES = {
     "glibc": r"(libc|libm|libpthread|libdl|librt)\.so\.6|ld-linux-[a-z0-9-]+\.so\.2",
     "GCC's runtime": r"libstdc\+\+\.so\.6|libgcc_s\.so\.1",
