@@ -241,7 +241,9 @@ def test_a_server_with_no_client_slot_left_costs_no_copy(desk):
     connection it has."""
     first = EXPECTED.buttons[0]
     desk.start()
-    desk.mark_clipboard()
+    # No marker text first: its holder (xclip) would leave when the program
+    # takes the clipboard, and free a slot. The clipboard is empty until the
+    # run.
     tree = desk.view.tree
     with every_client_slot_taken(desk.display):
         press_by_reader(desk, first.index)
