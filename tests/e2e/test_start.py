@@ -290,11 +290,16 @@ def session_bus(processes):
 
 
 def silent_buses(processes, case):
-    """The session bus the program is given, and the dbus-daemons to stop
-    (SIGSTOP: they accept connections and answer nothing)."""
+    """The environment of the buses the program is given, and the
+    dbus-daemons to stop (SIGSTOP: they accept connections and answer
+    nothing)."""
     bus, address = session_bus(processes)
+    env = {"DBUS_SESSION_BUS_ADDRESS": address}
     if case == "stopped session bus":
-        return address, [bus]
+        return env, [bus]
+    if case == "AT_SPI_BUS_ADDRESS of a stopped bus":
+        a11y_bus, env["AT_SPI_BUS_ADDRESS"] = session_bus(processes)
+        return env, [a11y_bus]
     stopped = []
     argument = "silent"
     if case == "accessibility bus stopped":
@@ -304,20 +309,21 @@ def silent_buses(processes, case):
                               env={"DBUS_SESSION_BUS_ADDRESS": address}, stdout=subprocess.PIPE, text=True)
     line = service.stdout.readline().strip()
     assert line == "owned", f"the accessibility service said {line!r}"
-    return address, stopped
+    return env, stopped
 
 
-@pytest.mark.parametrize("case", ["stopped session bus", "accessibility service silent", "accessibility bus stopped"])
+@pytest.mark.parametrize("case", ["stopped session bus", "accessibility service silent", "accessibility bus stopped",
+                                  "AT_SPI_BUS_ADDRESS of a stopped bus"])
 def test_a_bus_that_never_answers_costs_no_window(program, workdir, processes, display, case):
     """The window shows within a few seconds; the screen readers' loss is
     told in one line, and the window answers."""
-    address, stopped = silent_buses(processes, case)
+    bus_env, stopped = silent_buses(processes, case)
     for bus in stopped:
         os.kill(bus.pid, signal.SIGSTOP)
     try:
         started_at = time.monotonic()
         process, log_path = runs_until_stopped(program, workdir, processes,
-                                               env=dict(display.env, DBUS_SESSION_BUS_ADDRESS=address))
+                                               env=dict(display.env, **bus_env))
 
         def shown():
             assert process.poll() is None, f"ended with status {process.returncode}: {open(log_path).read()}"

@@ -1,5 +1,7 @@
 #include "SessionBuses.h"
 
+#include "DisplayOptions.h"
+
 #include <dbus/dbus.h>
 
 #include <chrono>
@@ -122,6 +124,12 @@ public:
 
     Buses Run() const
     {
+        // Named outright, the accessibility bus is all Qt asks.
+        if (IsSetInEnvironment("AT_SPI_BUS_ADDRESS")) {
+            Asking(Buses::AccessibilitySilent);
+            Connection accessibility(nullptr);
+            return Open(std::getenv("AT_SPI_BUS_ADDRESS"), accessibility) == Answer::Silent ? Buses::AccessibilitySilent : Buses::Answer;
+        }
         Connection session(nullptr);
         const Answer opened = Open(std::getenv("DBUS_SESSION_BUS_ADDRESS"), session);
         if (opened != Answer::Reply)
@@ -190,16 +198,18 @@ Buses AskTheBuses()
 
 std::string KeepSilentBusesFromTheWindow()
 {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address == nullptr || *address == '\0')
+    const bool accessibilityNamed = IsSetInEnvironment("AT_SPI_BUS_ADDRESS");
+    if (!accessibilityNamed && !IsSetInEnvironment("DBUS_SESSION_BUS_ADDRESS"))
         return {};
     const Buses found = AskTheBuses();
     if (found == Buses::Answer)
         return {};
     // An address of no transport at all: Qt's bridge finds no bus at once.
     setenv("DBUS_SESSION_BUS_ADDRESS", "none:", 1);
-    const std::string which = found == Buses::SessionSilent ? "the session bus (DBUS_SESSION_BUS_ADDRESS)"
-                                                            : "the accessibility bus";
+    unsetenv("AT_SPI_BUS_ADDRESS");
+    std::string which = "the session bus (DBUS_SESSION_BUS_ADDRESS)";
+    if (found == Buses::AccessibilitySilent)
+        which = accessibilityNamed ? "the accessibility bus (AT_SPI_BUS_ADDRESS)" : "the accessibility bus";
     return "wordbench: " + which + " did not answer within " + std::to_string(BusAnswerMilliseconds / 1000)
         + " s; screen readers cannot see the window.\n";
 }

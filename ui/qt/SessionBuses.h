@@ -3,7 +3,8 @@
 #include <string>
 
 // Qt's screen-reader bridge asks the session bus whether a screen reader is
-// on, and for the accessibility bus's address, and connects to that bus,
+// on, and for the accessibility bus's address (unless AT_SPI_BUS_ADDRESS
+// names it), and connects to that bus,
 // while the window's buttons are made and afterwards, in calls that wait for
 // an answer for up to half a minute each, or for ever. A bus that accepts
 // connections and never answers (a stopped dbus-daemon, an accessibility
@@ -13,7 +14,7 @@
 // This asks the same questions first, each within a deadline. When a bus
 // does not answer, Qt is given no session bus, which costs the screen-reader
 // bridge and nothing else of the window, and the line returned warns of it;
-// it is empty when the buses answer, or when there is no session bus.
+// it is empty when the buses answer, or when none is named.
 std::string KeepSilentBusesFromTheWindow();
 
 // How long the buses may take, in all, to answer.
