@@ -289,7 +289,7 @@ def session_bus(processes):
     return bus, address
 
 
-def silent_buses(processes, case):
+def silent_buses(processes, display, case):
     """The environment of the buses the program is given, and the
     dbus-daemons to stop (SIGSTOP: they accept connections and answer
     nothing)."""
@@ -299,6 +299,12 @@ def silent_buses(processes, case):
         return env, [bus]
     if case == "AT_SPI_BUS_ADDRESS of a stopped bus":
         a11y_bus, env["AT_SPI_BUS_ADDRESS"] = session_bus(processes)
+        return env, [a11y_bus]
+    if case == "the X display's AT_SPI_BUS of a stopped bus":
+        # Where desktops leave the address for programs run as another user.
+        a11y_bus, a11y_address = session_bus(processes)
+        run(["xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS", a11y_address], env=display.env,
+            what="naming the accessibility bus on the X display")
         return env, [a11y_bus]
     stopped = []
     argument = "silent"
@@ -313,11 +319,12 @@ def silent_buses(processes, case):
 
 
 @pytest.mark.parametrize("case", ["stopped session bus", "accessibility service silent", "accessibility bus stopped",
-                                  "AT_SPI_BUS_ADDRESS of a stopped bus"])
+                                  "AT_SPI_BUS_ADDRESS of a stopped bus",
+                                  "the X display's AT_SPI_BUS of a stopped bus"])
 def test_a_bus_that_never_answers_costs_no_window(program, workdir, processes, display, case):
     """The window shows within a few seconds; the screen readers' loss is
     told in one line, and the window answers."""
-    bus_env, stopped = silent_buses(processes, case)
+    bus_env, stopped = silent_buses(processes, display, case)
     for bus in stopped:
         os.kill(bus.pid, signal.SIGSTOP)
     try:
@@ -329,7 +336,7 @@ def test_a_bus_that_never_answers_costs_no_window(program, workdir, processes, d
             assert process.poll() is None, f"ended with status {process.returncode}: {open(log_path).read()}"
             return display.windows(EXPECTED.title)
 
-        window = wait_for(f"{EXPECTED.title} with a {case}", shown, BUS_SECONDS)[0]
+        window = wait_for(f"{EXPECTED.title} ({case})", shown, BUS_SECONDS)[0]
         print(f"the window showed {time.monotonic() - started_at:.1f} s after the start")
         warnings = [line for line in open(log_path).read().splitlines() if "screen readers" in line]
         assert len(warnings) == 1 and "did not answer" in warnings[0], f"the program said {open(log_path).read()!r}"

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -125,11 +127,8 @@ public:
     Buses Run() const
     {
         // Named outright, the accessibility bus is all Qt asks.
-        if (IsSetInEnvironment("AT_SPI_BUS_ADDRESS")) {
-            Asking(Buses::AccessibilitySilent);
-            Connection accessibility(nullptr);
-            return Open(std::getenv("AT_SPI_BUS_ADDRESS"), accessibility) == Answer::Silent ? Buses::AccessibilitySilent : Buses::Answer;
-        }
+        if (IsSetInEnvironment("AT_SPI_BUS_ADDRESS"))
+            return AccessibilityBusAt(std::getenv("AT_SPI_BUS_ADDRESS"));
         Connection session(nullptr);
         const Answer opened = Open(std::getenv("DBUS_SESSION_BUS_ADDRESS"), session);
         if (opened != Answer::Reply)
@@ -167,8 +166,15 @@ public:
         const char* text = nullptr;
         if (!dbus_message_get_args(address.get(), nullptr, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
             return Buses::Answer;
+        return AccessibilityBusAt(text);
+    }
+
+    // Whether the accessibility bus at ADDRESS answers a hello.
+    Buses AccessibilityBusAt(const char* address) const
+    {
+        Asking(Buses::AccessibilitySilent);
         Connection accessibility(nullptr);
-        return Open(text, accessibility) == Answer::Silent ? Buses::AccessibilitySilent : Buses::Answer;
+        return Open(address, accessibility) == Answer::Silent ? Buses::AccessibilitySilent : Buses::Answer;
     }
 
 private:
@@ -176,12 +182,14 @@ private:
     Outcome& Shared;
 };
 
-Buses AskTheBuses()
+// QUESTION asked of the buses in a thread of its own, for at most the time
+// they are given.
+Buses AskTheBuses(std::function<Buses(const Probe&)> question)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(BusAnswerMilliseconds);
     auto outcome = std::make_shared<Outcome>();
-    std::thread([outcome, deadline] {
-        const Buses found = Probe(deadline, *outcome).Run();
+    std::thread([outcome, deadline, question = std::move(question)] {
+        const Buses found = question(Probe(deadline, *outcome));
         const std::lock_guard lock(outcome->Mutex);
         outcome->Found = found;
         outcome->Finished = true;
@@ -194,6 +202,17 @@ Buses AskTheBuses()
     return outcome->Found;
 }
 
+// Qt given no session bus, and so no screen-reader bridge; the line that
+// warns of it.
+std::string WithoutTheBuses(const std::string& silentBus)
+{
+    // An address of no transport at all: Qt's bridge finds no bus at once.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "none:", 1);
+    unsetenv("AT_SPI_BUS_ADDRESS");
+    return "wordbench: " + silentBus + " did not answer within " + std::to_string(BusAnswerMilliseconds / 1000)
+        + " s; screen readers cannot see the window.\n";
+}
+
 } // namespace
 
 std::string KeepSilentBusesFromTheWindow()
@@ -201,15 +220,22 @@ std::string KeepSilentBusesFromTheWindow()
     const bool accessibilityNamed = IsSetInEnvironment("AT_SPI_BUS_ADDRESS");
     if (!accessibilityNamed && !IsSetInEnvironment("DBUS_SESSION_BUS_ADDRESS"))
         return {};
-    const Buses found = AskTheBuses();
+    const Buses found = AskTheBuses([](const Probe& probe) { return probe.Run(); });
     if (found == Buses::Answer)
         return {};
-    // An address of no transport at all: Qt's bridge finds no bus at once.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "none:", 1);
-    unsetenv("AT_SPI_BUS_ADDRESS");
-    std::string which = "the session bus (DBUS_SESSION_BUS_ADDRESS)";
-    if (found == Buses::AccessibilitySilent)
-        which = accessibilityNamed ? "the accessibility bus (AT_SPI_BUS_ADDRESS)" : "the accessibility bus";
-    return "wordbench: " + which + " did not answer within " + std::to_string(BusAnswerMilliseconds / 1000)
-        + " s; screen readers cannot see the window.\n";
+    if (found == Buses::SessionSilent)
+        return WithoutTheBuses("the session bus (DBUS_SESSION_BUS_ADDRESS)");
+    return WithoutTheBuses(accessibilityNamed ? "the accessibility bus (AT_SPI_BUS_ADDRESS)" : "the accessibility bus");
+}
+
+std::string KeepASilentDisplayAccessibilityBusFromTheWindow(const std::string& address)
+{
+    // Qt reads the display's word only with a session bus to go by, and not
+    // when AT_SPI_BUS_ADDRESS names the bus.
+    const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address.empty() || IsSetInEnvironment("AT_SPI_BUS_ADDRESS") || session == nullptr
+        || std::string_view(session) == "none:")
+        return {};
+    const Buses found = AskTheBuses([address](const Probe& probe) { return probe.AccessibilityBusAt(address.c_str()); });
+    return found == Buses::Answer ? std::string() : WithoutTheBuses("the accessibility bus the X display names (AT_SPI_BUS)");
 }

@@ -17,5 +17,12 @@
 // it is empty when the buses answer, or when none is named.
 std::string KeepSilentBusesFromTheWindow();
 
+// On X11 Qt also connects, as the window's buttons are made, to the
+// accessibility bus that the X display names (the root window's AT_SPI_BUS,
+// which desktops set so that a program run as another user finds it). Once
+// the application object stands, ADDRESS being that name (empty for none),
+// this asks that bus too.
+std::string KeepASilentDisplayAccessibilityBusFromTheWindow(const std::string& address);
+
 // How long the buses may take, in all, to answer.
 inline constexpr int BusAnswerMilliseconds = 2000;

@@ -168,3 +168,21 @@ std::optional<QByteArray> ReadX11ClipboardBack(int milliseconds)
     return QByteArray(static_cast<const char*>(xcb_get_property_value(value.get())),
                       xcb_get_property_value_length(value.get()));
 }
+
+QByteArray X11AccessibilityBusAddress()
+{
+    xcb_connection_t* const c = QtConnection();
+    if (c == nullptr || xcb_connection_has_error(c))
+        return {};
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_atom_t name = Atom(c, "AT_SPI_BUS");
+    if (name == XCB_ATOM_NONE)
+        return {};
+    const Reply<xcb_get_property_reply_t> value(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, screen->root, name, XCB_ATOM_STRING, 0, 1 << 16), nullptr),
+        &std::free);
+    if (value == nullptr || value->format != 8)
+        return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(value.get())),
+                      xcb_get_property_value_length(value.get()));
+}

@@ -25,3 +25,8 @@ void EndWithDestroyedWindows(QWidget& mainWindow);
 // holder that never answers froze the window for 15 s. Nothing when no text
 // comes within MILLISECONDS, or when the program is not on X11.
 std::optional<QByteArray> ReadX11ClipboardBack(int milliseconds);
+
+// The address of the accessibility bus that the X display names (the root
+// window's AT_SPI_BUS), as Qt's screen-reader bridge reads it; empty when it
+// names none, or when the program is not on X11.
+QByteArray X11AccessibilityBusAddress();

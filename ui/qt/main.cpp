@@ -35,6 +35,11 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     watch.reset();
     RefuseUnknownArguments(app);
+    // Before the buttons are made, which starts Qt's screen-reader bridge.
+    if (const std::string warning
+        = KeepASilentDisplayAccessibilityBusFromTheWindow(X11AccessibilityBusAddress().toStdString());
+        !warning.empty())
+        std::fputs(warning.c_str(), stderr);
     Form1 window;
     EndWithDestroyedWindows(window);
     window.show();
