@@ -67,8 +67,9 @@ public:
         return left > 0 ? static_cast<int>(left) : 1;
     }
 
-    // CALL's reply, within the deadline; TIMEOUT is what tells a bus that does
-    // not answer from one that refuses.
+    // CALL's reply, within the deadline. No reply in time is a bus that does
+    // not answer; an error is one that does, and Qt takes it as no screen
+    // reader.
     Answer Ask(DBusConnection* connection, DBusMessage* call, Message& reply) const
     {
         DBusError error;
@@ -99,8 +100,8 @@ public:
         return Ask(connection.get(), hello.get(), reply);
     }
 
-    // Whether the boolean property NAME of the accessibility service's
-    // Status is true.
+    // VALUE made true when the boolean property NAME of the accessibility
+    // service's Status is.
     Answer StatusFlag(DBusConnection* bus, const char* name, bool& value) const
     {
         const Message call(dbus_message_new_method_call(AccessibilityService, AccessibilityPath,
@@ -124,6 +125,7 @@ public:
         return answer;
     }
 
+    // The questions Qt's bridge asks before the window shows, in its order.
     Buses Run() const
     {
         // Named outright, the accessibility bus is all Qt asks.
