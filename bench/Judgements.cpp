@@ -1,5 +1,7 @@
 #include "Judgements.h"
 
+#include "VerdictText.h"
+
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "Tables.h"
 
 #include "RoutineCode.h"
+#include "VerdictText.h"
 
 namespace {
 

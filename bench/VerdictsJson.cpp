@@ -1,5 +1,7 @@
 #include "VerdictsJson.h"
 
+#include "VerdictText.h"
+
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -22,7 +24,8 @@ Json Number(const std::optional<double>& value)
 // takes a null for a result.
 Json IntervalJson(const Verdict::Figure& figure)
 {
-    Json json = {{"estimate", Number(figure.Value)}, {"low", Number(figure.Low)}, {"high", Number(figure.High)}};
+    Json json = {{"estimate", Number(figure.Value)}, {"low", Number(figure.Low)}, {"high", Number(figure.High)},
+                 {"low_open", figure.LowOpen}, {"high_open", figure.HighOpen}};
     if (!figure.Missing.empty())
         json["missing"] = figure.Missing;
     return json;
@@ -41,6 +44,20 @@ std::string_view LoopWord(Verdict::Loop loop)
     return "empty";
 }
 
+
+Json WarningsJson(const Judged& outcome)
+{
+    const Benchmarked& comparison = *outcome.Comparison;
+    Json warnings = Json::array();
+    for (const Verdict::Seen& seen : outcome.Judgement.Warnings) {
+        Json warning = {{"kind", Verdict::Word(seen.What)}};
+        if (seen.What == Verdict::Warning::TwoSpeeds || seen.What == Verdict::Warning::Outliers)
+            warning["loop"] = LoopWord(seen.Where);
+        warning["text"] = Verdict::Describe(seen, outcome.Judgement, comparison.First.Label, comparison.Second.Label);
+        warnings.push_back(warning);
+    }
+    return warnings;
+}
 
 Json LoopJson(const Measured& measured, const Figures& figures, double calls)
 {
@@ -94,14 +111,15 @@ Json ComparisonJson(const Judged& outcome)
               {"p_value", Number(judgement.PValue)},
               {"adjusted_p_value", Number(judgement.AdjustedPValue)},
               {"comparisons", judgement.Comparisons},
-              {"level", Number(judgement.Level)},
+              {"alpha", judgement.Alpha},
+              {"step_alpha", Number(judgement.StepAlpha)},
+              {"confidence_level", judgement.StepAlpha ? Json(1 - *judgement.StepAlpha) : Json(nullptr)},
               {"exact", judgement.Exact},
               {"difference", IntervalJson(judgement.Difference)},
+              {"median_difference", Number(judgement.MedianDifference)},
               {"ratio", IntervalJson(judgement.Ratio)},
               {"no_net_time", judgement.NoNetTime},
-              {"largest_cv", Number(judgement.LargestCv)},
-              {"noisiest", LoopWord(judgement.Noisiest)},
-              {"noisy", judgement.Noisy},
+              {"warnings", WarningsJson(outcome)},
               {"text", outcome.Text}}},
             {"code", code}};
     // No test, no p: why not.
