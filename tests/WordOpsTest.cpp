@@ -43,6 +43,7 @@ TEST_P(BitSet, BothRoutinesGiveTheExpectedFlag)
     EXPECT_EQ(BitSetByLookup(c.Value, c.Bit), c.ByLookup) << "Value " << c.Value << " Bit " << c.Bit;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(OutsideTheWord, BitSet, ::testing::Values(
     // Bits 16 to 30 of a sign-extended value: set exactly when it is negative;
     // the table has no such entry.
@@ -61,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(OutsideTheWord, BitSet, ::testing::Values(
     BitCase{-1, -2, false, false},
     BitCase{-1, std::numeric_limits<std::int16_t>::min(), false, false}),
     [](const auto& testCase) { return "Value" + Named(testCase.param.Value) + "Bit" + Named(testCase.param.Bit); });
+// clang-format on
 
 // Within the word both routines read bit Bit of the 16-bit pattern, sign bit included.
 TEST(BitSetWithinWord, MatchesThePatternForEveryBit)
@@ -152,6 +154,7 @@ TEST_P(MakeWord, BothRoutinesAssembleTheSignedWord)
     EXPECT_EQ(MakeWordByMath(c.Hi, c.Lo), c.Expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Edges, MakeWord, ::testing::Values(
     MakeWordCase{128, 255, -32513},
     MakeWordCase{127, 255, 32767},
@@ -161,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, MakeWord, ::testing::Values(
     MakeWordCase{0x12, 0x34, 0x1234},
     MakeWordCase{0xFE, 0x01, -511}),
     [](const auto& testCase) { return "Hi" + Named(testCase.param.Hi) + "Lo" + Named(testCase.param.Lo); });
+// clang-format on
 
 TEST(MakeWordAllBytes, BothRoutinesAgreeWithTheBitPattern)
 {
@@ -189,6 +193,7 @@ TEST_P(SwapWords, BothRoutinesSwapTheHalves)
     EXPECT_EQ(SwapWordsByMath(c.Value), c.Expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Edges, SwapWords, ::testing::Values(
     SwapCase{-28918, -1895104513},
     SwapCase{0x12345678, 0x56781234},
@@ -198,5 +203,6 @@ INSTANTIATE_TEST_SUITE_P(Edges, SwapWords, ::testing::Values(
     SwapCase{0, 0},
     SwapCase{std::numeric_limits<std::int32_t>::max(), -32769}),
     [](const auto& testCase) { return Hex(testCase.param.Value); });
+// clang-format on
 
 } // namespace

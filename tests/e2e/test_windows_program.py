@@ -128,7 +128,7 @@ def move_to_monitor(desk, state, to, dx, dy):
     left, top = x + dx, y + dy
     print(f"to {to} DPI from {before}: suggested {width}x{height} scaled, at {left},{top}")
     output = wine.dpi_change(EXPECTED.title, to, (left, top, left + width * to // before + 10,
-                                                    top + height * to // before + 10))
+                                                  top + height * to // before + 10))
     state["dpi"] = to
     probe = probe_once(desk, f"the window at {left},{top} as suggested", lambda probe: probe.window[:2] == (left, top))
     print(probe.output)
