@@ -28,8 +28,11 @@ Json Number(const std::optional<double>& value)
 // takes a null for a result.
 Json IntervalJson(const Verdict::Figure& figure)
 {
-    Json json = {{"estimate", Number(figure.Value)}, {"low", Number(figure.Low)}, {"high", Number(figure.High)},
-                 {"low_open", figure.LowOpen}, {"high_open", figure.HighOpen}};
+    Json json = {{"estimate", Number(figure.Value)},
+                 {"low", Number(figure.Low)},
+                 {"high", Number(figure.High)},
+                 {"low_open", figure.LowOpen},
+                 {"high_open", figure.HighOpen}};
     if (!figure.Missing.empty())
         json["missing"] = figure.Missing;
     return json;
@@ -154,7 +157,8 @@ Json ComparisonJson(const ComparisonLoops& loops)
             {"loops", {LoopJson(loops.Empty), LoopJson(loops.First), LoopJson(loops.Second)}}};
 }
 
-JsonOutput::JsonOutput(std::FILE* out) : Out(out)
+JsonOutput::JsonOutput(std::FILE* out)
+    : Out(out)
 {
 }
 

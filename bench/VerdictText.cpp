@@ -81,8 +81,14 @@ std::string Label(Loop loop, std::string_view firstLabel, std::string_view secon
 std::string Ratio(const Figure& ratio)
 {
     std::string text = Format("%.2f", *ratio.Value);
+    // An open end at 1 is not 1 itself.
+    const auto end = [](double value, bool open) {
+        if (open && value == 1)
+            return std::string("just over 1");
+        return Format("%.2f", value);
+    };
     if (ratio.Low && ratio.High)
-        text += Format(" (%.2f to %.2f)", *ratio.Low, *ratio.High);
+        text += " (" + end(*ratio.Low, ratio.LowOpen) + " to " + end(*ratio.High, ratio.HighOpen) + ")";
     return text;
 }
 
@@ -203,7 +209,7 @@ std::string Describe(const Seen& seen, const Judgement& judgement, std::string_v
         return "two speeds: the medians differ by " + Ns(*judgement.MedianDifference)
             + " ns, outside the interval of the shift estimate; the repetitions ran at two speeds";
     case Warning::TwoSpeeds:
-        return "two speeds in " + where + ": its repetitions form two clusters as far apart as the difference";
+        return "two speeds in " + where + ": its repetitions jump between two speeds by as much as the difference found";
     case Warning::Outliers: {
         std::string otherwise;
         switch (seen.Otherwise) {

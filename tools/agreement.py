@@ -176,8 +176,7 @@ def main():
     with Processes() as processes:
         display = X11Display(processes)
         linux = os.path.join(linux_build, "bin")
-        if os.access(os.path.join(linux, "wordbench"), os.X_OK) and os.access(os.path.join(linux, "wordbench-bench"),
-                                                                               os.X_OK):
+        if all(os.access(os.path.join(linux, name), os.X_OK) for name in ("wordbench", "wordbench-bench")):
             def program():
                 return Program(processes, display, pinned + [os.path.join(linux, "wordbench")], "wordbench",
                                env={"QT_QPA_PLATFORM": "xcb"})
