@@ -72,7 +72,8 @@ def failure_box_text(desk):
     failure = EXPECTED.clipboard_failure_title
     wait_for(f"a {failure} box in the accessibility tree", lambda: desk.view.tree.windows(failure), 60,
              lambda: f"{len(desk.view.tree.windows(EXPECTED.results_title))} {EXPECTED.results_title} boxes show")
-    assert not desk.view.tree.windows(EXPECTED.results_title), f"a {EXPECTED.results_title} box beside the {failure} box"
+    assert not desk.view.tree.windows(EXPECTED.results_title), \
+        f"a {EXPECTED.results_title} box beside the {failure} box"
     text = desk.view.box_text(failure)
     assert text is not None and EXPECTED.clipboard_failure_words in text, f"the {failure} box says {text!r}"
     return text

@@ -104,7 +104,7 @@ std::string XcbRefusal(const std::string& written)
     // The reasons X servers give: "Authorization required, but no
     // authorization protocol specified", "Invalid MIT-MAGIC-COOKIE-1 key".
     const bool aboutAuthorisation = line.find("uthoriz") != std::string::npos
-        || line.find("MAGIC-COOKIE") != std::string::npos;
+                                    || line.find("MAGIC-COOKIE") != std::string::npos;
     return aboutAuthorisation ? line : std::string();
 }
 

@@ -53,7 +53,7 @@ struct Outcome {
 
 class Probe {
 public:
-    Probe(Clock::time_point deadline, Outcome& outcome) : Deadline(deadline), Shared(outcome) {}
+    Probe(Clock::time_point deadline, Outcome& outcome) : Deadline(deadline), Shared(outcome) { }
 
     void Asking(Buses silentIfNoAnswer) const
     {
@@ -78,8 +78,8 @@ public:
         Answer answer = Answer::Reply;
         if (reply == nullptr)
             answer = dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) || dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT)
-                ? Answer::Silent
-                : Answer::Error;
+                         ? Answer::Silent
+                         : Answer::Error;
         dbus_error_free(&error);
         return answer;
     }
@@ -95,7 +95,8 @@ public:
         if (connection == nullptr)
             return Answer::Error;
         dbus_connection_set_exit_on_disconnect(connection.get(), false);
-        const Message hello(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello"));
+        const Message hello(
+            dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello"));
         Message reply(nullptr);
         return Ask(connection.get(), hello.get(), reply);
     }
@@ -104,8 +105,8 @@ public:
     // service's Status is.
     Answer StatusFlag(DBusConnection* bus, const char* name, bool& value) const
     {
-        const Message call(dbus_message_new_method_call(AccessibilityService, AccessibilityPath,
-                                                        DBUS_INTERFACE_PROPERTIES, "Get"));
+        const Message call(
+            dbus_message_new_method_call(AccessibilityService, AccessibilityPath, DBUS_INTERFACE_PROPERTIES, "Get"));
         const char* interface = "org.a11y.Status";
         dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
         Message reply(nullptr);
@@ -138,8 +139,8 @@ public:
 
         // As Qt asks: is the accessibility service there, is it on, where is
         // its bus?
-        const Message has(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS,
-                                                       "NameHasOwner"));
+        const Message has(
+            dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "NameHasOwner"));
         const char* service = AccessibilityService;
         dbus_message_append_args(has.get(), DBUS_TYPE_STRING, &service, DBUS_TYPE_INVALID);
         Message owned(nullptr);
@@ -159,8 +160,8 @@ public:
         if (!enabled)
             return Buses::Answer;
 
-        const Message where(dbus_message_new_method_call(AccessibilityService, AccessibilityPath, "org.a11y.Bus",
-                                                         "GetAddress"));
+        const Message where(
+            dbus_message_new_method_call(AccessibilityService, AccessibilityPath, "org.a11y.Bus", "GetAddress"));
         Message address(nullptr);
         const Answer told = Ask(session.get(), where.get(), address);
         if (told != Answer::Reply)
@@ -212,7 +213,7 @@ std::string WithoutTheBuses(const std::string& silentBus)
     setenv("DBUS_SESSION_BUS_ADDRESS", "none:", 1);
     unsetenv("AT_SPI_BUS_ADDRESS");
     return "wordbench: " + silentBus + " did not answer within " + std::to_string(BusAnswerMilliseconds / 1000)
-        + " s; screen readers cannot see the window.\n";
+           + " s; screen readers cannot see the window.\n";
 }
 
 } // namespace
@@ -238,6 +239,8 @@ std::string KeepASilentDisplayAccessibilityBusFromTheWindow(const std::string& a
     if (address.empty() || IsSetInEnvironment("AT_SPI_BUS_ADDRESS") || session == nullptr
         || std::string_view(session) == "none:")
         return {};
-    const Buses found = AskTheBuses([address](const Probe& probe) { return probe.AccessibilityBusAt(address.c_str()); });
-    return found == Buses::Answer ? std::string() : WithoutTheBuses("the accessibility bus the X display names (AT_SPI_BUS)");
+    const Buses found = AskTheBuses(
+        [address](const Probe& probe) { return probe.AccessibilityBusAt(address.c_str()); });
+    return found == Buses::Answer ? std::string()
+                                  : WithoutTheBuses("the accessibility bus the X display names (AT_SPI_BUS)");
 }

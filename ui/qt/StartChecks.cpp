@@ -58,8 +58,7 @@ std::string Refusal(const char* name)
 
 } // namespace
 
-const char NoDesktopMessage[] =
-    "wordbench needs a graphical desktop: neither DISPLAY nor WAYLAND_DISPLAY is set.\n";
+const char NoDesktopMessage[] = "wordbench needs a graphical desktop: neither DISPLAY nor WAYLAND_DISPLAY is set.\n";
 
 bool HasGraphicalDesktop(const DisplayOptions& options)
 {
@@ -87,8 +86,9 @@ std::string UnusableScaleFactorMessage()
         for (const double factor : ScreenFactors()) {
             if (!Drawable(factor) || !Drawable(factor * scale))
                 return Refusal("QT_SCREEN_SCALE_FACTORS")
-                    + (scale != 1 ? " with QT_SCALE_FACTOR=" + Quoted(std::getenv("QT_SCALE_FACTOR")) : std::string())
-                    + ": each screen's scale, times QT_SCALE_FACTOR, must be from " + ScaleRange() + ".\n";
+                       + (scale != 1 ? " with QT_SCALE_FACTOR=" + Quoted(std::getenv("QT_SCALE_FACTOR"))
+                                     : std::string())
+                       + ": each screen's scale, times QT_SCALE_FACTOR, must be from " + ScaleRange() + ".\n";
         }
     }
     return {};

@@ -49,8 +49,8 @@ std::string Quoted(std::string_view text)
     return quoted;
 }
 
-std::string UnreachableDisplayMessage(const std::vector<std::string>& platformsTried,
-                                      const DisplayOptions& options, std::string_view xcbRefusal)
+std::string UnreachableDisplayMessage(const std::vector<std::string>& platformsTried, const DisplayOptions& options,
+                                      std::string_view xcbRefusal)
 {
     std::string line = "wordbench could not open its window: ";
     if (platformsTried.empty())

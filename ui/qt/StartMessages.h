@@ -19,8 +19,8 @@ std::string Quoted(std::string_view text);
 // as Qt names its plugin ("xcb", "wayland", ...), in the order tried.
 // xcbRefusal is what the X server said when it refused the connection, empty
 // when it did not.
-std::string UnreachableDisplayMessage(const std::vector<std::string>& platformsTried,
-                                      const DisplayOptions& options, std::string_view xcbRefusal = {});
+std::string UnreachableDisplayMessage(const std::vector<std::string>& platformsTried, const DisplayOptions& options,
+                                      std::string_view xcbRefusal = {});
 
 // The line told when the display named does not answer the connection.
 std::string SilentDisplayMessage(const DisplayOptions& options);

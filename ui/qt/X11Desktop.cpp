@@ -32,9 +32,8 @@ xcb_connection_t* QtConnection()
 xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name)
 {
     const Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection,
-                              xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-                              nullptr),
+        xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr),
         &std::free);
     return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
@@ -43,7 +42,7 @@ xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name)
 // look for.
 class DestroyedWindowFilter final : public QAbstractNativeEventFilter {
 public:
-    explicit DestroyedWindowFilter(QWidget& mainWindow) : MainWindow(mainWindow) {}
+    explicit DestroyedWindowFilter(QWidget& mainWindow) : MainWindow(mainWindow) { }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
@@ -76,7 +75,7 @@ private:
 // the program's own: taken out before Qt sees it, and the wait ended.
 class SelectionAnswerFilter final : public QAbstractNativeEventFilter {
 public:
-    SelectionAnswerFilter(xcb_window_t requestor, QEventLoop& loop) : Requestor(requestor), Loop(loop) {}
+    SelectionAnswerFilter(xcb_window_t requestor, QEventLoop& loop) : Requestor(requestor), Loop(loop) { }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
@@ -106,7 +105,7 @@ private:
 // A window created for one request, destroyed after it.
 class WindowOfOwn {
 public:
-    WindowOfOwn(xcb_connection_t* connection, xcb_window_t window) : Connection(connection), Window(window) {}
+    WindowOfOwn(xcb_connection_t* connection, xcb_window_t window) : Connection(connection), Window(window) { }
     ~WindowOfOwn()
     {
         xcb_destroy_window(Connection, Window);
@@ -142,8 +141,8 @@ std::optional<QByteArray> ReadX11ClipboardBack(int milliseconds)
     // A window of its own to receive the text, apart from Qt's, whose answers
     // Qt's clipboard waits for.
     const xcb_window_t window = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
     const WindowOfOwn requestor(c, window);
     const xcb_atom_t clipboard = Atom(c, "CLIPBOARD");
     const xcb_atom_t utf8 = Atom(c, "UTF8_STRING");

@@ -36,8 +36,8 @@ int main(int argc, char* argv[])
     watch.reset();
     RefuseUnknownArguments(app);
     // Before the buttons are made, which starts Qt's screen-reader bridge.
-    if (const std::string warning
-        = KeepASilentDisplayAccessibilityBusFromTheWindow(X11AccessibilityBusAddress().toStdString());
+    if (const std::string warning = KeepASilentDisplayAccessibilityBusFromTheWindow(
+            X11AccessibilityBusAddress().toStdString());
         !warning.empty())
         std::fputs(warning.c_str(), stderr);
     Form1 window;
