@@ -6,7 +6,11 @@
 // routine of each pair is faster and how sure that is, and the machine code of
 // both, read from this very program, which shows why.
 
+#include "CheckedOutput.h"
 #include "CollectingReporter.h"
+#include "ExitStatus.h"
+#include "FileReporter.h"
+#include "Filter.h"
 #include "Flags.h"
 #include "JsonDocument.h"
 #include "Judgements.h"
@@ -53,22 +57,44 @@ Format FormatOf(benchmark::BenchmarkReporter* display)
     return Format::Csv;
 }
 
+// One line on stderr for a run that cannot start.
+void Refuse(const std::string& why)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "wordbench-bench: %s\n", why.c_str());
+}
+
+// The JSON output of a run in which nothing ran: one document all the same,
+// the machine's description with no benchmarks and no comparisons, and why.
+void PrintNothingRan(const std::string& why)
+{
+    std::ostringstream library;
+    benchmark::JSONReporter reporter;
+    reporter.SetOutputStream(&library);
+    reporter.ReportContext(benchmark::BenchmarkReporter::Context());
+    reporter.Finalize();
+    nlohmann::ordered_json member = VerdictsJson({});
+    member["nothing_ran"] = why;
+    std::fputs(JsonDocument(library.str(), "wordbench", std::move(member)).c_str(), stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    HoldClosedStandardStreams();
     Options options = ParseCommandLine(argc, argv);
     if (options.Help) {
         PrintHelp();
-        return 0;
+        return CheckedExit(Ran);
     }
     if (options.Version) {
         PrintVersion();
-        return 0;
+        return CheckedExit(Ran);
     }
     if (!options.Error.empty()) {
-        std::fprintf(stderr, "wordbench-bench: %s\n", options.Error.c_str());
-        return 2;
+        Refuse(options.Error);
+        return BadCommandLine;
     }
 
     std::vector<char*> args;
@@ -77,18 +103,49 @@ int main(int argc, char** argv)
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data(), RefusedByLibrary);
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 2;
+    if (count > 1) {
+        Refuse(NotAFlag(args[1]));
+        return BadCommandLine;
+    }
 
     const std::vector<Benchmarked> comparisons = DescribeComparisons();
     if (options.Disassemble) {
         PrintListings(stdout, comparisons);
-        return 0;
+        return CheckedExit(Ran);
+    }
+
+    const Filter filter(options.FilterText);
+    if (!filter.Problem().empty()) {
+        Refuse("the filter '" + options.FilterText + "' is not an extended regular expression: " + filter.Problem());
+        return BadCommandLine;
+    }
+    std::size_t selected = 0;
+    for (const Benchmarked& comparison : comparisons)
+        for (const Measured* loop : {&comparison.Empty, &comparison.First, &comparison.Second})
+            selected += filter.Selects(loop->Name) ? 1U : 0U;
+    if (const std::string tooLong = RunTooLong(options, selected); !tooLong.empty()) {
+        Refuse(tooLong);
+        return BadCommandLine;
+    }
+
+    const std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
+    const Format format = FormatOf(display.get());
+    if (selected == 0) {
+        const std::string why = "the filter '" + options.FilterText
+            + "' picks no benchmark; wordbench-bench --benchmark_list_tests lists them";
+        Refuse(why);
+        if (format == Format::Json)
+            PrintNothingRan(why);
+        return CheckedExit(NothingMatched);
     }
 
     WarnIfUnoptimised();
-    const std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
-    const Format format = FormatOf(display.get());
+    OutputFile out;
+    if (options.OutPath && !out.Open(*options.OutPath))
+        return WriteFailed;
+    const std::unique_ptr<benchmark::BenchmarkReporter> fileReporter =
+        out.IsOpen() ? FileReporter(options.OutFormat, out.Stream()) : nullptr;
+
     // The library's JSON is read back as data, to be written out again with
     // the verdicts in it.
     std::ostringstream libraryJson;
@@ -98,18 +155,21 @@ int main(int argc, char** argv)
     // JSON or CSV wants nothing but them.
     std::optional<Progress> progress;
     if (format == Format::Console && Progress::StderrIsTerminal())
-        progress.emplace(stderr, options.Repetitions, options.MinTime, benchmark::GetBenchmarkFilter());
+        progress.emplace(stderr, options.Repetitions, options.MinTime, filter);
     RegisterAll(comparisons, progress ? &*progress : nullptr);
 
     // On the console the answer comes first; the library's own table of the
     // loops, when asked for, after it.
     CollectingReporter reporter(display.get(), options.ShowRepetitions, format == Format::Console);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::optional<AlsoToFile> both;
+    if (fileReporter)
+        both.emplace(&reporter, fileReporter.get());
+    benchmark::RunSpecifiedBenchmarks(both ? static_cast<benchmark::BenchmarkReporter*>(&*both) : &reporter);
     if (progress)
         progress->Finish();
     const std::vector<Judged> outcomes = Judge(comparisons, reporter);
 
-    int status = 0;
+    int status = Ran;
     switch (format) {
     case Format::Json:
         // Nothing when nothing ran, as with --benchmark_list_tests.
@@ -117,9 +177,8 @@ int main(int argc, char** argv)
             try {
                 std::fputs(JsonDocument(libraryJson.str(), "wordbench", VerdictsJson(outcomes)).c_str(), stdout);
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "wordbench-bench: Google Benchmark's JSON output cannot be read: %s\n",
-                             e.what());
-                status = 1;
+                Refuse(std::string("Google Benchmark's JSON output cannot be read: ") + e.what());
+                status = UnreadableLibraryJson;
             }
         }
         break;
@@ -139,7 +198,7 @@ int main(int argc, char** argv)
         // The library's rows alone: the answer has no place in them.
         break;
     }
-    std::fflush(stdout);
     benchmark::Shutdown();
-    return status;
+    const bool filed = out.Close();
+    return filed ? CheckedExit(status) : CheckedExit(WriteFailed);
 }
