@@ -170,6 +170,7 @@ std::string CheckLibraryFlag(const Given& given, Options& options)
         options.MinWarmupTimeGiven = given.Said;
     } else if (const auto filter = FlagValue(arg, "benchmark_filter")) {
         options.FilterText = *filter;
+        options.FilterGiven = given.Said;
     } else if (const auto format = FlagValue(arg, "benchmark_format")) {
         if (!OneOf(*format, {"console", "json", "csv"}))
             return given.Said + ": the output format must be console, json or csv";

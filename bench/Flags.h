@@ -25,6 +25,7 @@ struct Options {
     double MinTime = 0;
     double MinWarmupTime = 0;
     std::string FilterText;             // --benchmark_filter
+    std::string FilterGiven;            // and how it was given, empty for none
     std::optional<std::string> OutPath; // --benchmark_out, which the program writes itself
     std::string OutFormat = "json";     // --benchmark_out_format
     // How the figures a run's length rests on were given, as the line that

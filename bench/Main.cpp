@@ -116,7 +116,7 @@ int main(int argc, char** argv)
 
     const Filter filter(options.FilterText);
     if (!filter.Problem().empty()) {
-        Refuse("the filter '" + options.FilterText + "' is not an extended regular expression: " + filter.Problem());
+        Refuse(options.FilterGiven + ": the filter is not an extended regular expression: " + filter.Problem());
         return BadCommandLine;
     }
     std::size_t selected = 0;
@@ -131,8 +131,8 @@ int main(int argc, char** argv)
     const std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
     const Format format = FormatOf(display.get());
     if (selected == 0) {
-        const std::string why = "the filter '" + options.FilterText
-            + "' picks no benchmark; wordbench-bench --benchmark_list_tests lists them";
+        const std::string why = options.FilterGiven
+            + ": the filter picks no benchmark; wordbench-bench --benchmark_list_tests lists them";
         Refuse(why);
         if (format == Format::Json)
             PrintNothingRan(why);
