@@ -15,11 +15,14 @@ namespace {
 
 // Whether the shell closed standard output, which then is what to say of it.
 bool StandardOutputClosed = false;
+// Whether a write has failed and been said.
+bool AnyNotWritten = false;
 
 // One line for a write that failed; error is errno, 0 when it is not known
 // (the failure came earlier than the check).
 void SayNotWritten(const std::string& what, int error)
 {
+    AnyNotWritten = true;
     std::fflush(stdout);
     if (error != 0)
         std::fprintf(stderr, "wordbench-bench: cannot write %s: %s\n", what.c_str(), std::strerror(error));
@@ -69,7 +72,14 @@ bool StandardOutputWritten()
 
 int CheckedExit(int status)
 {
-    return StandardOutputWritten() ? status : WriteFailed;
+    return StandardOutputWritten() && !AnyNotWritten ? status : WriteFailed;
+}
+
+int WriteThrew(const std::system_error& error)
+{
+    // Its own text names the library's call; what failed is standard output.
+    SayNotWritten(StandardOutputClosed ? "standard output: it is closed" : "standard output", error.code().value());
+    return WriteFailed;
 }
 
 OutputFile::~OutputFile()

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 // Output that arrives or is said not to: standard output, and every file the
 // program is told to write, checked when the program is done with it, so that
@@ -19,10 +20,16 @@ void HoldClosedStandardStreams();
 // written to it arrived; otherwise a line on stderr has said why not.
 bool StandardOutputWritten();
 
-// status, or WriteFailed when standard output could not be written.
+// status, or WriteFailed when standard output or any OutputFile could not
+// be written.
 int CheckedExit(int status);
 
-// A file written whole, or said not to be. Opened, created or emptied, before
+// For a write that threw, as the formatting library's do when the C library
+// cannot write: says so in a line; WriteFailed.
+int WriteThrew(const std::system_error& error);
+
+// A file written whole, or said not to be: --benchmark_out, or any output
+// of a run that goes into a file of its own. Opened, created or emptied, before
 // anything runs, so that one that cannot be written is found before the time
 // is spent; what goes into it is held and written at Close, where every
 // failure is seen.

@@ -1,6 +1,10 @@
 #include "Flags.h"
 
+#include "Defaults.h"
+#include "RankSum.h"
+
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -12,15 +16,16 @@
 
 namespace {
 
-// Defaults that make a whole run take about ten seconds; the environment and
-// the command line come later and win. The repetitions of the loops are run
-// in random order, so that a change of the machine's speed during the run
-// falls on all of them alike rather than on whichever ran then.
-constexpr const char* Defaults[] = {
-    "--benchmark_repetitions=10",
-    "--benchmark_min_time=0.08",
-    "--benchmark_enable_random_interleaving=true",
-};
+// The defaults, as flags; the environment and the command line come later
+// and win. The repetitions of the loops are run in random order, so that a
+// change of the machine's speed during the run falls on all of them alike
+// rather than on whichever ran then.
+std::vector<std::string> DefaultFlags()
+{
+    return {fmt::format("--benchmark_repetitions={}", Defaults::Repetitions),
+            fmt::format("--benchmark_min_time={}", Defaults::MinTime),
+            "--benchmark_enable_random_interleaving=true"};
+}
 
 // The library's flags that it also reads from the environment, as
 // BENCHMARK_ and the name in capitals.
@@ -215,7 +220,7 @@ Options ParseCommandLine(int argc, char** argv)
     Options options;
     options.LibraryArgs.push_back(argc > 0 ? argv[0] : "wordbench-bench");
     std::vector<Given> given;
-    for (const char* arg : Defaults)
+    for (const std::string& arg : DefaultFlags())
         given.push_back({arg, {}});
     for (Given& variable : Environment())
         given.push_back(std::move(variable));
@@ -233,6 +238,10 @@ Options ParseCommandLine(int argc, char** argv)
             options.Version = true;
         } else if (BoolFlag(flag, "wordbench_disassemble", value, error)) {
             options.Disassemble = value;
+        } else if (const auto judge = FlagValue(arg, "wordbench_judge")) {
+            options.Judge = std::string(*judge);
+        } else if (BoolFlag(flag, "wordbench_comparisons", value, error)) {
+            options.ListComparisons = value;
         } else if (BoolFlag(flag, "wordbench_loop_table", value, error)) {
             options.LoopTable = value;
         } else if (BoolFlag(flag, "benchmark_report_aggregates_only", value, error)
@@ -283,6 +292,7 @@ std::string NotAFlag(std::string_view arg)
 
 void PrintHelp()
 {
+    const std::vector<std::string> defaults = DefaultFlags();
     std::printf(
         "Usage: wordbench-bench [FLAG...]\n"
         "\n"
@@ -293,7 +303,7 @@ void PrintHelp()
         "the window's line would show; the two routines' machine code in a line each;\n"
         "and a verdict per comparison from a rank test over the repetitions, with\n"
         "intervals; the comparisons of a run are judged together, so that the chance of\n"
-        "any false \"faster\" stays below 5 %%. A whole run takes about ten seconds. On\n"
+        "any false \"faster\" stays below %s. A whole run takes about ten seconds. On\n"
         "a terminal, a line on stderr says how far it is.\n"
         "\n"
         "Its own flags:\n"
@@ -304,6 +314,12 @@ void PrintHelp()
         "        after the verdicts, Google Benchmark's own table of the loops: time per\n"
         "        loop, one loop being all the calls of a window line (the json and csv\n"
         "        formats carry its figures always)\n"
+        "  --wordbench_judge=FILE\n"
+        "        judge repetitions recorded elsewhere instead of timing anything: FILE\n"
+        "        holds {\"comparisons\": [{\"empty\": [...], \"first\": [...], \"second\": [...]}]},\n"
+        "        ns per call, judged together; the verdicts are written as JSON\n"
+        "  --wordbench_comparisons[={true|false}]\n"
+        "        the comparisons as JSON (names, ids, calls per loop, loops), nothing timed\n"
         "  -h, --help\n"
         "        this help\n"
         "  --version\n"
@@ -317,15 +333,16 @@ void PrintHelp()
         "\n"
         "Its defaults for Google Benchmark's flags, which Google Benchmark's environment\n"
         "variables (BENCHMARK_REPETITIONS=30, ...) override, and the command line both:\n"
-        "  --benchmark_repetitions=10 --benchmark_min_time=0.08\n"
-        "  --benchmark_enable_random_interleaving=true\n"
+        "  %s %s\n"
+        "  %s\n"
         "A run that would take more than a day at the least is refused: each loop\n"
         "picked by the filter, warmed up for --benchmark_min_warmup_time and then\n"
         "timed in its repetitions of --benchmark_min_time seconds, may add up to\n"
-        "%g s at most (9 loops of 10 repetitions: --benchmark_min_time=%g).\n"
+        "%g s at most (9 loops of %d repetitions: --benchmark_min_time=%g).\n"
         "\n"
         "Google Benchmark's flags:\n",
-        LongestRun, LongestRun / (9 * 10));
+        fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), defaults[0].c_str(), defaults[1].c_str(),
+        defaults[2].c_str(), LongestRun, Defaults::Repetitions, LongestRun / (9 * Defaults::Repetitions));
     benchmark::PrintDefaultHelp();
 }
 

@@ -12,23 +12,32 @@
 #include "FileReporter.h"
 #include "Filter.h"
 #include "Flags.h"
-#include "JsonDocument.h"
-#include "Judgements.h"
-#include "MachineCode.h"
+#include "Listings.h"
 #include "Progress.h"
+#include "RecordedRepetitions.h"
 #include "Registration.h"
-#include "Tables.h"
-#include "VerdictsJson.h"
+#include "Renderer.h"
+#include "RunContext.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -46,15 +55,13 @@ void WarnIfUnoptimised()
                              "its figures say nothing about the routines' speed.\n");
 }
 
-enum class Format { Console, Json, Csv };
-
-Format FormatOf(benchmark::BenchmarkReporter* display)
+OutputFormat FormatOf(benchmark::BenchmarkReporter* display)
 {
     if (dynamic_cast<benchmark::JSONReporter*>(display) != nullptr)
-        return Format::Json;
+        return OutputFormat::Json;
     if (dynamic_cast<benchmark::ConsoleReporter*>(display) != nullptr)
-        return Format::Console;
-    return Format::Csv;
+        return OutputFormat::Console;
+    return OutputFormat::Csv;
 }
 
 // One line on stderr for a run that cannot start.
@@ -64,25 +71,20 @@ void Refuse(const std::string& why)
     std::fprintf(stderr, "wordbench-bench: %s\n", why.c_str());
 }
 
-// The JSON output of a run in which nothing ran: one document all the same,
-// the machine's description with no benchmarks and no comparisons, and why.
-void PrintNothingRan(const std::string& why)
+// The library's JSON of a run in which nothing ran: the machine's
+// description, and no benchmarks.
+std::string NothingRanJson()
 {
     std::ostringstream library;
     benchmark::JSONReporter reporter;
     reporter.SetOutputStream(&library);
     reporter.ReportContext(benchmark::BenchmarkReporter::Context());
     reporter.Finalize();
-    nlohmann::ordered_json member = VerdictsJson({});
-    member["nothing_ran"] = why;
-    std::fputs(JsonDocument(library.str(), "wordbench", std::move(member)).c_str(), stdout);
+    return library.str();
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
-    HoldClosedStandardStreams();
     Options options = ParseCommandLine(argc, argv);
     if (options.Help) {
         PrintHelp();
@@ -108,11 +110,17 @@ int main(int argc, char** argv)
         return BadCommandLine;
     }
 
-    const std::vector<Benchmarked> comparisons = DescribeComparisons();
+    const std::vector<ComparisonLoops> comparisons = NameComparisonLoops();
     if (options.Disassemble) {
         PrintListings(stdout, comparisons);
         return CheckedExit(Ran);
     }
+    if (options.ListComparisons) {
+        PrintComparisons(stdout, comparisons);
+        return CheckedExit(Ran);
+    }
+    if (!options.Judge.empty())
+        return CheckedExit(JudgeRecorded(stdout, options.Judge));
 
     const Filter filter(options.FilterText);
     if (!filter.Problem().empty()) {
@@ -120,85 +128,85 @@ int main(int argc, char** argv)
         return BadCommandLine;
     }
     std::size_t selected = 0;
-    for (const Benchmarked& comparison : comparisons)
-        for (const Measured* loop : {&comparison.Empty, &comparison.First, &comparison.Second})
+    for (const ComparisonLoops& comparison : comparisons)
+        for (const LoopNames* loop : {&comparison.Empty, &comparison.First, &comparison.Second})
             selected += filter.Selects(loop->Name) ? 1U : 0U;
     if (const std::string tooLong = RunTooLong(options, selected); !tooLong.empty()) {
         Refuse(tooLong);
         return BadCommandLine;
     }
 
+#ifdef _WIN32
+    // The answer's text is UTF-8.
+    SetConsoleOutputCP(CP_UTF8);
+#endif
     const std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
-    const Format format = FormatOf(display.get());
+    const OutputFormat format = FormatOf(display.get());
     if (selected == 0) {
-        const std::string why = options.FilterGiven
+        // Still the output of a run, the JSON one document, saying so.
+        RunModel run;
+        run.NothingRan = options.FilterGiven
             + ": the filter picks no benchmark; wordbench-bench --benchmark_list_tests lists them";
-        Refuse(why);
-        if (format == Format::Json)
-            PrintNothingRan(why);
+        Refuse(run.NothingRan);
+        if (format == OutputFormat::Json)
+            run.LibraryJson = NothingRanJson();
+        for (const std::unique_ptr<Renderer>& renderer : RenderersFor(options, format, [] {}))
+            renderer->Render(run);
         return CheckedExit(NothingMatched);
     }
 
-    WarnIfUnoptimised();
     OutputFile out;
     if (options.OutPath && !out.Open(*options.OutPath))
         return WriteFailed;
     const std::unique_ptr<benchmark::BenchmarkReporter> fileReporter =
         out.IsOpen() ? FileReporter(options.OutFormat, out.Stream()) : nullptr;
 
+    WarnIfUnoptimised();
     // The library's JSON is read back as data, to be written out again with
     // the verdicts in it.
     std::ostringstream libraryJson;
-    if (format == Format::Json)
+    if (format == OutputFormat::Json)
         display->SetOutputStream(&libraryJson);
     // A person at a terminal hears how far the run is; a program reading
     // JSON or CSV wants nothing but them.
     std::optional<Progress> progress;
-    if (format == Format::Console && Progress::StderrIsTerminal())
+    if (format == OutputFormat::Console && Progress::StderrIsTerminal())
         progress.emplace(stderr, options.Repetitions, options.MinTime, filter);
     RegisterAll(comparisons, progress ? &*progress : nullptr);
 
     // On the console the answer comes first; the library's own table of the
     // loops, when asked for, after it.
-    CollectingReporter reporter(display.get(), options.ShowRepetitions, format == Format::Console);
+    CollectingReporter reporter(display.get(), options.ShowRepetitions, format == OutputFormat::Console);
     std::optional<AlsoToFile> both;
     if (fileReporter)
         both.emplace(&reporter, fileReporter.get());
+    RunContext context = DescribeRun(argc, argv, options.Repetitions, options.MinTime);
     benchmark::RunSpecifiedBenchmarks(both ? static_cast<benchmark::BenchmarkReporter*>(&*both) : &reporter);
     if (progress)
         progress->Finish();
-    const std::vector<Judged> outcomes = Judge(comparisons, reporter);
+    RunModel run = reporter.Model(comparisons, std::move(context));
+    run.LibraryJson = libraryJson.str();
 
     int status = Ran;
-    switch (format) {
-    case Format::Json:
-        // Nothing when nothing ran, as with --benchmark_list_tests.
-        if (!libraryJson.str().empty()) {
-            try {
-                std::fputs(JsonDocument(libraryJson.str(), "wordbench", VerdictsJson(outcomes)).c_str(), stdout);
-            } catch (const std::exception& e) {
-                Refuse(std::string("Google Benchmark's JSON output cannot be read: ") + e.what());
-                status = UnreadableLibraryJson;
-            }
-        }
-        break;
-    case Format::Console:
-        if (!reporter.Empty()) {
-            PrintTables(stdout, comparisons, reporter);
-            PrintVerdicts(stdout, outcomes);
-            if (options.LoopTable) {
-                std::printf("\nGoogle Benchmark's table of the loops, one iteration being one whole loop:\n");
-                std::fflush(stdout);
-                reporter.Replay();
-            }
-            WarnIfUnoptimised();
-        }
-        break;
-    case Format::Csv:
-        // The library's rows alone: the answer has no place in them.
-        break;
-    }
+    for (const std::unique_ptr<Renderer>& renderer : RenderersFor(options, format, [&] { reporter.Replay(); }))
+        if (!renderer->Render(run))
+            status = UnreadableInput;
+    if (format == OutputFormat::Console && !run.Empty())
+        WarnIfUnoptimised();
     benchmark::Shutdown();
-    const bool filed = out.Close();
-    return filed ? CheckedExit(status) : CheckedExit(WriteFailed);
+    out.Close();
+    return CheckedExit(status);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    HoldClosedStandardStreams();
+    try {
+        return Run(argc, argv);
+    } catch (const std::system_error& e) {
+        // The formatting library's way of saying that a write failed.
+        return WriteThrew(e);
+    }
 }

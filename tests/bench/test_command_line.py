@@ -179,7 +179,7 @@ def test_a_file_that_cannot_be_written_is_said(companion, format):
     ran = companion.run(*ONE_LOOP, "--benchmark_out=/dev/full", f"--benchmark_out_format={format}")
     assert ran.status == WRITE_FAILED, ran.said()
     assert "/dev/full" in said_alone(ran, "wordbench-bench: cannot write"), ran.said()
-    assert ran.out.startswith("Median per call"), f"no answer on stdout:\n{ran.said()}"
+    assert ran.out.startswith(f"{COMPARISONS[0].caption}: "), f"no answer on stdout:\n{ran.said()}"
 
 
 def test_the_file_is_the_librarys_output(companion, tmp_path):
@@ -237,7 +237,7 @@ def test_progress_on_a_terminal(companion, filtered, loops):
         args.append(f"--benchmark_filter={filtered}")
     ran = companion.on_terminal(*args)
     assert ran.status == 0, ran.said()
-    assert ran.out.startswith("Median per call"), ran.said()
+    assert ran.out.startswith(f"{COMPARISONS[0].caption}: "), ran.said()
     shown = list(PROGRESS.finditer(ran.err))
     assert shown, f"no progress on the terminal:\n{ran.err!r}"
     captions = {comparison.caption for comparison in COMPARISONS}
@@ -273,7 +273,7 @@ def test_progress_in_a_narrow_window(companion):
     columns = 50
     shown = companion.in_window(columns, *SHORT, "--benchmark_repetitions=3")
     assert shown.status == 0, shown.said()
-    assert shown.out.startswith("Median per call"), shown.said()
+    assert shown.out.startswith(f"{COMPARISONS[0].caption}: "), shown.said()
     lines = [line for line in re.split(r"[\r\n]", shown.sent) if "done, " in line]
     assert lines, f"no progress in the window:\n{shown.said()}"
     for line in lines:
