@@ -1,5 +1,6 @@
 #include "RecordedRepetitions.h"
 
+#include "ExitStatus.h"
 #include "JsonOutput.h"
 
 #include <fmt/format.h>
@@ -41,7 +42,7 @@ int JudgeRecorded(std::FILE* out, const std::string& path)
                 {TimingsOf(comparison, "empty"), TimingsOf(comparison, "first"), TimingsOf(comparison, "second")});
     } catch (const std::exception& e) {
         fmt::print(stderr, "wordbench-bench: '{}' is not a file of repetitions to judge: {}\n", path, e.what());
-        return 1;
+        return ExitStatus::UnreadableInput;
     }
     Json verdicts = Json::array();
     for (const Verdict::Judgement& judgement : Verdict::JudgeRun(timings))
