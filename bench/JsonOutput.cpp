@@ -130,6 +130,15 @@ Json VerdictMembers(const Verdict::Judgement& judgement, std::string_view firstL
     return json;
 }
 
+Json ContextJson(const RunContext& context)
+{
+    return {{"version", context.Version},  {"compiler", context.Compiler},
+            {"flags", context.Flags},      {"barriers", context.Barriers},
+            {"cpu", context.Cpu},          {"load", context.Load},
+            {"date", context.Date},        {"repetitions", context.Repetitions},
+            {"min_time", context.MinTime}, {"command_line", context.CommandLine}};
+}
+
 Json ResultJson(const ComparisonResult& comparison)
 {
     const ComparisonLoops& loops = comparison.Loops;
@@ -175,7 +184,9 @@ bool JsonOutput::Render(const RunModel& run)
             comparisons.push_back(ResultJson(comparison));
     try {
         fmt::print(Out, "{}",
-                   JsonDocument(run.LibraryJson, "wordbench", {{"unit", "ns per call"}, {"comparisons", comparisons}}));
+                   JsonDocument(
+                       run.LibraryJson, "wordbench",
+                       {{"unit", "ns per call"}, {"comparisons", comparisons}, {"context", ContextJson(run.Context)}}));
     } catch (const std::exception& e) {
         fmt::print(stderr, "wordbench-bench: Google Benchmark's JSON output cannot be read: {}\n", e.what());
         return false;
