@@ -1,6 +1,7 @@
 #include "JsonOutput.h"
 
 #include "JsonDocument.h"
+#include "VerdictText.h"
 
 #include <fmt/format.h>
 
@@ -27,7 +28,11 @@ Json Number(const std::optional<double>& value)
 // takes a null for a result.
 Json IntervalJson(const Verdict::Figure& figure)
 {
-    Json json = {{"estimate", Number(figure.Value)}, {"low", Number(figure.Low)}, {"high", Number(figure.High)}};
+    Json json = {{"estimate", Number(figure.Value)},
+                 {"low", Number(figure.Low)},
+                 {"high", Number(figure.High)},
+                 {"low_open", figure.LowOpen},
+                 {"high_open", figure.HighOpen}};
     if (!figure.Missing.empty())
         json["missing"] = figure.Missing;
     return json;
@@ -44,6 +49,21 @@ std::string_view LoopWord(Verdict::Loop loop)
         return "second";
     }
     return "empty";
+}
+
+// What was seen that could change the answer, each in words with the
+// routines' labels.
+Json WarningsJson(const Verdict::Judgement& judgement, std::string_view firstLabel, std::string_view secondLabel)
+{
+    Json warnings = Json::array();
+    for (const Verdict::Seen& seen : judgement.Warnings) {
+        Json warning = {{"kind", Verdict::Word(seen.What)}};
+        if (seen.What == Verdict::Warning::TwoSpeeds || seen.What == Verdict::Warning::Outliers)
+            warning["loop"] = LoopWord(seen.Where);
+        warning["text"] = Verdict::Describe(seen, judgement, firstLabel, secondLabel);
+        warnings.push_back(warning);
+    }
+    return warnings;
 }
 
 Json LoopJson(const LoopNames& names)
@@ -82,13 +102,50 @@ Json FasterRoutine(const Verdict::Judgement& judgement, const ComparisonLoops& l
     }
 }
 
+// The verdict's members; of a comparison of the run, also the faster routine
+// and the verdict in words.
+Json VerdictMembers(const Verdict::Judgement& judgement, std::string_view firstLabel, std::string_view secondLabel,
+                    const ComparisonResult* comparison)
+{
+    Json json = {{"faster", Verdict::Word(judgement.Result)}};
+    if (comparison != nullptr)
+        json["faster_routine"] = FasterRoutine(judgement, comparison->Loops);
+    json["p_value"] = Number(judgement.PValue);
+    json["adjusted_p_value"] = Number(judgement.AdjustedPValue);
+    json["comparisons"] = judgement.Comparisons;
+    json["alpha"] = judgement.Alpha;
+    json["step_alpha"] = Number(judgement.StepAlpha);
+    json["confidence_level"] = judgement.StepAlpha ? Json(1 - *judgement.StepAlpha) : Json(nullptr);
+    json["exact"] = judgement.Exact;
+    json["difference"] = IntervalJson(judgement.Difference);
+    json["median_difference"] = Number(judgement.MedianDifference);
+    json["ratio"] = IntervalJson(judgement.Ratio);
+    json["no_net_time"] = judgement.NoNetTime;
+    json["warnings"] = WarningsJson(judgement, firstLabel, secondLabel);
+    if (comparison != nullptr)
+        json["text"] = comparison->VerdictText;
+    // No test, no p: why not.
+    if (!judgement.NoTest.empty())
+        json["missing"] = judgement.NoTest;
+    return json;
+}
+
+Json ContextJson(const RunContext& context)
+{
+    return {{"version", context.Version},  {"compiler", context.Compiler},
+            {"flags", context.Flags},      {"barriers", context.Barriers},
+            {"cpu", context.Cpu},          {"load", context.Load},
+            {"date", context.Date},        {"repetitions", context.Repetitions},
+            {"min_time", context.MinTime}, {"command_line", context.CommandLine}};
+}
+
 Json ResultJson(const ComparisonResult& comparison)
 {
     const ComparisonLoops& loops = comparison.Loops;
     Json json = ComparisonJson(loops);
     json["loops"] = {LoopJson(loops.Empty, *comparison.Empty), LoopJson(loops.First, *comparison.First),
                      LoopJson(loops.Second, *comparison.Second)};
-    json["verdict"] = VerdictJson(*comparison.Judgement, &loops, &comparison.VerdictText);
+    json["verdict"] = VerdictMembers(*comparison.Judgement, loops.First.Label, loops.Second.Label, &comparison);
     Json code = {{"same", comparison.Code.Same}};
     code[comparison.Code.First.Name] = CodeJson(comparison.Code.First);
     code[comparison.Code.Second.Name] = CodeJson(comparison.Code.Second);
@@ -98,28 +155,9 @@ Json ResultJson(const ComparisonResult& comparison)
 
 } // namespace
 
-Json VerdictJson(const Verdict::Judgement& judgement, const ComparisonLoops* loops, const std::string* text)
+Json VerdictJson(const Verdict::Judgement& judgement, std::string_view firstLabel, std::string_view secondLabel)
 {
-    Json json = {{"faster", Verdict::Word(judgement.Result)}};
-    if (loops != nullptr)
-        json["faster_routine"] = FasterRoutine(judgement, *loops);
-    json["p_value"] = Number(judgement.PValue);
-    json["adjusted_p_value"] = Number(judgement.AdjustedPValue);
-    json["comparisons"] = judgement.Comparisons;
-    json["level"] = Number(judgement.Level);
-    json["exact"] = judgement.Exact;
-    json["difference"] = IntervalJson(judgement.Difference);
-    json["ratio"] = IntervalJson(judgement.Ratio);
-    json["no_net_time"] = judgement.NoNetTime;
-    json["largest_cv"] = Number(judgement.LargestCv);
-    json["noisiest"] = LoopWord(judgement.Noisiest);
-    json["noisy"] = judgement.Noisy;
-    if (text != nullptr)
-        json["text"] = *text;
-    // No test, no p: why not.
-    if (!judgement.NoTest.empty())
-        json["missing"] = judgement.NoTest;
-    return json;
+    return VerdictMembers(judgement, firstLabel, secondLabel, nullptr);
 }
 
 Json ComparisonJson(const ComparisonLoops& loops)
@@ -130,7 +168,8 @@ Json ComparisonJson(const ComparisonLoops& loops)
             {"loops", {LoopJson(loops.Empty), LoopJson(loops.First), LoopJson(loops.Second)}}};
 }
 
-JsonOutput::JsonOutput(std::FILE* out) : Out(out)
+JsonOutput::JsonOutput(std::FILE* out)
+    : Out(out)
 {
 }
 
@@ -143,7 +182,7 @@ bool JsonOutput::Render(const RunModel& run)
     for (const ComparisonResult& comparison : run.Comparisons)
         if (comparison.Judgement)
             comparisons.push_back(ResultJson(comparison));
-    Json member = {{"unit", "ns per call"}, {"comparisons", comparisons}};
+    Json member = {{"unit", "ns per call"}, {"comparisons", comparisons}, {"context", ContextJson(run.Context)}};
     if (!run.NothingRan.empty())
         member["nothing_ran"] = run.NothingRan;
     try {

@@ -145,6 +145,7 @@ int Run(int argc, char** argv)
     if (selected == 0) {
         // Still the output of a run, the JSON one document, saying so.
         RunModel run;
+        run.Context = DescribeRun(argc, argv, options.Repetitions, options.MinTime);
         run.NothingRan = options.FilterGiven
             + ": the filter picks no benchmark; wordbench-bench --benchmark_list_tests lists them";
         Refuse(run.NothingRan);
