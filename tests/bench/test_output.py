@@ -91,6 +91,10 @@ def test_the_json_output(companion):
         assert verdict["faster"] in ("first", "second", "indistinguishable"), comparison
         assert isinstance(verdict["p_value"], (int, float)), comparison
         assert isinstance(verdict["difference"]["estimate"], (int, float)), comparison
+        # The run's error rate, the share this comparison was judged at and
+        # its intervals' level, each named for what it is, none rounded.
+        assert verdict["alpha"] == 0.05, comparison
+        assert verdict["confidence_level"] == 1 - verdict["step_alpha"], comparison
         assert verdict["text"].startswith(comparison["name"] + ": "), comparison
         assert len(comparison["loops"]) == 3, comparison
         for loop in comparison["loops"]:
