@@ -142,7 +142,7 @@ def measure(platform, desk, bench, clicks, pinned_cpu, results):
           "its last table:")
     last = outputs[-1]
     table = last[last.index(f"\n{POWERS.name} (") + 1:]
-    print("\n".join("  " + line for line in table[:table.index("Ratio")].splitlines()
+    print("\n".join("  " + line for line in table[:table.index("Ratio")].rstrip().splitlines()
                     + [table[table.index("Ratio"):].splitlines()[0]]))
     print(f"load after: {shared.load()}")
     failed = 0
