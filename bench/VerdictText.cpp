@@ -1,5 +1,7 @@
 #include "VerdictText.h"
 
+#include "Defaults.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -136,7 +138,8 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
     if (judgement.Result == Outcome::TooFewRepetitions) {
         out += Format("no verdict: too few repetitions (%d + %d)\n", static_cast<int>(judgement.FirstRepetitions),
                       static_cast<int>(judgement.SecondRepetitions));
-        return out + Line("(" + judgement.NoTest + "; run with --benchmark_repetitions=10 or more)");
+        return out + Line(Format("(%s; run with --benchmark_repetitions=%d or more)", judgement.NoTest.c_str(),
+                                 Defaults::Repetitions));
     }
 
     const bool firstFaster = judgement.Result == Outcome::FirstFaster;

@@ -12,10 +12,10 @@ run_packages=(
 )
 # The companion alone, without the window: Google Benchmark, Capstone and
 # libunwind, whose Debian source packages are built into it (unpacked by
-# dpkg-source, of dpkg-dev), and nlohmann-json.
+# dpkg-source, of dpkg-dev), and nlohmann-json and fmt, both header-only.
 bench_packages=(
     cmake g++ make pkg-config
-    libbenchmark-dev libcapstone-dev libunwind-dev nlohmann-json3-dev dpkg-dev
+    libbenchmark-dev libcapstone-dev libunwind-dev nlohmann-json3-dev libfmt-dev dpkg-dev
 )
 test_packages=(
     "${run_packages[@]}"
@@ -29,6 +29,7 @@ test_packages=(
     sway wtype wl-clipboard grim jq
     dbus at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pytest python3-scipy python3-psutil
     zip faketime
+    clang-format flake8 # the house rules (scripts/check-style.py)
 )
 
 case "${1:-}" in

@@ -1,0 +1,65 @@
+#include "RecordedRepetitions.h"
+
+#include "JsonOutput.h"
+
+#include <fmt/format.h>
+
+#include <exception>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Verdict::Timings TimingsOf(const Json& comparison, const char* loop)
+{
+    const Json& values = comparison.at(loop);
+    if (!values.is_array())
+        throw std::runtime_error(fmt::format("\"{}\" is not a list of timings", loop));
+    Verdict::Timings timings;
+    for (const Json& value : values)
+        timings.push_back(value.get<double>());
+    return timings;
+}
+
+} // namespace
+
+int JudgeRecorded(std::FILE* out, const std::string& path)
+{
+    std::vector<Verdict::LoopTimings> timings;
+    std::vector<std::pair<std::string, std::string>> labels;
+    try {
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+            throw std::runtime_error("it cannot be opened");
+        std::ostringstream text;
+        text << file.rdbuf();
+        const Json document = Json::parse(text.str());
+        for (const Json& comparison : document.at("comparisons")) {
+            timings.push_back(
+                {TimingsOf(comparison, "empty"), TimingsOf(comparison, "first"), TimingsOf(comparison, "second")});
+            const Json named = comparison.value("labels", Json::array({"the first", "the second"}));
+            labels.emplace_back(named.at(0).get<std::string>(), named.at(1).get<std::string>());
+        }
+    } catch (const std::exception& e) {
+        fmt::print(stderr, "wordbench-bench: '{}' is not a file of repetitions to judge: {}\n", path, e.what());
+        return 1;
+    }
+    Json verdicts = Json::array();
+    const std::vector<Verdict::Judgement> judgements = Verdict::JudgeRun(timings);
+    for (std::size_t i = 0; i < judgements.size(); ++i)
+        verdicts.push_back(VerdictJson(judgements[i], labels[i].first, labels[i].second));
+    fmt::print(out, "{}\n", Json{{"verdicts", verdicts}}.dump(2));
+    return 0;
+}
+
+void PrintComparisons(std::FILE* out, const std::vector<ComparisonLoops>& comparisons)
+{
+    Json list = Json::array();
+    for (const ComparisonLoops& comparison : comparisons)
+        list.push_back(ComparisonJson(comparison));
+    fmt::print(out, "{}\n", Json{{"comparisons", list}}.dump(2));
+}
