@@ -498,6 +498,8 @@ TEST(Shift, IntervalAndTestAgreeOnTiedSamples)
             continue;
         EXPECT_EQ(!Holds(shift, 0), shift.Test.PValue < level)
             << "round " << round << ": p = " << shift.Test.PValue << ", " << *shift.Low << " to " << *shift.High;
+        EXPECT_LE(*shift.Low, shift.Value) << "round " << round;
+        EXPECT_LE(shift.Value, *shift.High) << "round " << round;
         // The ratio's many distinct pairwise values make it the slower:
         // every tenth sample.
         if (round % 10 != 0)
@@ -507,6 +509,12 @@ TEST(Shift, IntervalAndTestAgreeOnTiedSamples)
         ASSERT_TRUE(ratio.Low && ratio.High) << "round " << round;
         EXPECT_EQ(Holds(ratio, 1), Holds(shift, 0)) << "round " << round;
         EXPECT_GT(*ratio.Low, 0) << "round " << round;
+        const auto said = [&] {
+            return "round " + std::to_string(round) + ": " + std::to_string(*ratio.Low) + " to "
+                + std::to_string(*ratio.High) + ", " + std::to_string(ratio.Value);
+        };
+        EXPECT_LE(*ratio.Low, ratio.Value) << said();
+        EXPECT_LE(ratio.Value, *ratio.High) << said();
     }
 }
 
