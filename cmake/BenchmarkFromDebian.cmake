@@ -42,28 +42,23 @@ function(wordbench_benchmark_from_debian result)
     set(${result} FALSE PARENT_SCOPE)
     set(without "wordbench-bench is not built")
     set(source_dir ${WORDBENCH_BENCHMARK_SOURCE_DIR})
-    if(NOT source_dir)
-        if(NOT WORDBENCH_BENCHMARK_DOWNLOAD)
-            message(STATUS "${without}: WORDBENCH_BENCHMARK_DOWNLOAD is OFF and "
-                           "WORDBENCH_BENCHMARK_SOURCE_DIR names no Google Benchmark sources")
-            return()
-        endif()
-        wordbench_third_party_source(google-benchmark source_dir)
-        if(NOT source_dir)
-            message(STATUS "-DWORDBENCH_BENCHMARK_DOWNLOAD=OFF stops the attempts; "
-                           "-DWORDBENCH_BENCHMARK_SOURCE_DIR=<dir> builds sources at hand.")
-            return()
-        endif()
-    endif()
-    if(NOT EXISTS ${source_dir}/CMakeLists.txt)
+    if(source_dir AND NOT EXISTS ${source_dir}/CMakeLists.txt)
         message(WARNING "${without}: no Google Benchmark sources in ${source_dir}")
         return()
     endif()
-
-    wordbench_library_identity("Google Benchmark" google-benchmark ${source_dir} text version key)
+    if(NOT source_dir AND NOT WORDBENCH_BENCHMARK_DOWNLOAD)
+        message(STATUS "${without}: WORDBENCH_BENCHMARK_DOWNLOAD is OFF and "
+                       "WORDBENCH_BENCHMARK_SOURCE_DIR names no Google Benchmark sources")
+        return()
+    endif()
     file(SHA256 ${CMAKE_CURRENT_FUNCTION_LIST_FILE} recipe)
-    wordbench_cached_build(entry google-benchmark ${version} CXX "${key}\nrecipe ${recipe}"
-        wordbench_build_benchmark ${source_dir})
+    wordbench_third_party_library(entry text "Google Benchmark" google-benchmark "${source_dir}" CXX
+        "recipe ${recipe}" wordbench_build_benchmark)
+    if(NOT entry)
+        message(STATUS "-DWORDBENCH_BENCHMARK_DOWNLOAD=OFF stops the attempts; "
+                       "-DWORDBENCH_BENCHMARK_SOURCE_DIR=<dir> builds sources at hand.")
+        return()
+    endif()
     find_package(benchmark CONFIG REQUIRED PATHS ${entry} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
     wordbench_built_in("${text}")
     wordbench_linked_in("Google Benchmark, in wordbench-bench${CMAKE_EXECUTABLE_SUFFIX}"

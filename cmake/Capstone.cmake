@@ -42,21 +42,17 @@ function(wordbench_capstone result)
     endif()
 
     set(source_dir ${WORDBENCH_CAPSTONE_SOURCE_DIR})
-    if(NOT source_dir)
-        wordbench_third_party_source(capstone source_dir)
-        if(NOT source_dir)
-            return()
-        endif()
-    endif()
-    if(NOT EXISTS ${source_dir}/cs.c OR NOT EXISTS ${source_dir}/arch/X86)
+    if(source_dir AND (NOT EXISTS ${source_dir}/cs.c OR NOT EXISTS ${source_dir}/arch/X86))
         message(WARNING "${without}: no Capstone sources in ${source_dir}")
         return()
     endif()
-    wordbench_library_identity(Capstone capstone ${source_dir} text version key)
     file(SHA256 ${CMAKE_CURRENT_FUNCTION_LIST_FILE} recipe)
     file(SHA256 ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/capstone/CMakeLists.txt recipe_project)
-    wordbench_cached_build(entry capstone ${version} C "${key}\nrecipe ${recipe} ${recipe_project}"
-        wordbench_build_capstone ${source_dir})
+    wordbench_third_party_library(entry text Capstone capstone "${source_dir}" C
+        "recipe ${recipe} ${recipe_project}" wordbench_build_capstone)
+    if(NOT entry)
+        return()
+    endif()
 
     add_library(wordbench_capstone STATIC IMPORTED)
     set_target_properties(wordbench_capstone PROPERTIES

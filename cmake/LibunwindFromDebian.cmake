@@ -60,19 +60,18 @@ endfunction()
 
 function(wordbench_libunwind_from_debian target)
     set(source_dir ${WORDBENCH_LIBUNWIND_SOURCE_DIR})
-    if(NOT source_dir)
-        wordbench_third_party_source(libunwind source_dir)
-    endif()
-    if(NOT EXISTS ${source_dir}/configure OR NOT EXISTS ${source_dir}/src/x86_64/Gget_proc_info.c)
+    if(source_dir AND (NOT EXISTS ${source_dir}/configure OR NOT EXISTS ${source_dir}/src/x86_64/Gget_proc_info.c))
         message(FATAL_ERROR "wordbench-bench cannot be built: ${source_dir} holds no libunwind "
                             "sources with their configure script; configure again with "
                             "-DWORDBENCH_LIBUNWIND_SOURCE_DIR=<unpacked sources of libunwind>, "
                             "or without it to take the pinned ones")
     endif()
-    wordbench_library_identity(libunwind libunwind ${source_dir} text version key)
     file(SHA256 ${CMAKE_CURRENT_FUNCTION_LIST_FILE} recipe)
-    wordbench_cached_build(entry libunwind ${version} C "${key}\nrecipe ${recipe}"
-        wordbench_build_libunwind ${source_dir})
+    wordbench_third_party_library(entry text libunwind libunwind "${source_dir}" C
+        "recipe ${recipe}" wordbench_build_libunwind)
+    if(NOT entry)
+        message(FATAL_ERROR "wordbench-bench cannot be built without libunwind: see the warning above")
+    endif()
 
     add_library(wordbench_libunwind_generic STATIC IMPORTED)
     set_target_properties(wordbench_libunwind_generic PROPERTIES

@@ -23,12 +23,16 @@
 # companion, WORDBENCH_REQUIRE_BENCH, and any build whose download differs
 # from its checksum), or warns with it and sets <result-var> to "".
 #
-# wordbench_cached_build(<entry-var> <library> <version> <languages> <key>
-# <recipe> <source-dir>) sets <entry-var> to the cache entry of <library>
-# built from <source-dir> with the build's compilers of <languages> (C, CXX)
-# and <key> (what else the build depends on), calling the function
-# <recipe>(<source-dir> <build-dir> <install-dir>) to build it into
-# <install-dir> when there is none.
+# wordbench_third_party_library(<entry-var> <text-var> <name> <library>
+# <source-dir> <languages> <key> <recipe>) sets <entry-var> to the cache
+# entry of <library> (the first column of the pins), built with the build's
+# compilers of <languages> (C, CXX) and <key> (what else its build depends
+# on, e.g. the recipe's file); and <text-var> to how --version names it
+# (<name> and its version). The sources are <source-dir> where it is given
+# (sources at hand), else the pinned ones, fetched only when the entry must
+# be made: the function <recipe>(<source-dir> <build-dir> <install-dir>)
+# then builds it into <install-dir>. Where the pinned sources cannot be had
+# (and the build may go on) <entry-var> is "".
 include_guard(GLOBAL)
 include(ThirdPartyPins)
 
@@ -134,17 +138,35 @@ function(wordbench_toolchain_tag result)
     set(${result} ${tag} PARENT_SCOPE)
 endfunction()
 
-function(wordbench_cached_build entry library version languages key recipe source_dir)
+function(wordbench_third_party_library entry text name library source_dir languages key recipe)
+    set(${entry} "" PARENT_SCOPE)
+    if(source_dir)
+        set(version local)
+        set(${text} "${name} (sources from ${source_dir})" PARENT_SCOPE)
+        string(PREPEND key "sources in ${source_dir}\n")
+    else()
+        wordbench_third_party_pin(${library} pin)
+        set(version ${pin_VERSION})
+        set(${text} "${name} ${pin_UPSTREAM_VERSION} (Debian ${pin_VERSION})" PARENT_SCOPE)
+        string(PREPEND key "pinned ${pin_PACKAGE} ${pin_VERSION} ${pin_SHA256}\n")
+    endif()
     wordbench_toolchain_key("${languages}" toolchain)
     wordbench_toolchain_tag(tag)
     string(SHA256 hash "${library} ${version}\n${key}\n${toolchain}")
     string(SUBSTRING ${hash} 0 16 hash)
     set(builds ${WORDBENCH_CACHE_DIR}/builds)
     set(dir ${builds}/${library}-${version}-${tag}-${hash})
-    set(${entry} ${dir} PARENT_SCOPE)
+    set_property(GLOBAL APPEND PROPERTY wordbench_third_party_entries ${dir})
     if(EXISTS ${dir}/.complete)
         message(STATUS "${library} ${version}: built before for this toolchain and these flags, in ${dir}")
+        set(${entry} ${dir} PARENT_SCOPE)
         return()
+    endif()
+    if(NOT source_dir)
+        wordbench_third_party_source(${library} source_dir)
+        if(NOT source_dir)
+            return()
+        endif()
     endif()
     file(MAKE_DIRECTORY ${builds})
     file(LOCK ${dir}.lock GUARD FUNCTION TIMEOUT 3600 RESULT_VARIABLE locked)
@@ -153,6 +175,7 @@ function(wordbench_cached_build entry library version languages key recipe sourc
     endif()
     if(EXISTS ${dir}/.complete)
         message(STATUS "${library} ${version}: built meanwhile by another build, in ${dir}")
+        set(${entry} ${dir} PARENT_SCOPE)
         return()
     endif()
     message(STATUS "${library} ${version}: building it for this toolchain and these flags, into ${dir}")
@@ -163,6 +186,7 @@ function(wordbench_cached_build entry library version languages key recipe sourc
     file(RENAME ${work}/install ${dir})
     file(TOUCH ${dir}/.complete)
     file(REMOVE_RECURSE ${work})
+    set(${entry} ${dir} PARENT_SCOPE)
 endfunction()
 
 # wordbench_run_step(<what> <log> COMMAND...): one step of a recipe, its
@@ -183,9 +207,8 @@ endif()
 
 # wordbench_third_party_source(<library> <result-var>): the unpacked pinned
 # sources of <library>, or "" where they cannot be had (after the warning).
-# The first call fetches every pinned library this build takes from the
-# archive (WORDBENCH_THIRD_PARTY_FETCH, set by the modules that build them),
-# in one go.
+# The first call fetches every pinned library this build takes (as
+# wordbench_fetches named them) that is not there yet, in one go.
 set_property(GLOBAL PROPERTY wordbench_third_party_fetched FALSE)
 function(wordbench_third_party_source library result)
     get_property(fetched GLOBAL PROPERTY wordbench_third_party_fetched)
@@ -219,25 +242,6 @@ endfunction()
 # names a library built into wordbench-bench, as its --version lists them.
 function(wordbench_built_in text)
     set_property(GLOBAL APPEND PROPERTY wordbench_built_in "${text}")
-endfunction()
-
-# wordbench_library_identity(<name> <library> <source-dir> <text-var>
-# <version-var> <key-var>): how --version names <library> (<name>, its pinned
-# version), the version in its cache entry's name and what identifies its
-# sources in the entry's key: the pin; for sources given by hand, their
-# folder, "local".
-function(wordbench_library_identity name library source_dir text version key)
-    get_property(tree GLOBAL PROPERTY wordbench_third_party_source_${library})
-    if(tree AND tree STREQUAL source_dir)
-        wordbench_third_party_pin(${library} pin)
-        set(${text} "${name} ${pin_UPSTREAM_VERSION} (Debian ${pin_VERSION})" PARENT_SCOPE)
-        set(${version} ${pin_VERSION} PARENT_SCOPE)
-        set(${key} "pinned ${pin_PACKAGE} ${pin_VERSION} ${pin_SHA256}" PARENT_SCOPE)
-    else()
-        set(${text} "${name} (sources from ${source_dir})" PARENT_SCOPE)
-        set(${version} local PARENT_SCOPE)
-        set(${key} "sources in ${source_dir}" PARENT_SCOPE)
-    endif()
 endfunction()
 
 # The generator and its settings, for a recipe's own CMake build.
