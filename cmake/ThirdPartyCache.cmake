@@ -128,10 +128,13 @@ function(wordbench_toolchain_key languages result)
     set(${result} "${key}" PARENT_SCOPE)
 endfunction()
 
-# The short name of the toolchain in an entry's name: compiler id, version,
-# and target where it is not this machine.
-function(wordbench_toolchain_tag result)
-    string(TOLOWER "${CMAKE_CXX_COMPILER_ID}-${CMAKE_CXX_COMPILER_VERSION}" tag)
+# The short name of the toolchain in an entry's name: the id and version of
+# the compiler of the first of <languages> (a library in C is built with the
+# C compiler, whichever the C++ one is), and the target where it is not this
+# machine.
+function(wordbench_toolchain_tag languages result)
+    list(GET languages 0 language)
+    string(TOLOWER "${CMAKE_${language}_COMPILER_ID}-${CMAKE_${language}_COMPILER_VERSION}" tag)
     if(CMAKE_CROSSCOMPILING)
         string(TOLOWER "${tag}-${CMAKE_SYSTEM_NAME}" tag)
     endif()
@@ -151,7 +154,7 @@ function(wordbench_third_party_library entry text name library source_dir langua
         string(PREPEND key "pinned ${pin_PACKAGE} ${pin_VERSION} ${pin_SHA256}\n")
     endif()
     wordbench_toolchain_key("${languages}" toolchain)
-    wordbench_toolchain_tag(tag)
+    wordbench_toolchain_tag("${languages}" tag)
     string(SHA256 hash "${library} ${version}\n${key}\n${toolchain}")
     string(SUBSTRING ${hash} 0 16 hash)
     set(builds ${WORDBENCH_CACHE_DIR}/builds)
