@@ -36,6 +36,7 @@
 include_guard(GLOBAL)
 include(ThirdPartyPins)
 
+# (Also an environment variable.)
 set(WORDBENCH_THIRD_PARTY_ARCHIVES "" CACHE PATH
     "A folder holding the pinned Debian source packages (.dsc and archives) to build from instead of apt's")
 if(NOT WORDBENCH_CACHE_DIR)
@@ -64,7 +65,9 @@ function(wordbench_pinned_sources result)
     endforeach()
     set(log ${CMAKE_BINARY_DIR}/_deps/third-party-sources.log)
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/_deps)
-    set(ENV{WORDBENCH_THIRD_PARTY_ARCHIVES} "${WORDBENCH_THIRD_PARTY_ARCHIVES}")
+    if(WORDBENCH_THIRD_PARTY_ARCHIVES)
+        set(ENV{WORDBENCH_THIRD_PARTY_ARCHIVES} "${WORDBENCH_THIRD_PARTY_ARCHIVES}")
+    endif()
     execute_process(
         COMMAND ${wordbench_debian_source_script} ${WORDBENCH_CACHE_DIR}/sources ${arguments}
         OUTPUT_VARIABLE trees RESULT_VARIABLE status ERROR_FILE ${log}
