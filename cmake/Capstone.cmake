@@ -23,15 +23,23 @@ include(ThirdPartyCache)
 if(WORDBENCH_CAPSTONE)
     # Capstone is written in C.
     enable_language(C)
-    if(NOT WORDBENCH_CAPSTONE_SOURCE_DIR)
-        wordbench_fetches(capstone)
-    endif()
 endif()
 
 function(wordbench_build_capstone source build install)
     wordbench_cmake_recipe(Capstone ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/capstone ${build} ${install}
         -DCAPSTONE_SOURCE_DIR=${source})
 endfunction()
+
+set(wordbench_capstone_at_hand ${WORDBENCH_CAPSTONE_SOURCE_DIR})
+if(wordbench_capstone_at_hand AND (NOT EXISTS ${wordbench_capstone_at_hand}/cs.c
+                                   OR NOT EXISTS ${wordbench_capstone_at_hand}/arch/X86))
+    set(wordbench_capstone_missing TRUE)
+elseif(WORDBENCH_CAPSTONE)
+    file(SHA256 ${CMAKE_CURRENT_LIST_FILE} wordbench_recipe)
+    file(SHA256 ${CMAKE_CURRENT_LIST_DIR}/capstone/CMakeLists.txt wordbench_recipe_project)
+    wordbench_third_party(capstone Capstone "${wordbench_capstone_at_hand}" C
+        "recipe ${wordbench_recipe} ${wordbench_recipe_project}" wordbench_build_capstone)
+endif()
 
 function(wordbench_capstone result)
     set(${result} "" PARENT_SCOPE)
@@ -41,15 +49,11 @@ function(wordbench_capstone result)
         return()
     endif()
 
-    set(source_dir ${WORDBENCH_CAPSTONE_SOURCE_DIR})
-    if(source_dir AND (NOT EXISTS ${source_dir}/cs.c OR NOT EXISTS ${source_dir}/arch/X86))
-        message(WARNING "${without}: no Capstone sources in ${source_dir}")
+    if(wordbench_capstone_missing)
+        message(WARNING "${without}: no Capstone sources in ${WORDBENCH_CAPSTONE_SOURCE_DIR}")
         return()
     endif()
-    file(SHA256 ${CMAKE_CURRENT_FUNCTION_LIST_FILE} recipe)
-    file(SHA256 ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/capstone/CMakeLists.txt recipe_project)
-    wordbench_third_party_library(entry text Capstone capstone "${source_dir}" C
-        "recipe ${recipe} ${recipe_project}" wordbench_build_capstone)
+    wordbench_third_party_library(entry text capstone)
     if(NOT entry)
         return()
     endif()
