@@ -360,10 +360,12 @@ void PrintHelp()
 
 void PrintVersion()
 {
+    // fmt says its version as one number, major * 10000 + minor * 100 + patch.
     std::printf("wordbench-bench %s\n"
-                "built with %s and nlohmann-json %d.%d.%d\n",
+                "built with %s, nlohmann-json %d.%d.%d and fmt %d.%d.%d\n",
                 WORDBENCH_VERSION, WORDBENCH_BUILT_IN, NLOHMANN_JSON_VERSION_MAJOR,
-                NLOHMANN_JSON_VERSION_MINOR, NLOHMANN_JSON_VERSION_PATCH);
+                NLOHMANN_JSON_VERSION_MINOR, NLOHMANN_JSON_VERSION_PATCH, FMT_VERSION / 10000,
+                FMT_VERSION / 100 % 100, FMT_VERSION % 100);
 }
 
 void RefusedByLibrary()
