@@ -160,6 +160,7 @@ Options ParseCommandLine(int argc, char** argv)
 void PrintHelp()
 {
     const std::vector<std::string> defaults = DefaultFlags();
+    // clang-format off
     std::printf(
         "Usage: wordbench-bench [FLAG...]\n"
         "\n"
@@ -206,6 +207,7 @@ void PrintHelp()
         "Google Benchmark's flags:\n",
         fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), defaults[0].c_str(), defaults[1].c_str(),
         defaults[2].c_str());
+    // clang-format on
     benchmark::PrintDefaultHelp();
 }
 
