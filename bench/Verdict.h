@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-// Which routine of a comparison is faster, by how much and how sure, from the
+// Which routine of a comparison is faster, by how much and how clearly, from the
 // repeated timings of its three loops. Only arithmetic on recorded figures: no
 // benchmark library, no timer, so that recorded runs can be judged again. The
 // words for it are VerdictText's.
@@ -55,8 +55,8 @@ enum class Warning {
 
 struct Seen {
     Warning What = Warning::WideInterval;
-    Loop Where = Loop::First;    // TwoSpeeds, Outliers: whose repetitions
-    std::size_t Count = 0;       // Outliers: how many
+    Loop Where = Loop::First;                // TwoSpeeds, Outliers: whose repetitions
+    std::size_t Count = 0;                   // Outliers: how many
     Outcome Otherwise = Outcome::CannotTell; // Outliers: the outcome without them
 };
 
