@@ -305,6 +305,7 @@ std::string NotAFlag(std::string_view arg)
 void PrintHelp()
 {
     const std::vector<std::string> defaults = DefaultFlags();
+    // clang-format off
     std::printf("Usage: wordbench-bench [FLAG...]\n"
                 "\n"
                 "Times the three comparisons of the wordbench window with Google Benchmark: each\n"
@@ -355,6 +356,7 @@ void PrintHelp()
                 "Google Benchmark's flags:\n",
                 fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), defaults[0].c_str(), defaults[1].c_str(),
                 defaults[2].c_str(), LongestRun, Defaults::Repetitions, LongestRun / (9 * Defaults::Repetitions));
+    // clang-format on
     benchmark::PrintDefaultHelp();
 }
 
