@@ -365,9 +365,8 @@ void PrintVersion()
     // fmt says its version as one number, major * 10000 + minor * 100 + patch.
     std::printf("wordbench-bench %s\n"
                 "built with %s, nlohmann-json %d.%d.%d and fmt %d.%d.%d\n",
-                WORDBENCH_VERSION, WORDBENCH_BUILT_IN, NLOHMANN_JSON_VERSION_MAJOR,
-                NLOHMANN_JSON_VERSION_MINOR, NLOHMANN_JSON_VERSION_PATCH, FMT_VERSION / 10000,
-                FMT_VERSION / 100 % 100, FMT_VERSION % 100);
+                WORDBENCH_VERSION, WORDBENCH_BUILT_IN, NLOHMANN_JSON_VERSION_MAJOR, NLOHMANN_JSON_VERSION_MINOR,
+                NLOHMANN_JSON_VERSION_PATCH, FMT_VERSION / 10000, FMT_VERSION / 100 % 100, FMT_VERSION % 100);
 }
 
 void RefusedByLibrary()

@@ -288,6 +288,7 @@ TEST_P(Described, SaysWhatTheJudgementFound)
         EXPECT_EQ(text.find(nothing), std::string::npos) << text;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Verdicts, Described, ::testing::Values(
     // Slower minus faster, both ends above 0.
     WordingCase{"Faster", PowersOfTwoQuiet, false,
@@ -330,6 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Verdicts, Described, ::testing::Values(
     WordingCase{"NotANumber", {SignTest2Quiet.Empty, Shifted(PowersOfTwoQuiet.First, NaN), SignTest2Quiet.Second},
                 false, {"Powers of Two: no verdict: a repetition of Using 2^Bit is not a time\n"}}),
     CaseName<WordingCase>);
+// clang-format on
 
 TEST(Described, SaysTheRunsErrorRate)
 {
@@ -511,7 +513,7 @@ TEST(Shift, IntervalAndTestAgreeOnTiedSamples)
         EXPECT_GT(*ratio.Low, 0) << "round " << round;
         const auto said = [&] {
             return "round " + std::to_string(round) + ": " + std::to_string(*ratio.Low) + " to "
-                + std::to_string(*ratio.High) + ", " + std::to_string(ratio.Value);
+                   + std::to_string(*ratio.High) + ", " + std::to_string(ratio.Value);
         };
         EXPECT_LE(*ratio.Low, ratio.Value) << said();
         EXPECT_LE(ratio.Value, *ratio.High) << said();

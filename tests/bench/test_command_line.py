@@ -60,7 +60,8 @@ def test_the_version_names_every_library_built_in_with_its_version(companion):
         libraries.append(("libunwind", "libunwind"))
     named = ", ".join(f"{name} {pinned[library].upstream_version} (Debian {pinned[library].version})"
                       for name, library in libraries)
-    assert re.fullmatch(rf"built with {re.escape(named)}, nlohmann-json \d+\.\d+\.\d+ and fmt \d+\.\d+\.\d+", lines[1]), ran.said()
+    version = r"\d+\.\d+\.\d+"
+    assert re.fullmatch(rf"built with {re.escape(named)}, nlohmann-json {version} and fmt {version}", lines[1]), ran.said()
 
 
 LISTING = ("The routines as this build made them", "No machine code to show")
