@@ -62,7 +62,11 @@ function(wordbench_benchmark_from_debian result)
     # its options, not linked, as the library's own export of its targets
     # cannot name one of ours.
     target_compile_options(benchmark PRIVATE $<TARGET_PROPERTY:wordbench_hardening,INTERFACE_COMPILE_OPTIONS>)
-    wordbench_linked_in("Google Benchmark, in wordbench-bench${CMAKE_EXECUTABLE_SUFFIX}"
+    set(debian)
+    if(EXISTS ${source_dir}/debian/copyright)
+        set(debian SOURCE_PACKAGE benchmark DEP5 ${source_dir}/debian/copyright)
+    endif()
+    wordbench_linked_in("Google Benchmark, in wordbench-bench${CMAKE_EXECUTABLE_SUFFIX}" ${debian}
         ${source_dir}/LICENSE)
     set(${result} TRUE PARENT_SCOPE)
 endfunction()

@@ -59,6 +59,9 @@ function(wordbench_capstone result)
             list(APPEND notices ${source_dir}/${notice})
         endif()
     endforeach()
+    if(EXISTS ${source_dir}/debian/copyright)
+        list(PREPEND notices SOURCE_PACKAGE capstone DEP5 ${source_dir}/debian/copyright)
+    endif()
     wordbench_linked_in("Capstone, in wordbench-bench${CMAKE_EXECUTABLE_SUFFIX}" ${notices})
     # x86-64 alone, in Intel syntax, with the C library's allocator.
     target_compile_definitions(wordbench_capstone PRIVATE
