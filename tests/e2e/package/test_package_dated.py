@@ -60,6 +60,6 @@ def test_a_tree_without_commit_or_source_date_epoch_gets_no_packages_and_one_rea
     said = " ".join(result.stderr.decode(errors="replace").split())
     assert result.returncode != 0, "cpack built packages that would be dated by the clock"
     assert re.search(r"The packages cannot be dated: no SOURCE_DATE_EPOCH, and git gives no commit time "
-                     r"\([^)]*not a git repository[^)]*\)\. Set SOURCE_DATE_EPOCH, or build from a git checkout\.",
+                     r"\(.*not a git repository.*\)\. Set SOURCE_DATE_EPOCH, or build from a git checkout\.",
                      said), said
     assert not [name for name in os.listdir(build) if name.endswith(".tar.gz")]
