@@ -169,7 +169,7 @@ def test_the_start_menu_shortcut_starts_the_program(installation):
     ("Publisher", r"the wordbench developers"),
     ("DisplayIcon", r".*\\Programs\\wordbench\\wordbench\.exe"),
     ("UninstallString", r'".*\\Programs\\wordbench\\Uninstall\.exe"'),
-    ("QuietUninstallString", r'".*\\Programs\\wordbench\\Uninstall\.exe" /S'),
+    ("QuietUninstallString", r'".*\\Programs\\wordbench\\Uninstall\.exe" /S _\?=.*\\Programs\\wordbench'),
     ("InstallLocation", r".*\\Programs\\wordbench"),
 ])
 def test_the_apps_entry(name, pattern, installation):
@@ -433,6 +433,46 @@ def test_an_upgrade_from_an_earlier_commit_leaves_exactly_this_versions_files(up
     install(upgrades, upgrades.setup)
     assert sorted(os.listdir(upgrades.folder)) == expected_files()
     assert upgrades.entry()["DisplayVersion"] == upgrades.packages.version
+
+
+def contents(folder):
+    """Each file of FOLDER with a hash of its bytes."""
+    found = {}
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as file:
+            found[name] = hashlib.sha256(file.read()).hexdigest()
+    return found
+
+
+def test_an_upgrade_that_fails_part_way_puts_the_installed_version_back(upgrades, processes):
+    """A file another program holds open (the companion, run from elsewhere,
+    writing its results into the README): the earlier version's own
+    uninstaller stops at it, this installer cannot write it, and the earlier
+    version's files come back."""
+    install(upgrades, upgrades.earlier, "/D=" + upgrades.windows_folder)
+    held = "README.txt"
+    bench = processes.start([WINE_RUN, upgrades.prefix,
+                             os.path.join(upgrades.packages.build, "bin", "wordbench-bench.exe"),
+                             "--benchmark_min_time=60", f"--benchmark_out={upgrades.windows_folder}\\{held}"],
+                            env={"WINEPREFIX": upgrades.prefix, "DISPLAY": None},
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for("wordbench-bench.exe to run", lambda: wine_processes(upgrades.prefix, "wordbench-bench.exe"), 60)
+        before = contents(upgrades.folder)
+        # Not waited for to the end of Wine, in which the companion still runs.
+        result = upgrades.wine(upgrades.setup, "/S")
+        assert result.returncode == FAILED
+        after = contents(upgrades.folder)
+    finally:
+        processes.stop(bench)
+        run(["wineserver", "-k"], env={"WINEPREFIX": upgrades.prefix}, check=False)
+    # What the companion writes into it is its own.
+    assert sorted(after) == sorted(before)
+    assert {name: sum for name, sum in after.items() if name != held} == \
+        {name: sum for name, sum in before.items() if name != held}
+    assert upgrades.entry()["DisplayVersion"] == EARLIER_VERSION
+    install(upgrades, upgrades.setup)
+    assert sorted(os.listdir(upgrades.folder)) == expected_files()
 
 
 def test_a_silent_downgrade_is_refused_and_changes_nothing_unless_allowed(upgrades):
