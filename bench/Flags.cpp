@@ -193,8 +193,8 @@ void PrintHelp()
 void PrintVersion()
 {
     std::printf("wordbench-bench %s\n"
-                "built with Google Benchmark %s and nlohmann-json %d.%d.%d\n",
-                WORDBENCH_VERSION, WORDBENCH_BENCHMARK_VERSION, NLOHMANN_JSON_VERSION_MAJOR,
+                "built with %s and nlohmann-json %d.%d.%d\n",
+                WORDBENCH_VERSION, WORDBENCH_BUILT_IN, NLOHMANN_JSON_VERSION_MAJOR,
                 NLOHMANN_JSON_VERSION_MINOR, NLOHMANN_JSON_VERSION_PATCH);
 }
 

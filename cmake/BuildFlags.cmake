@@ -48,15 +48,18 @@ if(WORDBENCH_HARDENING AND NOT MSVC)
         include(CheckPIESupported)
         check_pie_supported(LANGUAGES CXX)
         set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-        target_compile_options(wordbench_hardening INTERFACE
+        # Named apart too, for the third-party code built outside this tree.
+        set(wordbench_hardening_compile_options
             -fstack-protector-strong -fstack-clash-protection -fcf-protection
             -Wformat -Werror=format-security)
+        set(wordbench_fortify_options -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
+        target_compile_options(wordbench_hardening INTERFACE ${wordbench_hardening_compile_options})
         # Fortification needs the optimiser and adds nothing under the
         # sanitizers, which check the same calls themselves. A compiler that
         # defines it already (Ubuntu's) is overruled, not contradicted.
         if(NOT WORDBENCH_SANITIZE)
             target_compile_options(wordbench_hardening INTERFACE
-                $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+                "$<$<NOT:$<CONFIG:Debug>>:${wordbench_fortify_options}>")
         endif()
         target_link_options(wordbench_hardening INTERFACE -Wl,-z,relro -Wl,-z,now)
     endif()

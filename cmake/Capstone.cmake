@@ -5,26 +5,34 @@
 # Capstone through, or to "" after saying why there is none: the benchmark is
 # then built without its disassembly.
 #
-# The x86 part of the Debian source package of the version installed here
-# (Debian: libcapstone-dev) is compiled into a static library, for this
-# machine and for a cross build alike, so that wordbench-bench needs no
-# library of its own at run time. It is compiled here, with the program's
-# hardening, rather than taken from the installed libcapstone.a, whose
-# objects lack the control-flow protection of the program's own; and from its
-# sources rather than through its own CMakeLists, whose install rules would
-# put a library and headers into our packages. WORDBENCH_CAPSTONE_SOURCE_DIR
-# names a Capstone source tree at hand instead of the download;
-# WORDBENCH_CAPSTONE OFF leaves it out.
+# The x86 part of Debian's source package, at the version
+# third-party-pins.txt pins, is compiled into a static library in the shared
+# third-party cache (ThirdPartyCache.cmake) by the recipe in capstone/, for
+# this machine and for a cross build alike, so that wordbench-bench needs no
+# library of its own at run time. It is compiled with the program's
+# hardening, rather than taken from an installed libcapstone.a, whose objects
+# lack the control-flow protection of the program's own.
+# WORDBENCH_CAPSTONE_SOURCE_DIR names a Capstone source tree at hand instead
+# of the pinned one; WORDBENCH_CAPSTONE OFF leaves it out.
 
 option(WORDBENCH_CAPSTONE "Show the routines' machine code in wordbench-bench (Capstone)" ON)
 set(WORDBENCH_CAPSTONE_SOURCE_DIR "" CACHE PATH
     "Capstone sources to build instead of Debian's source package")
-include(DebianSource)
+include(ThirdPartyCache)
 
 if(WORDBENCH_CAPSTONE)
     # Capstone is written in C.
     enable_language(C)
+    if(NOT WORDBENCH_CAPSTONE_SOURCE_DIR)
+        wordbench_fetches(capstone)
+    endif()
 endif()
+
+function(wordbench_build_capstone source build install)
+    wordbench_cmake_recipe(Capstone ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/capstone ${build} ${install}
+        -DCAPSTONE_SOURCE_DIR=${source})
+    wordbench_keep_debian_copyright(${source} ${install})
+endfunction()
 
 function(wordbench_capstone result)
     set(${result} "" PARENT_SCOPE)
@@ -35,42 +43,26 @@ function(wordbench_capstone result)
     endif()
 
     set(source_dir ${WORDBENCH_CAPSTONE_SOURCE_DIR})
-    if(NOT source_dir)
-        wordbench_debian_source(capstone libcapstone-dev "${without}" source_dir)
-        if(NOT source_dir)
-            return()
-        endif()
+    if(source_dir AND (NOT EXISTS ${source_dir}/cs.c OR NOT EXISTS ${source_dir}/arch/X86))
+        message(WARNING "${without}: no Capstone sources in ${source_dir}")
+        return()
     endif()
-    set(engine cs.c MCInst.c MCInstrDesc.c MCRegisterInfo.c SStream.c utils.c)
-    set(x86 X86Disassembler.c X86DisassemblerDecoder.c X86IntelInstPrinter.c X86Mapping.c X86Module.c)
-    list(TRANSFORM x86 PREPEND arch/X86/)
-    set(sources ${engine} ${x86})
-    list(TRANSFORM sources PREPEND ${source_dir}/)
-    foreach(source IN LISTS sources)
-        if(NOT EXISTS ${source})
-            message(WARNING "${without}: no Capstone sources in ${source_dir} (${source} is missing)")
-            return()
-        endif()
-    endforeach()
-    add_library(wordbench_capstone STATIC EXCLUDE_FROM_ALL ${sources})
-    set(notices)
-    foreach(notice LICENSE.TXT LICENSE_LLVM.TXT)
-        if(EXISTS ${source_dir}/${notice})
-            list(APPEND notices ${source_dir}/${notice})
-        endif()
-    endforeach()
-    if(EXISTS ${source_dir}/debian/copyright)
-        list(PREPEND notices SOURCE_PACKAGE capstone DEP5 ${source_dir}/debian/copyright)
+    file(SHA256 ${CMAKE_CURRENT_FUNCTION_LIST_FILE} recipe)
+    file(SHA256 ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/capstone/CMakeLists.txt recipe_project)
+    wordbench_third_party_library(entry text Capstone capstone "${source_dir}" C
+        "recipe ${recipe} ${recipe_project}" wordbench_build_capstone)
+    if(NOT entry)
+        return()
     endif()
-    wordbench_linked_in("Capstone, in wordbench-bench${CMAKE_EXECUTABLE_SUFFIX}" ${notices})
-    # x86-64 alone, in Intel syntax, with the C library's allocator.
-    target_compile_definitions(wordbench_capstone PRIVATE
-        CAPSTONE_HAS_X86 CAPSTONE_X86_ATT_DISABLE CAPSTONE_USE_SYS_DYN_MEM)
-    target_include_directories(wordbench_capstone PRIVATE ${source_dir}/include)
-    target_include_directories(wordbench_capstone SYSTEM INTERFACE ${source_dir}/include)
-    # Third-party code: built with its own warnings, not ours, but hardened as
-    # the program it is linked into.
-    target_compile_options(wordbench_capstone PRIVATE -w)
-    target_link_libraries(wordbench_capstone PRIVATE wordbench_hardening)
+
+    add_library(wordbench_capstone STATIC IMPORTED)
+    set_target_properties(wordbench_capstone PROPERTIES
+        IMPORTED_LOCATION ${entry}/lib/${CMAKE_STATIC_LIBRARY_PREFIX}wordbench_capstone${CMAKE_STATIC_LIBRARY_SUFFIX})
+    target_include_directories(wordbench_capstone SYSTEM INTERFACE ${entry}/include)
+    file(GLOB notices ${entry}/notices/*)
+    list(SORT notices)
+    wordbench_linked_in("Capstone, in wordbench-bench${CMAKE_EXECUTABLE_SUFFIX}" ${notices}
+        FROM capstone "${source_dir}" ${entry})
+    wordbench_built_in("${text}")
     set(${result} wordbench_capstone PARENT_SCOPE)
 endfunction()

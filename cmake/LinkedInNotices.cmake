@@ -10,34 +10,35 @@
 # platforms, the .deb's copyright file and its Static-Built-Using field are
 # all written from it.
 
-include(PinnedVersion)
+include(ThirdPartyPins)
 
-# wordbench_linked_in(<what> [SOURCE_PACKAGE <package> [VERSION <version>]]
-#                     [DEP5 <copyright-file>] <licence-file>...):
+# wordbench_linked_in(<what> <licence-file>...
+#                     [FROM <library> <source-dir> <cache-entry>]
+#                     [SOURCE_PACKAGE <package> VERSION <version> DEP5 <copyright-file>]):
 # <what> is linked into a program, under the licence texts in the files named.
-# Built from the Debian source package <package> at <version> (by default the
-# version cmake/third-party-pins.txt names), whose holders and licences the
+# FROM: it is the pinned <library> of the third-party cache, built in
+# <cache-entry>, unless <source-dir> names sources of the builder's own,
+# whose version nothing states. SOURCE_PACKAGE: built from the Debian source
+# package <package> at <version>, whose holders and licences the
 # machine-readable <copyright-file> states.
 function(wordbench_linked_in what)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "SOURCE_PACKAGE;VERSION;DEP5" "")
-    if(arg_SOURCE_PACKAGE AND NOT arg_VERSION)
-        wordbench_pinned_version(${arg_SOURCE_PACKAGE} arg_VERSION)
-        if(NOT arg_VERSION)
-            message(FATAL_ERROR "cmake/third-party-pins.txt names no version of ${arg_SOURCE_PACKAGE}")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "SOURCE_PACKAGE;VERSION;DEP5" "FROM")
+    if(arg_FROM)
+        list(GET arg_FROM 0 library)
+        list(LENGTH arg_FROM given)
+        if(given EQUAL 3)
+            list(GET arg_FROM 1 source_dir)
+            list(GET arg_FROM 2 entry)
+        else()
+            # An empty <source-dir>, the pinned sources.
+            set(source_dir "")
+            list(GET arg_FROM 1 entry)
         endif()
-    endif()
-    # The version named must be the one built: a tree unpacked from another
-    # version would otherwise be tracked as the pinned one.
-    get_filename_component(debian_dir "${arg_DEP5}" DIRECTORY)
-    if(arg_SOURCE_PACKAGE AND EXISTS "${debian_dir}/changelog")
-        file(STRINGS "${debian_dir}/changelog" heading LIMIT_COUNT 1)
-        if(NOT heading MATCHES "^${arg_SOURCE_PACKAGE} [(]${arg_VERSION}[)]")
-            set(mode WARNING)
-            if(WORDBENCH_REQUIRE_BENCH)
-                set(mode FATAL_ERROR)
-            endif()
-            message(${mode} "${what} is built from '${heading}', not from ${arg_SOURCE_PACKAGE} "
-                            "${arg_VERSION} as the packages would name it")
+        if(NOT source_dir)
+            wordbench_third_party_pin(${library} pin)
+            set(arg_SOURCE_PACKAGE ${pin_PACKAGE})
+            set(arg_VERSION ${pin_VERSION})
+            set(arg_DEP5 ${entry}/debian/copyright)
         endif()
     endif()
     set_property(GLOBAL APPEND PROPERTY wordbench_linked_in "${what}")
@@ -45,6 +46,15 @@ function(wordbench_linked_in what)
     set_property(GLOBAL PROPERTY "wordbench_linked_in_source:${what}" "${arg_SOURCE_PACKAGE}")
     set_property(GLOBAL PROPERTY "wordbench_linked_in_version:${what}" "${arg_VERSION}")
     set_property(GLOBAL PROPERTY "wordbench_linked_in_dep5:${what}" "${arg_DEP5}")
+endfunction()
+
+# wordbench_keep_debian_copyright(<source-dir> <install-dir>): in a recipe of
+# the third-party cache, keeps the machine-readable copyright of a Debian
+# source tree with what is built from it, for the packages' copyright file.
+function(wordbench_keep_debian_copyright source install)
+    if(EXISTS ${source}/debian/copyright)
+        file(COPY ${source}/debian/copyright DESTINATION ${install}/debian)
+    endif()
 endfunction()
 
 # wordbench_write_notices(<file>): writes every notice recorded, in the order

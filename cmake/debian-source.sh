@@ -1,93 +1,151 @@
 #!/usr/bin/env bash
-# debian-source.sh PACKAGE VERSION DIR: downloads the Debian source package
-# PACKAGE at VERSION, or with VERSION "" the version the archive serves now,
-# with apt and unpacks it into DIR/PACKAGE-VERSION, whose path it prints on
-# success; a tree unpacked there before is used again. On failure the last
-# line on standard error says what could not be had. The source entries are the machine's own "deb"
-# entries turned into "deb-src"; they, the package lists and the download are
-# kept in DIR, so the machine's apt configuration and state stay as they are.
-# WORDBENCH_APT_ETC (default /etc/apt) is where the machine's entries are read.
+# debian-source.sh DIR PACKAGE VERSION SHA256 [PACKAGE VERSION SHA256...]:
+# the Debian source package PACKAGE at exactly VERSION, whose .dsc must have
+# the SHA-256 SHA256, unpacked into DIR/PACKAGE-VERSION; prints that path, one
+# line per package, in the order given. A package unpacked there before is
+# taken as it is, so each is fetched once for every build that shares DIR.
+#
+# The .dsc and the archives it names come from the folder
+# WORDBENCH_THIRD_PARTY_ARCHIVES when it holds PACKAGE_VERSION.dsc, and from
+# apt otherwise. apt's source entries are the machine's own "deb" entries
+# turned into "deb-src", read from WORDBENCH_APT_ETC (default /etc/apt); they,
+# the package lists and the download are kept in DIR, so the machine's apt
+# configuration and state stay as they are. Either way the .dsc is checked
+# against SHA256, and dpkg-source checks the archives against the .dsc.
+# What was fetched stays in DIR/download/PACKAGE_VERSION, a folder that can
+# serve as WORDBENCH_THIRD_PARTY_ARCHIVES on another machine.
+#
+# On failure the last line on standard error is the one line that says which
+# version is needed, why it could not be had and how to supply it; the status
+# is 3 when what came differs from its checksum, 1 otherwise. DIR is locked
+# (flock) while anything is fetched, so that builds started together fetch
+# each package once.
 set -euo pipefail
-package=$1 version=$2 dir=$3
+[ $# -ge 4 ] && [ $(( ($# - 1) % 3 )) -eq 0 ] || {
+    echo "usage: $0 DIR PACKAGE VERSION SHA256 [PACKAGE VERSION SHA256...]" >&2; exit 2; }
+dir=$1
+shift
 etc=${WORDBENCH_APT_ETC:-/etc/apt}
+archives=${WORDBENCH_THIRD_PARTY_ARCHIVES:-}
 
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
-if [ -n "$version" ]; then
-    markers=("$dir/$package-$version/.unpacked")
-else
-    markers=("$dir/$package"-*/.unpacked)
+
+# fail STATUS PACKAGE VERSION REASON: the one line, and the end.
+fail() {
+    echo "$2 $3, the version cmake/third-party-pins.txt pins, cannot be had: $4. Supply it either" \
+         "from a folder holding $2_${3#*:}.dsc and the archives it names" \
+         "(-DWORDBENCH_THIRD_PARTY_ARCHIVES=<folder>), or from another source of packages that" \
+         "serves it (WORDBENCH_APT_ETC=<folder with a sources.list naming it>)" >&2
+    exit "$1"
+}
+
+unpacked() { echo "$dir/$1-$2"; }
+
+# Nothing to do when everything is unpacked already: no lock, no apt.
+wanted=("$@")
+all_there=1
+for ((i = 0; i < ${#wanted[@]}; i += 3)); do
+    [ -f "$(unpacked "${wanted[i]}" "${wanted[i+1]}")/.unpacked" ] || all_there=0
+done
+if [ $all_there -eq 0 ]; then
+    for tool in dpkg-source sha256sum flock; do
+        command -v $tool >/dev/null || fail 1 "${wanted[0]}" "${wanted[1]}" "$tool is not installed"
+    done
+    exec 9>"$dir/.lock"
+    flock 9
 fi
-for marker in "${markers[@]}"; do
-    if [ -f "$marker" ]; then
-        dirname "$marker"
-        exit 0
-    fi
-done
-for tool in apt-get dpkg-source; do
-    command -v $tool >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
-done
 
-state=$dir/apt
-rm -rf "$state"
-mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$state/sources.list.d"
-
-# One-line entries: "deb [options] URI SUITE COMPONENTS..." becomes "deb-src ...".
-for list in "$etc/sources.list" "$etc"/sources.list.d/*.list; do
-    [ -f "$list" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$list"
-done >"$state/sources.list.d/derived.list"
-# deb822 stanzas: those whose Types hold "deb" and which are not disabled are
-# kept with Types: deb-src.
-for sources in "$etc"/sources.list.d/*.sources; do
-    [ -f "$sources" ] || continue
-    # Field names and "yes"/"no" are case-insensitive in deb822.
-    awk 'BEGIN { RS = "" }
-        {
-            n = split($0, lines, "\n"); out = ""; binary = 0; disabled = 0
-            for (i = 1; i <= n; i++) {
-                line = lines[i]; lower = tolower(line)
-                if (lower ~ /^types:/) {
-                    if (lower ~ /[[:space:]]deb([[:space:]]|$)/) binary = 1
-                    line = "Types: deb-src"
-                } else if (lower ~ /^enabled:[[:space:]]*no/) {
-                    disabled = 1
+apt_ready=0
+apt=()
+# prepare_apt PACKAGE VERSION: apt's private state, with fresh lists.
+prepare_apt() {
+    [ $apt_ready -eq 0 ] || return 0
+    command -v apt-get >/dev/null || fail 1 "$1" "$2" "apt-get is not installed"
+    local state=$dir/apt
+    rm -rf "$state"
+    mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$state/sources.list.d"
+    # One-line entries: "deb [options] URI SUITE COMPONENTS..." becomes "deb-src ...".
+    for list in "$etc/sources.list" "$etc"/sources.list.d/*.list; do
+        [ -f "$list" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$list"
+    done >"$state/sources.list.d/derived.list"
+    # deb822 stanzas: those whose Types hold "deb" and which are not disabled
+    # are kept with Types: deb-src.
+    for sources in "$etc"/sources.list.d/*.sources; do
+        [ -f "$sources" ] || continue
+        # Field names and "yes"/"no" are case-insensitive in deb822.
+        awk 'BEGIN { RS = "" }
+            {
+                n = split($0, lines, "\n"); out = ""; binary = 0; disabled = 0
+                for (i = 1; i <= n; i++) {
+                    line = lines[i]; lower = tolower(line)
+                    if (lower ~ /^types:/) {
+                        if (lower ~ /[[:space:]]deb([[:space:]]|$)/) binary = 1
+                        line = "Types: deb-src"
+                    } else if (lower ~ /^enabled:[[:space:]]*no/) {
+                        disabled = 1
+                    }
+                    out = out line "\n"
                 }
-                out = out line "\n"
-            }
-            if (binary && !disabled) printf "%s\n", out
-        }' "$sources" >"$state/sources.list.d/derived-$(basename "$sources")"
-done
-if ! grep -qs . "$state"/sources.list.d/*; then
-    echo "no apt source entries found in $etc to derive deb-src entries from" >&2
-    exit 1
-fi
+                if (binary && !disabled) printf "%s\n", out
+            }' "$sources" >"$state/sources.list.d/derived-$(basename "$sources")"
+    done
+    grep -qs . "$state"/sources.list.d/* ||
+        fail 1 "$1" "$2" "there are no apt source entries in $etc to derive deb-src entries from"
+    # Only what decides where sources come from and where apt keeps its state
+    # is redirected; proxies and keyrings are the machine's own.
+    apt=(-o Dir::Etc::sourcelist=/dev/null
+        -o Dir::Etc::sourceparts="$state/sources.list.d"
+        -o Dir::State::Lists="$state/lists"
+        -o Dir::Cache="$state/cache"
+        -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
+        -o APT::Sandbox::User="$(id -un)"
+        -o Acquire::Retries=1
+        -o Acquire::http::Timeout=20 -o Acquire::https::Timeout=20)
+    apt-get -q "${apt[@]}" update >&2 ||
+        fail 1 "$1" "$2" "apt-get update failed for the deb-src entries derived from $etc"
+    apt_ready=1
+}
 
-# Only what decides where sources come from and where apt keeps its state is
-# redirected; proxies and keyrings are the machine's own.
-apt=(apt-get -q
-    -o Dir::Etc::sourcelist=/dev/null
-    -o Dir::Etc::sourceparts="$state/sources.list.d"
-    -o Dir::State::Lists="$state/lists"
-    -o Dir::Cache="$state/cache"
-    -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
-    -o APT::Sandbox::User="$(id -un)"
-    -o Acquire::Retries=1
-    -o Acquire::http::Timeout=20 -o Acquire::https::Timeout=20)
-"${apt[@]}" update >&2 || { echo "apt-get update failed for the deb-src entries derived from $etc" >&2; exit 1; }
-# apt-get update succeeds even when no index came; the download says why.
-rm -rf "$dir/download"
-mkdir -p "$dir/download"
-wanted=$package${version:+=$version}
-if ! (cd "$dir/download" && "${apt[@]}" source --download-only "$wanted") >&2; then
-    echo "apt could not download the source package $wanted" >&2
-    exit 1
-fi
-dsc=$(find "$dir/download" -maxdepth 1 -name "${package}_*.dsc" -print -quit)
-[ -n "$dsc" ] || { echo "apt downloaded no ${package} source" >&2; exit 1; }
-# The version as the file is named: PACKAGE_VERSION.dsc, without an epoch.
-fetched=$(basename "$dsc" .dsc)
-unpacked=$dir/$package-${fetched#"${package}"_}
-rm -rf "$unpacked"
-dpkg-source -x "$dsc" "$unpacked" >&2 || { echo "dpkg-source could not unpack $dsc" >&2; exit 1; }
-touch "$unpacked/.unpacked"
-echo "$unpacked"
+for ((i = 0; i < ${#wanted[@]}; i += 3)); do
+    package=${wanted[i]} version=${wanted[i+1]} sha256=${wanted[i+2]}
+    tree=$(unpacked "$package" "$version")
+    if [ ! -f "$tree/.unpacked" ]; then
+        # The files are named without the epoch.
+        dsc_name=${package}_${version#*:}.dsc
+        download=$dir/download/${package}_${version#*:}
+        rm -rf "$download"
+        mkdir -p "$download"
+        if [ -n "$archives" ] && [ -f "$archives/$dsc_name" ]; then
+            echo "$package $version: from $archives" >&2
+            # The .dsc and every file it names (a Files, Checksums-Sha1 or
+            # Checksums-Sha256 line: checksum size name).
+            cp "$archives/$dsc_name" "$download/"
+            for file in $(awk '/^(Files|Checksums-[^:]*):/ { on = 1; next } /^[^ ]/ { on = 0 }
+                               on && NF == 3 { print $3 }' "$archives/$dsc_name" | sort -u); do
+                [ -f "$archives/$file" ] || fail 1 "$package" "$version" "$archives lacks $file"
+                cp "$archives/$file" "$download/"
+            done
+        else
+            echo "$package $version: from apt" >&2
+            prepare_apt "$package" "$version"
+            if ! (cd "$download" && apt-get -q "${apt[@]}" source --download-only "$package=$version") >&2; then
+                served=$(apt-cache "${apt[@]}" showsrc --only-source "$package" 2>/dev/null |
+                         sed -n 's/^Version: //p' | sort -u | paste -sd ' ' || true)
+                fail 1 "$package" "$version" \
+                    "the apt sources derived from $etc serve ${served:+only }${served:-no $package}"
+            fi
+        fi
+        [ -f "$download/$dsc_name" ] || fail 1 "$package" "$version" "no $dsc_name came"
+        got=$(sha256sum "$download/$dsc_name")
+        got=${got%% *}
+        [ "$got" = "$sha256" ] ||
+            fail 3 "$package" "$version" "the $dsc_name that came has the SHA-256 $got, not the pinned $sha256"
+        rm -rf "$tree"
+        # dpkg-source checks every archive against the checksums in the .dsc.
+        dpkg-source --no-copy -x "$download/$dsc_name" "$tree" >&2 ||
+            fail 3 "$package" "$version" "dpkg-source could not unpack $dsc_name: an archive it names differs from its checksum, or is missing"
+        touch "$tree/.unpacked"
+    fi
+    echo "$tree"
+done

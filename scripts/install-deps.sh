@@ -1,53 +1,110 @@
 #!/usr/bin/env bash
-# install-deps.sh run|run-bench|test: installs, from Debian's or Ubuntu's
-# packages, what it takes to build and start the program (run, as run.sh does)
-# or the companion benchmark (run-bench, as run.sh bench does), or to build
-# and run every test (test). Packages already present are left alone.
+# install-deps.sh PART...: installs, from Debian's or Ubuntu's packages, what
+# each PART named needs, and nothing else:
+#   run        build and start the program (as run.sh does)
+#   run-bench  build and start the companion benchmark (as run.sh bench does)
+#   ci, clang, portable-barriers, sanitize, windows, packages
+#              build and run the tests of that part of check.sh
+#   test       every part of check.sh
+# A package counts as present when it is installed, whatever triggers of
+# other packages are still pending on it. When apt must run, it waits for
+# another program's hold on the package system up to WORDBENCH_APT_WAIT
+# seconds (default 300), then says which program holds it.
 set -euo pipefail
 
-run_packages=(
-    cmake g++ make pkg-config
-    qt6-base-dev libgl-dev libxcb1-dev libx11-dev
-    qt6-wayland # native in a Wayland session
-)
-# The companion alone, without the window: Google Benchmark, Capstone and
-# libunwind, whose Debian source packages are built into it (unpacked by
-# dpkg-source, of dpkg-dev), and nlohmann-json.
-bench_packages=(
-    cmake g++ make pkg-config
-    libbenchmark-dev libcapstone-dev libunwind-dev nlohmann-json3-dev dpkg-dev
-)
-test_packages=(
-    "${run_packages[@]}"
-    "${bench_packages[@]}"
-    clang googletest libgtest-dev
-    xvfb xauth openbox xdotool xclip x11-utils imagemagick
-    valgrind binutils file
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 util-linux
-    desktop-file-utils dpkg-dev unzip
-    scdoc lintian devscripts appstream nsis diffoscope man-db
-    sway wtype wl-clipboard grim jq
-    dbus at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pytest python3-scipy python3-psutil
-    zip faketime
-)
+build=(cmake g++ make pkg-config)
+window=(qt6-base-dev libgl-dev libxcb1-dev libx11-dev
+    qt6-wayland) # native in a Wayland session
+# The companion: Google Benchmark, Capstone and libunwind come as the Debian
+# source packages cmake/third-party-pins.txt pins, unpacked by dpkg-source
+# (of dpkg-dev) and built into it: their binary packages are not needed.
+companion=(nlohmann-json3-dev dpkg-dev)
+unit=(googletest libgtest-dev)
+# The Python tests, the companion's (SciPy's reference figures, jq) and the
+# proof from the optimised build (callgrind, objdump).
+python_tests=(python3-pytest python3-psutil python3-scipy jq)
+proof=(valgrind binutils file)
+x11=(xvfb xauth openbox xdotool xclip x11-utils imagemagick)
+wayland=(sway wtype wl-clipboard grim)
+screen_reader=(dbus at-spi2-core python3-gi gir1.2-atspi-2.0)
+mingw=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools)
+wine=(wine wine64 util-linux)
+package_tools=(desktop-file-utils dpkg-dev unzip zip scdoc lintian devscripts appstream nsis diffoscope
+    man-db faketime util-linux)
 
-case "${1:-}" in
-    run) wanted=("${run_packages[@]}") ;;
-    run-bench) wanted=("${bench_packages[@]}") ;;
-    test) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: $0 run|run-bench|test" >&2; exit 2 ;;
-esac
+linux_tests=("${build[@]}" "${window[@]}" "${companion[@]}" "${unit[@]}" "${python_tests[@]}" "${proof[@]}"
+    "${x11[@]}" "${wayland[@]}" "${screen_reader[@]}")
+wanted=()
+[ $# -gt 0 ] || { echo "usage: $0 run|run-bench|test|ci|clang|portable-barriers|sanitize|windows|packages..." >&2; exit 2; }
+for part in "$@"; do
+    case $part in
+        run) wanted+=("${build[@]}" "${window[@]}") ;;
+        run-bench) wanted+=("${build[@]}" "${companion[@]}") ;;
+        ci) wanted+=("${linux_tests[@]}") ;;
+        clang | portable-barriers) wanted+=("${linux_tests[@]}" clang) ;;
+        sanitize) wanted+=("${build[@]}" "${unit[@]}" "${python_tests[@]}" "${proof[@]}") ;;
+        windows) wanted+=("${build[@]}" "${companion[@]}" "${unit[@]}" "${python_tests[@]}" "${proof[@]}"
+                          "${mingw[@]}" "${wine[@]}" "${x11[@]}") ;;
+        packages) wanted+=("${build[@]}" "${window[@]}" "${companion[@]}" "${python_tests[@]}" "${mingw[@]}"
+                           "${wine[@]}" "${x11[@]}" "${package_tools[@]}") ;;
+        test) exec "$0" ci clang sanitize windows packages ;;
+        *) echo "$0: no part '$part'" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
-for package in "${wanted[@]}"; do
-    # Not grep -q on a pipe: leaving early, it may end dpkg-query by SIGPIPE.
+for package in $(printf '%s\n' "${wanted[@]}" | sort -u); do
+    # "install ok installed", or "install ok triggers-pending" (or
+    # -awaited) when another package's triggers have yet to run: installed
+    # either way. Not grep on a pipe: leaving early, it may end dpkg-query by
+    # SIGPIPE.
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    grep -q 'install ok installed' <<<"$status" || missing+=("$package")
+    [[ $status =~ ^install\ ok\ (installed|triggers-pending|triggers-awaited)$ ]] || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=
 [ "$(id -u)" -eq 0 ] || sudo=sudo
+wait_seconds=${WORDBENCH_APT_WAIT:-300}
+
+# holder LOCK-FILE: "PID (COMMAND)" of the process holding LOCK-FILE, from
+# the kernel's list of file locks; nothing when none does.
+holder() {
+    local inode pid
+    inode=$(stat -c %i "$1" 2>/dev/null) || return 0
+    while read -r _ _ _ _ pid where _; do
+        if [ "${where##*:}" = "$inode" ] && [ -d "/proc/$pid" ]; then
+            echo "$pid ($(tr '\0\n' '  ' <"/proc/$pid/cmdline" | cut -c1-80))"
+            return 0
+        fi
+    done </proc/locks
+}
+locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+# wait_for_apt: returns when no other process holds apt's or dpkg's locks, or
+# ends the script saying which one held them all along.
+wait_for_apt() {
+    local deadline=$((SECONDS + wait_seconds)) told=0 lock who
+    while :; do
+        who=
+        for lock in "${locks[@]}"; do
+            who=$(holder "$lock")
+            [ -z "$who" ] || break
+        done
+        [ -n "$who" ] || return 0
+        if [ $SECONDS -ge $deadline ]; then
+            echo "$0: the package system is still held, after ${wait_seconds} s, by process $who" \
+                 "($lock); let it finish, or end it, and start again" >&2
+            exit 1
+        fi
+        [ $told -eq 1 ] || echo "Waiting up to ${wait_seconds} s for process $who, which holds $lock" >&2
+        told=1
+        sleep 1
+    done
+}
+
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -q
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+apt=(-q -o DPkg::Lock::Timeout="$wait_seconds")
+wait_for_apt
+$sudo apt-get "${apt[@]}" update
+wait_for_apt
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get "${apt[@]}" install -y --no-install-recommends "${missing[@]}"

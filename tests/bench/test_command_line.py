@@ -7,6 +7,7 @@ import re
 import pytest
 
 from bench_harness import COMPARISONS, SHORT
+from harness.pins import pins
 
 
 @pytest.mark.parametrize("flag", ["--help", "-h"])
@@ -25,12 +26,20 @@ def test_the_help_is_its_own(companion, flag):
     assert ran.out.index("--benchmark_filter", library) > library, ran.out
 
 
-def test_the_version(companion):
+def test_the_version_names_every_library_built_in_with_its_version(companion):
+    """Each library from the pins with the version pinned, the library's
+    own and Debian's; libunwind only on Linux, where it is linked in."""
     ran = companion.run("--version")
     assert ran.status == 0, ran.said()
     lines = ran.out.splitlines()
     assert lines[0] == f"wordbench-bench {companion.version}", ran.said()
-    assert "Google Benchmark" in lines[1], ran.said()
+    pinned = pins()
+    libraries = [("Google Benchmark", "google-benchmark"), ("Capstone", "capstone")]
+    if not companion.windows:
+        libraries.append(("libunwind", "libunwind"))
+    named = ", ".join(f"{name} {pinned[library].upstream_version} (Debian {pinned[library].version})"
+                      for name, library in libraries)
+    assert re.fullmatch(rf"built with {re.escape(named)} and nlohmann-json \d+\.\d+\.\d+", lines[1]), ran.said()
 
 
 LISTING = ("The routines as this build made them", "No machine code to show")

@@ -14,6 +14,7 @@ WORDBENCH_INSTALL_CHECK=1, or CI=true, also installs the .deb on this
 machine, and removes it again whatever happens.
 """
 
+import concurrent.futures
 import os
 import re
 
@@ -22,13 +23,17 @@ import pytest
 from harness.packages import SOURCE_DIR, Packages, apt_get, build_workflow, installed
 from harness.processes import run
 
+# Each workflow with the names of the packages it makes.
+WORKFLOWS = {"package": [r"wordbench_.*\.deb", r"wordbench-.*\.tar\.gz"],
+             "package-windows": [r"wordbench-.*\.zip", r"wordbench-.*\.exe"]}
 
-def _built(preset, patterns):
+
+def _build(preset):
     build = os.path.join(SOURCE_DIR, "build", preset)
     # Packages of an earlier version would otherwise be found next to the new ones.
     if os.path.isdir(build):
         for name in os.listdir(build):
-            if any(re.fullmatch(pattern, name) for pattern in patterns):
+            if any(re.fullmatch(pattern, name) for pattern in WORKFLOWS[preset]):
                 os.remove(os.path.join(build, name))
     os.makedirs(build, exist_ok=True)
     build_workflow(SOURCE_DIR, preset, os.path.join(build, "workflow.log"))
@@ -36,9 +41,19 @@ def _built(preset, patterns):
 
 
 @pytest.fixture(scope="session")
-def linux_packages():
+def workflows():
+    """Both workflows, started together when the first package is asked
+    for: they build in folders of their own, and one waits less for the
+    other's serial steps (configure, packaging) than for its own."""
+    with concurrent.futures.ThreadPoolExecutor(len(WORKFLOWS)) as pool:
+        builds = {preset: pool.submit(_build, preset) for preset in WORKFLOWS}
+        yield builds
+
+
+@pytest.fixture(scope="session")
+def linux_packages(workflows):
     """build/package after the package workflow: the .deb and the .tar.gz."""
-    packages = _built("package", [r"wordbench_.*\.deb", r"wordbench-.*\.tar\.gz"])
+    packages = workflows["package"].result()
     packages.arch = run(["dpkg", "--print-architecture"]).stdout.decode().strip()
     packages.deb = packages.path(f"wordbench_{packages.version}_{packages.arch}.deb")
     packages.top = f"wordbench-{packages.version}-Linux"
@@ -47,10 +62,10 @@ def linux_packages():
 
 
 @pytest.fixture(scope="session")
-def windows_packages():
+def windows_packages(workflows):
     """build/package-windows after the package-windows workflow: the .zip and
     the installer."""
-    packages = _built("package-windows", [r"wordbench-.*\.zip", r"wordbench-.*\.exe"])
+    packages = workflows["package-windows"].result()
     packages.top = f"wordbench-{packages.version}-win64"
     packages.zip = packages.path(f"{packages.top}.zip")
     packages.setup = packages.path(f"{packages.top}.exe")

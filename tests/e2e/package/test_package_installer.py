@@ -44,6 +44,7 @@ class Installation:
         users = os.path.join(prefix, "drive_c", "users")
         user = next(name for name in sorted(os.listdir(users)) if name != "Public")
         self.folder = os.path.join(users, user, "AppData", "Local", "Programs", "wordbench")
+        self.temp = os.path.join(users, user, "Temp")
         self.windows_folder = "C:\\" + os.path.relpath(self.folder, os.path.join(prefix, "drive_c")).replace("/", "\\")
         self.shortcut = os.path.join(users, user, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
                                      "Programs", "wordbench.lnk")
@@ -70,6 +71,14 @@ class Installation:
         assert command, "no QuietUninstallString"
         program, arguments = re.fullmatch(r'"([^"]+)"\s*(.*)', command).groups()
         return self.wine(program, *arguments.split(), env=env)
+
+    def uninstaller_copies(self):
+        """The folders (~nsu*.tmp in %TEMP%) the uninstaller copies itself
+        into, each with what it holds: the copy, until it has ended."""
+        if not os.path.isdir(self.temp):
+            return {}
+        return {name: os.listdir(os.path.join(self.temp, name)) for name in os.listdir(self.temp)
+                if name.startswith("~nsu")}
 
     def entry(self):
         """The Apps entry's values, as reg prints them, or None."""
@@ -213,15 +222,18 @@ def test_while_the_program_runs_a_silent_step_fails_and_changes_nothing(step, pr
             assert result.returncode == RUNNING
         else:
             # It returns at once, its copy in a temporary folder (~nsu*.tmp)
-            # doing the work.
+            # doing the work. The copy may come and go between two looks at
+            # the processes (on a loaded machine a look takes longer than
+            # the copy lives): its folder, new and emptied, tells that it ran.
+            earlier = installation.uninstaller_copies()
             installation.wine(os.path.join(installation.folder, "Uninstall.exe"), "/S", env=env)
-            seen = []
 
             def copy_ended():
                 if wine_processes(installation.prefix, "~nsu"):
-                    seen.append(True)
                     return False
-                return bool(seen)
+                new = {name: held for name, held in installation.uninstaller_copies().items()
+                       if name not in earlier}
+                return bool(new) and not any(new.values())
 
             def running():
                 return "the prefix runs: " + "; ".join(" ".join(process.info["cmdline"] or ())

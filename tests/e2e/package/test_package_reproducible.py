@@ -7,8 +7,15 @@ processors, another time zone and a year later, under faketime, so that
 nothing in the build may read the clock. The first build is the one the other
 package checks made in build/; the second is made from a fresh clone. With
 uncommitted changes in the tree both are made from clones of the commit.
+The two workflows of a build run at the same time. The second build takes
+the third-party libraries from a copy of the cache entries the first linked,
+in a folder of its own: they are built once per toolchain and flag set on a
+machine, with the folders they are built in mapped away, as every other
+build takes them; what varies here is everything the project's own build
+and packaging could read.
 Where files differ, the failure names them and says why, from diffoscope."""
 
+import concurrent.futures
 import os
 import pwd
 import shutil
@@ -17,7 +24,7 @@ import tempfile
 
 import pytest
 
-from harness.packages import SOURCE_DIR, build_workflow, need
+from harness.packages import SOURCE_DIR, build_workflow, cache_value, need
 from harness.processes import run
 
 WORKFLOWS = ("package", "package-windows")
@@ -84,9 +91,31 @@ def first_build(linux_packages, windows_packages, tmp_path_factory):
     tree = str(tmp_path_factory.mktemp("first") / "wordbench")
     print("note: uncommitted changes: both builds are made from clones of the commit")
     clone(tree)
-    for preset in WORKFLOWS:
-        build_workflow(tree, preset, f"{tree}.{preset}.log")
+    both(lambda preset: build_workflow(tree, preset, f"{tree}.{preset}.log"))
     return tree
+
+
+def both(build):
+    """BUILD(preset) for each workflow, at the same time: their build folders
+    are apart."""
+    with concurrent.futures.ThreadPoolExecutor(len(WORKFLOWS)) as pool:
+        for done in [pool.submit(build, preset) for preset in WORKFLOWS]:
+            done.result()
+
+
+def lent_cache(first_build, folder):
+    """A third-party cache in FOLDER holding the entries the first build
+    linked, copied: the libraries are built once per toolchain and flag set
+    on a machine, and the second build takes them as another build would,
+    from a cache that lies elsewhere and belongs to its user."""
+    cache = os.path.join(folder, "third-party-cache")
+    for preset in WORKFLOWS:
+        entries = cache_value(os.path.join(first_build, "build", preset), "WORDBENCH_THIRD_PARTY_ENTRIES")
+        for entry in filter(None, entries.split(";")):
+            target = os.path.join(cache, "builds", os.path.basename(entry))
+            if not os.path.isdir(target):
+                shutil.copytree(entry, target, symlinks=True)
+    return cache
 
 
 @pytest.fixture(scope="module")
@@ -103,6 +132,7 @@ def second_build(second_place, first_build):
         # The clock a year later, and the files' times as they are:
         # faketime would shift the times some programs read and not others.
         "NO_FAKE_STAT": "1",
+        "WORDBENCH_CACHE_DIR": lent_cache(first_build, second_place),
     }
     user = None
     if os.geteuid() == 0:
@@ -122,9 +152,9 @@ def second_build(second_place, first_build):
     # fetches Debian's sources, keeps the real clock: apt checks the
     # archive's signatures and validity against it, and dpkg-source fails
     # under faketime, which passes a time set to "now" broken.
-    for preset in WORKFLOWS:
-        build_workflow(tree, preset, os.path.join(second_place, f"{preset}.log"), env=env, umask=SECOND_UMASK,
-                       wrapper=[*cpus, "faketime", "-f", LATER], configure_wrapper=cpus, user=user)
+    both(lambda preset: build_workflow(tree, preset, os.path.join(second_place, f"{preset}.log"), env=env,
+                                       umask=SECOND_UMASK, wrapper=[*cpus, "faketime", "-f", LATER],
+                                       configure_wrapper=cpus, user=user))
     return tree
 
 

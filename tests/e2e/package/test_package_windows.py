@@ -14,6 +14,7 @@ import zipfile
 import pytest
 
 from harness.packages import SOURCE_DIR, WINE_RUN, need, shows_its_window_and_ends, wine_desk
+from harness.pins import pins
 from harness.processes import run
 
 PROGRAMS = {"wordbench.exe": "GUI", "wordbench-bench.exe": "console"}
@@ -139,22 +140,28 @@ def test_the_unzipped_companion_runs_under_wine_and_prints_its_table(zip_tree, z
 
 @pytest.mark.parametrize("required", [True, False], ids=["package preset", "a build of the program alone"])
 def test_without_the_companions_sources_a_package_build_stops_and_another_goes_on_saying_so(required, tmp_path):
-    """The cross build fetches Google Benchmark's Debian source package; here
-    the apt configuration it derives its sources from has none."""
+    """The cross build fetches Google Benchmark's pinned Debian source
+    package into an empty cache; here the apt configuration it derives its
+    sources from has none."""
     need("x86_64-w64-mingw32-g++")
     (tmp_path / "apt").mkdir()
     result = subprocess.run(
         ["cmake", "--preset", "package-windows", "-B", str(tmp_path / "build"),
          f"-DWORDBENCH_REQUIRE_BENCH={'ON' if required else 'OFF'}"],
-        cwd=SOURCE_DIR, env=dict(os.environ, WORDBENCH_APT_ETC=str(tmp_path / "apt")),
+        cwd=SOURCE_DIR, env=dict(os.environ, WORDBENCH_APT_ETC=str(tmp_path / "apt"),
+                                 WORDBENCH_CACHE_DIR=str(tmp_path / "cache")),
         capture_output=True, text=True, stdin=subprocess.DEVNULL)
     said = " ".join(result.stderr.split())
+    version = pins()["google-benchmark"].version
+    line = (rf"benchmark {re.escape(version)}, the version cmake/third-party-pins.txt pins, cannot be had: "
+            rf"there are no apt source entries in \S+ to derive deb-src entries from\. Supply it either from a "
+            rf"folder holding benchmark_{re.escape(version)}\.dsc and the archives it names "
+            r"\(-DWORDBENCH_THIRD_PARTY_ARCHIVES=<folder>\), or from another source of packages that serves it "
+            r"\(WORDBENCH_APT_ETC=")
     if required:
         assert result.returncode != 0, "a package build went on without the companion"
-        assert re.search(r"wordbench-bench cannot be built: Debian's source package benchmark \(of "
-                         r"libbenchmark-dev\) could not be fetched \(no apt source entries found in \S+ "
-                         r"to derive deb-src entries from\); configure again with the network .* or with "
-                         r"-DWORDBENCH_BENCHMARK_SOURCE_DIR=", said), said
+        assert re.search(rf"wordbench-bench cannot be built: {line}", said), said
     else:
         assert result.returncode == 0, said
-        assert "wordbench-bench is not built: Debian's source package benchmark could not be fetched" in said, said
+        assert re.search(rf"wordbench-bench is not built: {line}", said), said
+

@@ -1,0 +1,297 @@
+# The third-party libraries wordbench-bench is built with, each fetched once
+# per machine at the version third-party-pins.txt pins, and built once per
+# toolchain and flag set, in a cache that every build tree shares.
+#
+# The cache is WORDBENCH_CACHE_DIR (a CMake variable or an environment
+# variable), by default $XDG_CACHE_HOME/wordbench, or ~/.cache/wordbench:
+#   sources/<package>-<version>   the unpacked Debian source package
+#   sources/download/...          its .dsc and archives, as fetched
+#   builds/<library>-<version>-<toolchain>-<hash>
+#                                 the library built and installed, with its
+#                                 notices; <hash> is that of everything the
+#                                 build depends on (pin, recipe, compilers and
+#                                 their versions, flags)
+# Each entry is made under a lock and appears whole, so that builds started
+# together fetch and build each once, and the later ones wait and take it.
+# An entry is never changed once made: removing the folder (or any entry of
+# it) is always safe.
+#
+# wordbench_pinned_sources(<result-var> <library>...) fetches the libraries
+# named (the first column of the pins) in one go and sets
+# <result-var>_<library> to each unpacked tree; or, where they cannot be
+# had, stops with the one line that says so (a build that needs the
+# companion, WORDBENCH_REQUIRE_BENCH, and any build whose download differs
+# from its checksum), or warns with it and sets <result-var> to "".
+#
+# wordbench_third_party_library(<entry-var> <text-var> <name> <library>
+# <source-dir> <languages> <key> <recipe>) sets <entry-var> to the cache
+# entry of <library> (the first column of the pins), built with the build's
+# compilers of <languages> (C, CXX) and <key> (what else its build depends
+# on, e.g. the recipe's file); and <text-var> to how --version names it
+# (<name> and its version). The sources are <source-dir> where it is given
+# (sources at hand), else the pinned ones, fetched only when the entry must
+# be made: the function <recipe>(<source-dir> <build-dir> <install-dir>)
+# then builds it into <install-dir>. Where the pinned sources cannot be had
+# (and the build may go on) <entry-var> is "".
+include_guard(GLOBAL)
+include(ThirdPartyPins)
+
+set(WORDBENCH_THIRD_PARTY_ARCHIVES "" CACHE PATH
+    "A folder holding the pinned Debian source packages (.dsc and archives) to build from instead of apt's")
+if(NOT WORDBENCH_CACHE_DIR)
+    if(DEFINED ENV{WORDBENCH_CACHE_DIR} AND NOT "$ENV{WORDBENCH_CACHE_DIR}" STREQUAL "")
+        set(WORDBENCH_CACHE_DIR "$ENV{WORDBENCH_CACHE_DIR}")
+    elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+        set(WORDBENCH_CACHE_DIR "$ENV{XDG_CACHE_HOME}/wordbench")
+    elseif(DEFINED ENV{HOME} AND NOT "$ENV{HOME}" STREQUAL "")
+        set(WORDBENCH_CACHE_DIR "$ENV{HOME}/.cache/wordbench")
+    elseif(DEFINED ENV{LOCALAPPDATA})
+        set(WORDBENCH_CACHE_DIR "$ENV{LOCALAPPDATA}/wordbench")
+    else()
+        set(WORDBENCH_CACHE_DIR "${CMAKE_BINARY_DIR}/_deps/cache")
+    endif()
+endif()
+file(TO_CMAKE_PATH "${WORDBENCH_CACHE_DIR}" WORDBENCH_CACHE_DIR)
+message(STATUS "Third-party cache: ${WORDBENCH_CACHE_DIR}")
+
+set(wordbench_debian_source_script ${CMAKE_CURRENT_LIST_DIR}/debian-source.sh)
+
+function(wordbench_pinned_sources result)
+    set(arguments)
+    foreach(library IN LISTS ARGN)
+        wordbench_third_party_pin(${library} pin)
+        list(APPEND arguments ${pin_PACKAGE} ${pin_VERSION} ${pin_SHA256})
+    endforeach()
+    set(log ${CMAKE_BINARY_DIR}/_deps/third-party-sources.log)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/_deps)
+    set(ENV{WORDBENCH_THIRD_PARTY_ARCHIVES} "${WORDBENCH_THIRD_PARTY_ARCHIVES}")
+    execute_process(
+        COMMAND ${wordbench_debian_source_script} ${WORDBENCH_CACHE_DIR}/sources ${arguments}
+        OUTPUT_VARIABLE trees RESULT_VARIABLE status ERROR_FILE ${log}
+        OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(status EQUAL 0)
+        string(REPLACE "\n" ";" trees "${trees}")
+        set(${result} TRUE PARENT_SCOPE)
+        foreach(library tree IN ZIP_LISTS ARGN trees)
+            message(STATUS "${library}: the pinned sources, in ${tree}")
+            set(${result}_${library} ${tree} PARENT_SCOPE)
+        endforeach()
+        return()
+    endif()
+    # The script's last line says what is needed and how to supply it; the
+    # lines above it say why it failed.
+    file(STRINGS ${log} lines)
+    list(FILTER lines EXCLUDE REGEX "^[ \t]*$")
+    set(line "the script that fetches them said nothing")
+    if(lines)
+        list(GET lines -1 line)
+    endif()
+    if(WORDBENCH_REQUIRE_BENCH OR status EQUAL 3)
+        message(FATAL_ERROR "wordbench-bench cannot be built: ${line} (log: ${log})")
+    endif()
+    message(WARNING "wordbench-bench is not built: ${line} (log: ${log})")
+    set(${result} "" PARENT_SCOPE)
+endfunction()
+
+# What a third-party build is given, for this build type: the hardening's
+# compiler options (of BuildFlags.cmake), without warnings of ours.
+set(WORDBENCH_THIRD_PARTY_COMPILE_OPTIONS)
+if(WORDBENCH_HARDENING AND NOT MSVC AND NOT WIN32)
+    list(APPEND WORDBENCH_THIRD_PARTY_COMPILE_OPTIONS ${wordbench_hardening_compile_options})
+    if(NOT WORDBENCH_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+        list(APPEND WORDBENCH_THIRD_PARTY_COMPILE_OPTIONS ${wordbench_fortify_options})
+    endif()
+endif()
+
+# The toolchain as a key: each compiler's path, id and version, the flags it
+# is given and the toolchain file, the build type.
+function(wordbench_toolchain_key languages result)
+    set(key "build type ${CMAKE_BUILD_TYPE}\nsystem ${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR}\n")
+    string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+    foreach(language IN LISTS languages)
+        if(CMAKE_${language}_COMPILER)
+            file(REAL_PATH ${CMAKE_${language}_COMPILER} compiler)
+            string(APPEND key "${language} ${compiler} ${CMAKE_${language}_COMPILER_ID} "
+                              "${CMAKE_${language}_COMPILER_VERSION} [${CMAKE_${language}_FLAGS}] "
+                              "[${CMAKE_${language}_FLAGS_${config}}]\n")
+        endif()
+    endforeach()
+    if(CMAKE_TOOLCHAIN_FILE)
+        file(SHA256 ${CMAKE_TOOLCHAIN_FILE} toolchain)
+        string(APPEND key "toolchain file ${toolchain}\n")
+    endif()
+    # How a recipe builds is part of what it makes.
+    file(SHA256 ${CMAKE_CURRENT_FUNCTION_LIST_FILE} recipes)
+    string(APPEND key "recipes ${recipes}\n"
+                      "position-independent ${CMAKE_POSITION_INDEPENDENT_CODE}\n"
+                      "options ${WORDBENCH_THIRD_PARTY_COMPILE_OPTIONS}\n")
+    set(${result} "${key}" PARENT_SCOPE)
+endfunction()
+
+# The short name of the toolchain in an entry's name: compiler id, version,
+# and target where it is not this machine.
+function(wordbench_toolchain_tag result)
+    string(TOLOWER "${CMAKE_CXX_COMPILER_ID}-${CMAKE_CXX_COMPILER_VERSION}" tag)
+    if(CMAKE_CROSSCOMPILING)
+        string(TOLOWER "${tag}-${CMAKE_SYSTEM_NAME}" tag)
+    endif()
+    set(${result} ${tag} PARENT_SCOPE)
+endfunction()
+
+function(wordbench_third_party_library entry text name library source_dir languages key recipe)
+    set(${entry} "" PARENT_SCOPE)
+    if(source_dir)
+        set(version local)
+        set(${text} "${name} (sources from ${source_dir})" PARENT_SCOPE)
+        string(PREPEND key "sources in ${source_dir}\n")
+    else()
+        wordbench_third_party_pin(${library} pin)
+        set(version ${pin_VERSION})
+        set(${text} "${name} ${pin_UPSTREAM_VERSION} (Debian ${pin_VERSION})" PARENT_SCOPE)
+        string(PREPEND key "pinned ${pin_PACKAGE} ${pin_VERSION} ${pin_SHA256}\n")
+    endif()
+    wordbench_toolchain_key("${languages}" toolchain)
+    wordbench_toolchain_tag(tag)
+    string(SHA256 hash "${library} ${version}\n${key}\n${toolchain}")
+    string(SUBSTRING ${hash} 0 16 hash)
+    set(builds ${WORDBENCH_CACHE_DIR}/builds)
+    set(dir ${builds}/${library}-${version}-${tag}-${hash})
+    set_property(GLOBAL APPEND PROPERTY wordbench_third_party_entries ${dir})
+    if(EXISTS ${dir}/.complete)
+        message(STATUS "${library} ${version}: built before for this toolchain and these flags, in ${dir}")
+        set(${entry} ${dir} PARENT_SCOPE)
+        return()
+    endif()
+    if(NOT source_dir)
+        wordbench_third_party_source(${library} source_dir)
+        if(NOT source_dir)
+            return()
+        endif()
+    endif()
+    file(MAKE_DIRECTORY ${builds})
+    file(LOCK ${dir}.lock GUARD FUNCTION TIMEOUT 3600 RESULT_VARIABLE locked)
+    if(NOT locked EQUAL 0)
+        message(FATAL_ERROR "${library} ${version}: could not lock ${dir}.lock: ${locked}")
+    endif()
+    if(EXISTS ${dir}/.complete)
+        message(STATUS "${library} ${version}: built meanwhile by another build, in ${dir}")
+        set(${entry} ${dir} PARENT_SCOPE)
+        return()
+    endif()
+    message(STATUS "${library} ${version}: building it for this toolchain and these flags, into ${dir}")
+    set(work ${dir}.work)
+    file(REMOVE_RECURSE ${work} ${dir})
+    cmake_language(CALL ${recipe} ${source_dir} ${work}/build ${work}/install)
+    file(WRITE ${work}/install/key.txt "${library} ${version}\n${key}\n${toolchain}")
+    file(RENAME ${work}/install ${dir})
+    file(TOUCH ${dir}/.complete)
+    file(REMOVE_RECURSE ${work})
+    set(${entry} ${dir} PARENT_SCOPE)
+endfunction()
+
+# wordbench_run_step(<what> <log> COMMAND...): one step of a recipe, its
+# output in <log>; a step that fails stops the configure, pointing at it.
+function(wordbench_run_step what log)
+    execute_process(COMMAND ${ARGN} OUTPUT_FILE ${log} ERROR_FILE ${log} RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${what} failed (${status}); its output: ${log}")
+    endif()
+endfunction()
+
+# How many compilers a recipe runs at once.
+if(DEFINED ENV{CMAKE_BUILD_PARALLEL_LEVEL} AND NOT "$ENV{CMAKE_BUILD_PARALLEL_LEVEL}" STREQUAL "")
+    set(wordbench_third_party_jobs $ENV{CMAKE_BUILD_PARALLEL_LEVEL})
+else()
+    cmake_host_system_information(RESULT wordbench_third_party_jobs QUERY NUMBER_OF_LOGICAL_CORES)
+endif()
+
+# wordbench_third_party_source(<library> <result-var>): the unpacked pinned
+# sources of <library>, or "" where they cannot be had (after the warning).
+# The first call fetches every pinned library this build takes (as
+# wordbench_fetches named them) that is not there yet, in one go.
+set_property(GLOBAL PROPERTY wordbench_third_party_fetched FALSE)
+function(wordbench_third_party_source library result)
+    get_property(fetched GLOBAL PROPERTY wordbench_third_party_fetched)
+    if(NOT fetched)
+        set_property(GLOBAL PROPERTY wordbench_third_party_fetched TRUE)
+        get_property(wanted GLOBAL PROPERTY wordbench_third_party_fetch)
+        list(REMOVE_DUPLICATES wanted)
+        wordbench_pinned_sources(sources ${wanted})
+        foreach(name IN LISTS wanted)
+            set_property(GLOBAL PROPERTY wordbench_third_party_source_${name} "${sources_${name}}")
+        endforeach()
+    endif()
+    get_property(wanted GLOBAL PROPERTY wordbench_third_party_fetch)
+    if(NOT library IN_LIST wanted)
+        message(FATAL_ERROR "${library}'s sources are asked for, but were not named to be fetched")
+    endif()
+    get_property(tree GLOBAL PROPERTY wordbench_third_party_source_${library})
+    set(${result} "${tree}" PARENT_SCOPE)
+endfunction()
+
+# wordbench_fetches(<library>): this build takes <library>'s pinned sources.
+function(wordbench_fetches library)
+    get_property(fetched GLOBAL PROPERTY wordbench_third_party_fetched)
+    if(fetched)
+        message(FATAL_ERROR "${library} is wanted after the pinned sources were fetched")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY wordbench_third_party_fetch ${library})
+endfunction()
+
+# wordbench_built_in(<text>): <text> ("Capstone 4.0.2 (Debian 4.0.2-5)")
+# names a library built into wordbench-bench, as its --version lists them.
+function(wordbench_built_in text)
+    set_property(GLOBAL APPEND PROPERTY wordbench_built_in "${text}")
+endfunction()
+
+# The generator and its settings, for a recipe's own CMake build.
+set(wordbench_third_party_generator -G ${CMAKE_GENERATOR})
+if(CMAKE_GENERATOR_PLATFORM)
+    list(APPEND wordbench_third_party_generator -A ${CMAKE_GENERATOR_PLATFORM})
+endif()
+if(CMAKE_GENERATOR_TOOLSET)
+    list(APPEND wordbench_third_party_generator -T ${CMAKE_GENERATOR_TOOLSET})
+endif()
+if(CMAKE_MAKE_PROGRAM)
+    list(APPEND wordbench_third_party_generator -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM})
+endif()
+set(wordbench_third_party_config ${CMAKE_BUILD_TYPE})
+if(NOT wordbench_third_party_config)
+    set(wordbench_third_party_config Release)
+endif()
+
+# wordbench_cmake_recipe(<what> <source> <build> <install> <cache-arg>...):
+# configures, builds and installs a CMake project with the build's
+# toolchain, build type and the third-party options (and <cache-arg>s).
+function(wordbench_cmake_recipe what source build install)
+    list(JOIN WORDBENCH_THIRD_PARTY_COMPILE_OPTIONS " " options)
+    set(maps "-ffile-prefix-map=${source}/= -ffile-prefix-map=${build}/=")
+    if(MSVC)
+        set(maps "")
+    endif()
+    set(toolchain)
+    if(CMAKE_TOOLCHAIN_FILE)
+        set(toolchain -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
+    endif()
+    set(compilers)
+    foreach(language C CXX)
+        if(CMAKE_${language}_COMPILER)
+            list(APPEND compilers -DCMAKE_${language}_COMPILER=${CMAKE_${language}_COMPILER}
+                 "-DCMAKE_${language}_FLAGS=${CMAKE_${language}_FLAGS} ${options} ${maps}")
+        endif()
+    endforeach()
+    file(MAKE_DIRECTORY ${build})
+    wordbench_run_step("${what}: configure" ${build}/../configure.log
+        ${CMAKE_COMMAND} -S ${source} -B ${build} ${wordbench_third_party_generator} ${toolchain}
+        -DCMAKE_BUILD_TYPE=${wordbench_third_party_config}
+        -DCMAKE_INSTALL_PREFIX=${install} -DCMAKE_INSTALL_LIBDIR=lib
+        ${compilers}
+        -DCMAKE_POSITION_INDEPENDENT_CODE=${CMAKE_POSITION_INDEPENDENT_CODE}
+        -DCMAKE_MSVC_RUNTIME_LIBRARY=${CMAKE_MSVC_RUNTIME_LIBRARY}
+        -DBUILD_SHARED_LIBS=OFF ${ARGN})
+    wordbench_run_step("${what}: build" ${build}/../build.log
+        ${CMAKE_COMMAND} --build ${build} --config ${wordbench_third_party_config}
+        --parallel ${wordbench_third_party_jobs})
+    wordbench_run_step("${what}: install" ${build}/../install.log
+        ${CMAKE_COMMAND} --install ${build} --config ${wordbench_third_party_config})
+endfunction()

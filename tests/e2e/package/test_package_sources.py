@@ -1,0 +1,134 @@
+"""The third-party sources a package is built from are exactly the pinned
+ones: cmake/debian-source.sh, which the configure step fetches them with,
+against a local archive that apt reads as a source of packages (a file: URI
+the deb-src entries are derived from), and against a local folder of source
+packages. A small native source package made here stands in for the
+libraries; a pin that asks for another version, or another checksum, than
+what comes stops the fetch with the one line that says what is needed and
+how to supply it."""
+
+import hashlib
+import os
+import re
+import shutil
+import subprocess
+
+import pytest
+
+from harness.packages import SOURCE_DIR, need
+from harness.processes import run
+
+FETCH = os.path.join(SOURCE_DIR, "cmake", "debian-source.sh")
+PACKAGE = "wordbench-pin-probe"
+VERSION = "1.0-1"
+SUPPLY = (r"Supply it either from a folder holding {package}_{version}\.dsc and the archives it names "
+          r"\(-DWORDBENCH_THIRD_PARTY_ARCHIVES=<folder>\), or from another source of packages that serves it "
+          r"\(WORDBENCH_APT_ETC=<folder with a sources\.list naming it>\)$")
+
+
+@pytest.fixture(scope="module")
+def archive(tmp_path_factory):
+    """A folder holding the source package PACKAGE at VERSION (a .dsc and its
+    archives) with the Sources index apt reads, and an apt configuration
+    whose one entry names it."""
+    need("dpkg-source", "dpkg-scansources", "apt-get")
+    top = tmp_path_factory.mktemp("archive")
+    tree = top / "tree"
+    (tree / "debian" / "source").mkdir(parents=True)
+    (tree / "debian" / "source" / "format").write_text("3.0 (quilt)\n")
+    (tree / "debian" / "control").write_text(
+        f"Source: {PACKAGE}\nMaintainer: Nobody <nobody@localhost>\n\n"
+        f"Package: {PACKAGE}\nArchitecture: all\nDescription: probe\n probe\n")
+    (tree / "debian" / "changelog").write_text(
+        f"{PACKAGE} ({VERSION}) unstable; urgency=low\n\n  * Probe.\n\n"
+        " -- Nobody <nobody@localhost>  Thu, 01 Jan 2026 00:00:00 +0000\n")
+    (tree / "README").write_text("the probe's source\n")
+    upstream = VERSION.rsplit("-", 1)[0]
+    run(["tar", "-C", str(top), "--transform", f"s,^tree,{PACKAGE}-{upstream},", "--exclude", "tree/debian",
+         "-czf", str(top / f"{PACKAGE}_{upstream}.orig.tar.gz"), "tree"], what="packing the upstream sources")
+    run(["dpkg-source", "-b", "tree"], cwd=str(top), what="building the probe's source package")
+    pool = top / "pool"
+    pool.mkdir()
+    for name in os.listdir(top):
+        if name.startswith(f"{PACKAGE}_"):
+            shutil.move(str(top / name), str(pool / name))
+    index = run(["dpkg-scansources", "."], cwd=str(pool), what="indexing the archive").stdout
+    (pool / "Sources").write_bytes(index)
+    etc = top / "etc"
+    etc.mkdir()
+    (etc / "sources.list").write_text(f"deb [trusted=yes] file:{pool} ./\n")
+    return pool, etc
+
+
+def sha256(path):
+    with open(path, "rb") as data:
+        return hashlib.sha256(data.read()).hexdigest()
+
+
+def fetch(tmp_path, etc, version, checksum, archives=None):
+    """The fetch of PACKAGE at VERSION pinned with CHECKSUM into a new cache
+    folder, apt's entries derived from ETC; its status, output and last line
+    on stderr."""
+    env = dict(os.environ, WORDBENCH_APT_ETC=str(etc), WORDBENCH_THIRD_PARTY_ARCHIVES=str(archives or ""))
+    result = subprocess.run([FETCH, str(tmp_path / "sources"), PACKAGE, version, checksum], env=env,
+                            capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=120)
+    lines = result.stderr.strip().splitlines()
+    return result.returncode, result.stdout, lines[-1] if lines else ""
+
+
+def test_the_pinned_version_with_its_checksum_is_fetched_and_unpacked_once(archive, tmp_path):
+    pool, etc = archive
+    checksum = sha256(pool / f"{PACKAGE}_{VERSION}.dsc")
+    status, out, last = fetch(tmp_path, etc, VERSION, checksum)
+    assert status == 0, last
+    tree = out.strip()
+    assert tree == str(tmp_path / "sources" / f"{PACKAGE}-{VERSION}")
+    with open(os.path.join(tree, "README")) as readme:
+        assert readme.read() == "the probe's source\n"
+    # Once there, it is taken as it is: no source of packages is asked again.
+    status, again, last = fetch(tmp_path, tmp_path / "no-apt", VERSION, checksum)
+    assert (status, again) == (0, out), last
+
+
+def doctored(pool, tmp_path):
+    """A copy of the archive's files whose upstream archive has other bytes
+    than the .dsc's checksums say."""
+    folder = tmp_path / "doctored"
+    shutil.copytree(pool, folder)
+    [orig] = [name for name in os.listdir(folder) if name.endswith(".orig.tar.gz")]
+    with open(folder / orig, "ab") as archive_file:
+        archive_file.write(b"\0")
+    return folder
+
+
+@pytest.mark.parametrize("case", ["another version", "another checksum", "an archive that differs",
+                                  "a folder without it"])
+def test_what_differs_from_the_pin_stops_the_fetch_with_one_line(case, archive, tmp_path):
+    pool, etc = archive
+    checksum = sha256(pool / f"{PACKAGE}_{VERSION}.dsc")
+    version, archives, why, status_wanted = {
+        "another version": ("2.0-1", None, r"the apt sources derived from \S+ serve only 1\.0-1", 1),
+        "another checksum": (VERSION, None, rf"the {PACKAGE}_{VERSION}\.dsc that came has the SHA-256 "
+                                            rf"{checksum}, not the pinned 0{{64}}", 3),
+        "an archive that differs": (VERSION, doctored(pool, tmp_path),
+                                    rf"dpkg-source could not unpack {PACKAGE}_{VERSION}\.dsc: an archive it "
+                                    r"names differs from its checksum, or is missing", 3),
+        "a folder without it": ("2.0-1", pool, r"the apt sources derived from \S+ serve only 1\.0-1", 1),
+    }[case]
+    pinned = "0" * 64 if case == "another checksum" else checksum
+    status, out, last = fetch(tmp_path, etc, version, pinned, archives)
+    assert status == status_wanted, last
+    assert out == "", "a tree was given for sources that are not the pinned ones"
+    assert re.fullmatch(rf"{PACKAGE} {re.escape(version)}, the version cmake/third-party-pins\.txt pins, "
+                        rf"cannot be had: {why}\. " + SUPPLY.format(package=PACKAGE, version=re.escape(version)),
+                        last), last
+    assert not (tmp_path / "sources" / f"{PACKAGE}-{version}").exists()
+
+
+def test_a_folder_of_source_packages_supplies_the_pin_without_apt(archive, tmp_path):
+    pool, _ = archive
+    (tmp_path / "empty-apt").mkdir()
+    status, out, last = fetch(tmp_path, tmp_path / "empty-apt", VERSION, sha256(pool / f"{PACKAGE}_{VERSION}.dsc"),
+                              archives=pool)
+    assert status == 0, last
+    assert os.path.isfile(os.path.join(out.strip(), "README"))
