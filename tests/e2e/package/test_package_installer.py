@@ -224,7 +224,8 @@ def test_while_the_program_runs_a_silent_step_fails_and_changes_nothing(step, pr
             # It returns at once, its copy in a temporary folder (~nsu*.tmp)
             # doing the work. The copy may come and go between two looks at
             # the processes (on a loaded machine a look takes longer than
-            # the copy lives): its folder, new and emptied, tells that it ran.
+            # the copy lives): its folder, new, tells that it ran. (A copy
+            # that refused leaves itself in it, Un.exe.)
             earlier = installation.uninstaller_copies()
             installation.wine(os.path.join(installation.folder, "Uninstall.exe"), "/S", env=env)
 
@@ -233,7 +234,7 @@ def test_while_the_program_runs_a_silent_step_fails_and_changes_nothing(step, pr
                     return False
                 new = {name: held for name, held in installation.uninstaller_copies().items()
                        if name not in earlier}
-                return bool(new) and not any(new.values())
+                return bool(new)
 
             def running():
                 return "the prefix runs: " + "; ".join(" ".join(process.info["cmdline"] or ())
