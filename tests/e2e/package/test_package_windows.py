@@ -104,6 +104,14 @@ def test_the_companions_manifest_runs_it_with_the_users_rights(zip_tree):
     assert b'name="wordbench-bench"' in text
 
 
+@pytest.mark.parametrize("program", PROGRAMS)
+def test_the_program_carries_the_stack_protector(program, zip_tree):
+    """Linked in statically: libssp's handler of a smashed canary is in the
+    program, which links it only where a function checks one."""
+    text = (zip_tree / program).read_bytes()
+    assert b"*** stack smashing detected ***" in text, f"{program} is built without the stack protector"
+
+
 def test_the_licence_notices_and_user_text(zip_tree):
     with open(os.path.join(SOURCE_DIR, "LICENSE"), "rb") as licence:
         assert (zip_tree / "LICENSE.txt").read_bytes() == licence.read()
