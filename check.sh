@@ -3,7 +3,8 @@
 # part when none is, installing what those parts need first. The parts:
 #   ci        the Linux program and its tests with GCC, warnings as errors:
 #             unit tests, the proof that the timed work runs, the window tests
-#             and the end-to-end tests on a private X server
+#             and the end-to-end tests on X11, on Wayland and with a screen
+#             reader; the companion's tests and the docs' examples of its output
 #   clang     the same with Clang
 #   portable-barriers  the same with Clang over the volatile-store optimiser
 #             barriers that Visual C++ builds use

@@ -17,9 +17,6 @@ set(WORDBENCH_BENCHMARK_SOURCE_DIR "" CACHE PATH
 option(WORDBENCH_BENCHMARK_DOWNLOAD
        "Download Google Benchmark's Debian source package with apt" ON)
 include(ThirdPartyCache)
-if(NOT WORDBENCH_BENCHMARK_SOURCE_DIR AND WORDBENCH_BENCHMARK_DOWNLOAD)
-    wordbench_fetches(google-benchmark)
-endif()
 
 # The library alone, static and installed with its CMake package.
 function(wordbench_build_benchmark source build install)
@@ -35,15 +32,23 @@ function(wordbench_build_benchmark source build install)
         -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF
         -DBENCHMARK_ENABLE_INSTALL=ON -DBENCHMARK_INSTALL_DOCS=OFF
         -DBENCHMARK_ENABLE_WERROR=OFF -DGIT_VERSION=0.0.0 ${options})
-    file(COPY ${source}/LICENSE DESTINATION ${install}/notices)
+    wordbench_recipe_copy(${source}/LICENSE ${install}/notices)
     wordbench_keep_debian_copyright(${source} ${install})
 endfunction()
+
+if(WORDBENCH_BENCHMARK_SOURCE_DIR AND NOT EXISTS ${WORDBENCH_BENCHMARK_SOURCE_DIR}/CMakeLists.txt)
+    set(wordbench_benchmark_missing TRUE)
+elseif(WORDBENCH_BENCHMARK_SOURCE_DIR OR WORDBENCH_BENCHMARK_DOWNLOAD)
+    file(SHA256 ${CMAKE_CURRENT_LIST_FILE} wordbench_recipe)
+    wordbench_third_party(google-benchmark "Google Benchmark" "${WORDBENCH_BENCHMARK_SOURCE_DIR}" CXX
+        "recipe ${wordbench_recipe}" wordbench_build_benchmark)
+endif()
 
 function(wordbench_benchmark_from_debian result)
     set(${result} FALSE PARENT_SCOPE)
     set(without "wordbench-bench is not built")
     set(source_dir ${WORDBENCH_BENCHMARK_SOURCE_DIR})
-    if(source_dir AND NOT EXISTS ${source_dir}/CMakeLists.txt)
+    if(wordbench_benchmark_missing)
         message(WARNING "${without}: no Google Benchmark sources in ${source_dir}")
         return()
     endif()
@@ -52,9 +57,7 @@ function(wordbench_benchmark_from_debian result)
                        "WORDBENCH_BENCHMARK_SOURCE_DIR names no Google Benchmark sources")
         return()
     endif()
-    file(SHA256 ${CMAKE_CURRENT_FUNCTION_LIST_FILE} recipe)
-    wordbench_third_party_library(entry text "Google Benchmark" google-benchmark "${source_dir}" CXX
-        "recipe ${recipe}" wordbench_build_benchmark)
+    wordbench_third_party_library(entry text google-benchmark)
     if(NOT entry)
         message(STATUS "-DWORDBENCH_BENCHMARK_DOWNLOAD=OFF stops the attempts; "
                        "-DWORDBENCH_BENCHMARK_SOURCE_DIR=<dir> builds sources at hand.")
@@ -63,6 +66,6 @@ function(wordbench_benchmark_from_debian result)
     find_package(benchmark CONFIG REQUIRED PATHS ${entry} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
     wordbench_built_in("${text}")
     wordbench_linked_in("Google Benchmark, in wordbench-bench${CMAKE_EXECUTABLE_SUFFIX}"
-        ${entry}/notices/LICENSE FROM google-benchmark "${source_dir}" ${entry})
+        ${entry}/notices/LICENSE FROM google-benchmark "${WORDBENCH_BENCHMARK_SOURCE_DIR}" ${entry})
     set(${result} TRUE PARENT_SCOPE)
 endfunction()

@@ -27,9 +27,6 @@ include(ThirdPartyCache)
 if(NOT WIN32)
     # Built with the C compiler the project is configured with.
     enable_language(C)
-    if(NOT WORDBENCH_LIBUNWIND_SOURCE_DIR)
-        wordbench_fetches(libunwind)
-    endif()
 endif()
 
 function(wordbench_build_libunwind source build install)
@@ -55,21 +52,25 @@ function(wordbench_build_libunwind source build install)
     wordbench_run_step("libunwind: build" ${build}/../build.log
         make -C ${build} -j${wordbench_third_party_jobs})
     wordbench_run_step("libunwind: install" ${build}/../install.log make -C ${build} install)
-    file(COPY ${source}/COPYING DESTINATION ${install}/notices)
+    wordbench_recipe_copy(${source}/COPYING ${install}/notices)
     wordbench_keep_debian_copyright(${source} ${install})
 endfunction()
 
+set(wordbench_libunwind_at_hand ${WORDBENCH_LIBUNWIND_SOURCE_DIR})
+if(wordbench_libunwind_at_hand AND (NOT EXISTS ${wordbench_libunwind_at_hand}/configure
+                                    OR NOT EXISTS ${wordbench_libunwind_at_hand}/src/x86_64/Gget_proc_info.c))
+    message(FATAL_ERROR "wordbench-bench cannot be built: ${wordbench_libunwind_at_hand} holds no "
+                        "libunwind sources with their configure script; configure again with "
+                        "-DWORDBENCH_LIBUNWIND_SOURCE_DIR=<unpacked sources of libunwind>, "
+                        "or without it to take the pinned ones")
+elseif(NOT WIN32)
+    file(SHA256 ${CMAKE_CURRENT_LIST_FILE} wordbench_recipe)
+    wordbench_third_party(libunwind libunwind "${wordbench_libunwind_at_hand}" C
+        "recipe ${wordbench_recipe}" wordbench_build_libunwind)
+endif()
+
 function(wordbench_libunwind_from_debian target)
-    set(source_dir ${WORDBENCH_LIBUNWIND_SOURCE_DIR})
-    if(source_dir AND (NOT EXISTS ${source_dir}/configure OR NOT EXISTS ${source_dir}/src/x86_64/Gget_proc_info.c))
-        message(FATAL_ERROR "wordbench-bench cannot be built: ${source_dir} holds no libunwind "
-                            "sources with their configure script; configure again with "
-                            "-DWORDBENCH_LIBUNWIND_SOURCE_DIR=<unpacked sources of libunwind>, "
-                            "or without it to take the pinned ones")
-    endif()
-    file(SHA256 ${CMAKE_CURRENT_FUNCTION_LIST_FILE} recipe)
-    wordbench_third_party_library(entry text libunwind libunwind "${source_dir}" C
-        "recipe ${recipe}" wordbench_build_libunwind)
+    wordbench_third_party_library(entry text libunwind)
     if(NOT entry)
         message(FATAL_ERROR "wordbench-bench cannot be built without libunwind: see the warning above")
     endif()
@@ -83,6 +84,6 @@ function(wordbench_libunwind_from_debian target)
     target_include_directories(${target} SYSTEM INTERFACE ${entry}/include)
     target_link_libraries(${target} INTERFACE wordbench_libunwind_generic wordbench_libunwind_local)
     wordbench_linked_in("libunwind, in wordbench-bench" ${entry}/notices/COPYING
-        FROM libunwind "${source_dir}" ${entry})
+        FROM libunwind "${WORDBENCH_LIBUNWIND_SOURCE_DIR}" ${entry})
     wordbench_built_in("${text}")
 endfunction()

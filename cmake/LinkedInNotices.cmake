@@ -52,9 +52,11 @@ endfunction()
 # the third-party cache, keeps the machine-readable copyright of a Debian
 # source tree with what is built from it, for the packages' copyright file.
 function(wordbench_keep_debian_copyright source install)
-    if(EXISTS ${source}/debian/copyright)
-        file(COPY ${source}/debian/copyright DESTINATION ${install}/debian)
-    endif()
+    wordbench_recipe_argument(copyright "${source}/debian/copyright")
+    wordbench_recipe_argument(folder "${install}/debian")
+    wordbench_recipe_code("if(EXISTS ${copyright})\n"
+                          "    file(COPY ${copyright} DESTINATION ${folder})\n"
+                          "endif()")
 endfunction()
 
 # wordbench_write_notices(<file>): writes every notice recorded, in the order

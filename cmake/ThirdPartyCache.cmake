@@ -23,19 +23,25 @@
 # companion, WORDBENCH_REQUIRE_BENCH, and any build whose download differs
 # from its checksum), or warns with it and sets <result-var> to "".
 #
-# wordbench_third_party_library(<entry-var> <text-var> <name> <library>
-# <source-dir> <languages> <key> <recipe>) sets <entry-var> to the cache
-# entry of <library> (the first column of the pins), built with the build's
-# compilers of <languages> (C, CXX) and <key> (what else its build depends
-# on, e.g. the recipe's file); and <text-var> to how --version names it
-# (<name> and its version). The sources are <source-dir> where it is given
-# (sources at hand), else the pinned ones, fetched only when the entry must
-# be made: the function <recipe>(<source-dir> <build-dir> <install-dir>)
-# then builds it into <install-dir>. Where the pinned sources cannot be had
-# (and the build may go on) <entry-var> is "".
+# wordbench_third_party(<library> <name> <source-dir> <languages> <key>
+# <recipe>), when a module is included, names a library this build takes:
+# <library> (the first column of the pins), built with the build's compilers
+# of <languages> (C, CXX) and <key> (what else its build depends on, e.g.
+# the recipe's file); <name> is how --version names it, with its version. The
+# sources are <source-dir> where it is given (sources at hand), else the
+# pinned ones, fetched only when the entry must be made: the function
+# <recipe>(<source-dir> <build-dir> <install-dir>) then writes the steps
+# (wordbench_run_step, wordbench_recipe_copy) that build it into
+# <install-dir>, and the entries to be made are built at the same time.
+#
+# wordbench_third_party_library(<entry-var> <text-var> <library>) sets
+# <entry-var> to the library's cache entry, made first where it is missing,
+# or to "" where its pinned sources cannot be had (and the build may go on);
+# <text-var> to how --version names it.
 include_guard(GLOBAL)
 include(ThirdPartyPins)
 
+# (Also an environment variable.)
 set(WORDBENCH_THIRD_PARTY_ARCHIVES "" CACHE PATH
     "A folder holding the pinned Debian source packages (.dsc and archives) to build from instead of apt's")
 if(NOT WORDBENCH_CACHE_DIR)
@@ -64,7 +70,9 @@ function(wordbench_pinned_sources result)
     endforeach()
     set(log ${CMAKE_BINARY_DIR}/_deps/third-party-sources.log)
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/_deps)
-    set(ENV{WORDBENCH_THIRD_PARTY_ARCHIVES} "${WORDBENCH_THIRD_PARTY_ARCHIVES}")
+    if(WORDBENCH_THIRD_PARTY_ARCHIVES)
+        set(ENV{WORDBENCH_THIRD_PARTY_ARCHIVES} "${WORDBENCH_THIRD_PARTY_ARCHIVES}")
+    endif()
     execute_process(
         COMMAND ${wordbench_debian_source_script} ${WORDBENCH_CACHE_DIR}/sources ${arguments}
         OUTPUT_VARIABLE trees RESULT_VARIABLE status ERROR_FILE ${log}
@@ -128,74 +136,230 @@ function(wordbench_toolchain_key languages result)
     set(${result} "${key}" PARENT_SCOPE)
 endfunction()
 
-# The short name of the toolchain in an entry's name: compiler id, version,
-# and target where it is not this machine.
-function(wordbench_toolchain_tag result)
-    string(TOLOWER "${CMAKE_CXX_COMPILER_ID}-${CMAKE_CXX_COMPILER_VERSION}" tag)
+# The short name of the toolchain in an entry's name: the id and version of
+# the compiler of the first of <languages> (a library in C is built with the
+# C compiler, whichever the C++ one is), and the target where it is not this
+# machine.
+function(wordbench_toolchain_tag languages result)
+    list(GET languages 0 language)
+    string(TOLOWER "${CMAKE_${language}_COMPILER_ID}-${CMAKE_${language}_COMPILER_VERSION}" tag)
     if(CMAKE_CROSSCOMPILING)
         string(TOLOWER "${tag}-${CMAKE_SYSTEM_NAME}" tag)
     endif()
     set(${result} ${tag} PARENT_SCOPE)
 endfunction()
 
-function(wordbench_third_party_library entry text name library source_dir languages key recipe)
-    set(${entry} "" PARENT_SCOPE)
+# wordbench_third_party(<library> <name> <source-dir> <languages> <key>
+# <recipe>): this build takes <library>, as wordbench_third_party_library
+# describes; named by its module when included, before any is asked for, so
+# that those to be made are fetched in one go and built at the same time.
+function(wordbench_third_party library name source_dir languages key recipe)
+    get_property(prepared GLOBAL PROPERTY wordbench_third_party_prepared)
+    if(prepared)
+        message(FATAL_ERROR "${library} is named after the third-party libraries were prepared")
+    endif()
     if(source_dir)
         set(version local)
-        set(${text} "${name} (sources from ${source_dir})" PARENT_SCOPE)
+        set(text "${name} (sources from ${source_dir})")
         string(PREPEND key "sources in ${source_dir}\n")
     else()
+        wordbench_fetches(${library})
         wordbench_third_party_pin(${library} pin)
         set(version ${pin_VERSION})
-        set(${text} "${name} ${pin_UPSTREAM_VERSION} (Debian ${pin_VERSION})" PARENT_SCOPE)
+        set(text "${name} ${pin_UPSTREAM_VERSION} (Debian ${pin_VERSION})")
         string(PREPEND key "pinned ${pin_PACKAGE} ${pin_VERSION} ${pin_SHA256}\n")
     endif()
     wordbench_toolchain_key("${languages}" toolchain)
-    wordbench_toolchain_tag(tag)
+    wordbench_toolchain_tag("${languages}" tag)
     string(SHA256 hash "${library} ${version}\n${key}\n${toolchain}")
     string(SUBSTRING ${hash} 0 16 hash)
-    set(builds ${WORDBENCH_CACHE_DIR}/builds)
-    set(dir ${builds}/${library}-${version}-${tag}-${hash})
-    set_property(GLOBAL APPEND PROPERTY wordbench_third_party_entries ${dir})
+    set_property(GLOBAL APPEND PROPERTY wordbench_third_party_libraries ${library})
+    set_property(GLOBAL PROPERTY wordbench_third_party_${library}
+        "${WORDBENCH_CACHE_DIR}/builds/${library}-${version}-${tag}-${hash}")
+    set_property(GLOBAL PROPERTY wordbench_third_party_${library}_text "${text}")
+    set_property(GLOBAL PROPERTY wordbench_third_party_${library}_version ${version})
+    set_property(GLOBAL PROPERTY wordbench_third_party_${library}_key "${library} ${version}\n${key}\n${toolchain}")
+    set_property(GLOBAL PROPERTY wordbench_third_party_${library}_recipe ${recipe})
+    set_property(GLOBAL PROPERTY wordbench_third_party_${library}_source "${source_dir}")
+endfunction()
+
+function(wordbench_third_party_library entry text library)
+    wordbench_third_party_prepare()
+    get_property(dir GLOBAL PROPERTY wordbench_third_party_${library})
+    get_property(what GLOBAL PROPERTY wordbench_third_party_${library}_text)
+    set(${text} "${what}" PARENT_SCOPE)
+    set(${entry} "" PARENT_SCOPE)
     if(EXISTS ${dir}/.complete)
-        message(STATUS "${library} ${version}: built before for this toolchain and these flags, in ${dir}")
+        set_property(GLOBAL APPEND PROPERTY wordbench_third_party_entries ${dir})
         set(${entry} ${dir} PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Every library named whose entry is missing is made: its sources fetched
+# (the pinned ones, in one go), then, under each entry's lock, built, all at
+# once, each by its recipe written out as a script.
+function(wordbench_third_party_prepare)
+    get_property(prepared GLOBAL PROPERTY wordbench_third_party_prepared)
+    if(prepared)
         return()
     endif()
-    if(NOT source_dir)
-        wordbench_third_party_source(${library} source_dir)
-        if(NOT source_dir)
-            return()
+    set_property(GLOBAL PROPERTY wordbench_third_party_prepared TRUE)
+    get_property(libraries GLOBAL PROPERTY wordbench_third_party_libraries)
+    set(missing)
+    foreach(library IN LISTS libraries)
+        get_property(dir GLOBAL PROPERTY wordbench_third_party_${library})
+        get_property(version GLOBAL PROPERTY wordbench_third_party_${library}_version)
+        if(EXISTS ${dir}/.complete)
+            message(STATUS "${library} ${version}: built before for this toolchain and these flags, in ${dir}")
+        else()
+            list(APPEND missing ${library})
         endif()
-    endif()
-    file(MAKE_DIRECTORY ${builds})
-    file(LOCK ${dir}.lock GUARD FUNCTION TIMEOUT 3600 RESULT_VARIABLE locked)
-    if(NOT locked EQUAL 0)
-        message(FATAL_ERROR "${library} ${version}: could not lock ${dir}.lock: ${locked}")
-    endif()
-    if(EXISTS ${dir}/.complete)
-        message(STATUS "${library} ${version}: built meanwhile by another build, in ${dir}")
-        set(${entry} ${dir} PARENT_SCOPE)
+    endforeach()
+    if(NOT missing)
         return()
     endif()
-    message(STATUS "${library} ${version}: building it for this toolchain and these flags, into ${dir}")
-    set(work ${dir}.work)
-    file(REMOVE_RECURSE ${work} ${dir})
-    cmake_language(CALL ${recipe} ${source_dir} ${work}/build ${work}/install)
-    file(WRITE ${work}/install/key.txt "${library} ${version}\n${key}\n${toolchain}")
-    file(RENAME ${work}/install ${dir})
-    file(TOUCH ${dir}/.complete)
-    file(REMOVE_RECURSE ${work})
-    set(${entry} ${dir} PARENT_SCOPE)
+    # The sources of those to make.
+    set(buildable)
+    foreach(library IN LISTS missing)
+        get_property(source GLOBAL PROPERTY wordbench_third_party_${library}_source)
+        if(NOT source)
+            wordbench_third_party_source(${library} source)
+            if(NOT source)
+                continue()
+            endif()
+            set_property(GLOBAL PROPERTY wordbench_third_party_${library}_source "${source}")
+        endif()
+        list(APPEND buildable ${library})
+    endforeach()
+    # Those no other build is making are made first, at once; then, waiting
+    # for the others' locks (in one order, so that builds waiting for
+    # several never wait on each other in a circle), whatever another build
+    # did not make meanwhile.
+    file(MAKE_DIRECTORY ${WORDBENCH_CACHE_DIR}/builds)
+    set(ordered)
+    foreach(library IN LISTS buildable)
+        get_property(dir GLOBAL PROPERTY wordbench_third_party_${library})
+        list(APPEND ordered "${dir}|${library}")
+    endforeach()
+    list(SORT ordered)
+    set(now)
+    set(later)
+    foreach(item IN LISTS ordered)
+        string(REGEX REPLACE "^.*[|]" "" library "${item}")
+        get_property(dir GLOBAL PROPERTY wordbench_third_party_${library})
+        file(LOCK ${dir}.lock GUARD FUNCTION TIMEOUT 0 RESULT_VARIABLE locked)
+        if(locked EQUAL 0)
+            list(APPEND now ${library})
+        else()
+            list(APPEND later ${library})
+        endif()
+    endforeach()
+    wordbench_third_party_build(${now})
+    foreach(library IN LISTS now)
+        get_property(dir GLOBAL PROPERTY wordbench_third_party_${library})
+        file(LOCK ${dir}.lock RELEASE)
+    endforeach()
+    foreach(library IN LISTS later)
+        get_property(dir GLOBAL PROPERTY wordbench_third_party_${library})
+        file(LOCK ${dir}.lock GUARD FUNCTION TIMEOUT 3600 RESULT_VARIABLE locked)
+        if(NOT locked EQUAL 0)
+            message(FATAL_ERROR "${library}: could not lock ${dir}.lock: ${locked}")
+        endif()
+    endforeach()
+    wordbench_third_party_build(${later})
+endfunction()
+
+# wordbench_third_party_build(<library>...): each <library>, whose lock is
+# held, built at the same time where its entry is still missing.
+function(wordbench_third_party_build)
+    set(commands)
+    set(made)
+    foreach(library IN LISTS ARGN)
+        get_property(dir GLOBAL PROPERTY wordbench_third_party_${library})
+        get_property(version GLOBAL PROPERTY wordbench_third_party_${library}_version)
+        if(EXISTS ${dir}/.complete)
+            message(STATUS "${library} ${version}: built meanwhile by another build, in ${dir}")
+            continue()
+        endif()
+        message(STATUS "${library} ${version}: building it for this toolchain and these flags, into ${dir}")
+        set(work ${dir}.work)
+        file(REMOVE_RECURSE ${work} ${dir})
+        file(MAKE_DIRECTORY ${work})
+        set_property(GLOBAL PROPERTY wordbench_recipe_script ${work}/recipe.cmake)
+        file(WRITE ${work}/recipe.cmake "# ${library} ${version}, into ${work}/install\n")
+        get_property(recipe GLOBAL PROPERTY wordbench_third_party_${library}_recipe)
+        get_property(source GLOBAL PROPERTY wordbench_third_party_${library}_source)
+        cmake_language(CALL ${recipe} ${source} ${work}/build ${work}/install)
+        list(APPEND commands COMMAND ${CMAKE_COMMAND} -P ${work}/recipe.cmake)
+        list(APPEND made ${library})
+    endforeach()
+    if(NOT made)
+        return()
+    endif()
+    # All at once: the commands of one execute_process run at the same time
+    # (as a pipeline, which none of them reads or writes).
+    execute_process(${commands} RESULTS_VARIABLE statuses OUTPUT_QUIET ERROR_QUIET)
+    foreach(library status IN ZIP_LISTS made statuses)
+        get_property(dir GLOBAL PROPERTY wordbench_third_party_${library})
+        set(work ${dir}.work)
+        if(NOT status EQUAL 0)
+            set(why "its recipe ${work}/recipe.cmake failed (${status})")
+            if(EXISTS ${work}/failed.txt)
+                file(READ ${work}/failed.txt why)
+            endif()
+            message(FATAL_ERROR "${library}: ${why}")
+        endif()
+        get_property(key GLOBAL PROPERTY wordbench_third_party_${library}_key)
+        file(WRITE ${work}/install/key.txt "${key}")
+        file(RENAME ${work}/install ${dir})
+        file(TOUCH ${dir}/.complete)
+        file(REMOVE_RECURSE ${work})
+    endforeach()
+endfunction()
+
+# wordbench_recipe_code(<code>...): CMake code a recipe's script runs, in
+# the order given.
+function(wordbench_recipe_code)
+    get_property(script GLOBAL PROPERTY wordbench_recipe_script)
+    string(JOIN "" code ${ARGN})
+    file(APPEND ${script} "${code}\n")
+endfunction()
+
+# wordbench_recipe_argument(<result-var> <value>): <value> as one argument of
+# CMake code.
+function(wordbench_recipe_argument result value)
+    set(${result} "[==[${value}]==]" PARENT_SCOPE)
 endfunction()
 
 # wordbench_run_step(<what> <log> COMMAND...): one step of a recipe, its
-# output in <log>; a step that fails stops the configure, pointing at it.
+# output in <log>; a step that fails stops the recipe and the configure,
+# pointing at the log.
 function(wordbench_run_step what log)
-    execute_process(COMMAND ${ARGN} OUTPUT_FILE ${log} ERROR_FILE ${log} RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "${what} failed (${status}); its output: ${log}")
-    endif()
+    set(command)
+    foreach(argument IN LISTS ARGN)
+        wordbench_recipe_argument(quoted "${argument}")
+        string(APPEND command " ${quoted}")
+    endforeach()
+    get_property(script GLOBAL PROPERTY wordbench_recipe_script)
+    get_filename_component(work ${script} DIRECTORY)
+    wordbench_recipe_argument(log_argument "${log}")
+    wordbench_recipe_argument(failed "${work}/failed.txt")
+    wordbench_recipe_argument(said "${what} failed; its output: ${log}")
+    wordbench_recipe_code(
+        "execute_process(COMMAND${command} OUTPUT_FILE ${log_argument} ERROR_FILE ${log_argument} "
+        "RESULT_VARIABLE status)\n"
+        "if(NOT status EQUAL 0)\n"
+        "    file(WRITE ${failed} ${said})\n"
+        "    message(FATAL_ERROR ${said})\n"
+        "endif()")
+endfunction()
+
+# wordbench_recipe_copy(<file> <folder>): a recipe's step that copies <file>
+# into <folder>.
+function(wordbench_recipe_copy file folder)
+    wordbench_recipe_argument(file "${file}")
+    wordbench_recipe_argument(folder "${folder}")
+    wordbench_recipe_code("file(COPY ${file} DESTINATION ${folder})")
 endfunction()
 
 # How many compilers a recipe runs at once.

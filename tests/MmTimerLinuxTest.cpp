@@ -33,11 +33,14 @@ TEST(MmTimerLinux, PeriodRequestsNestAndMustBeMatched)
 
 TEST(MmTimerLinux, CounterAdvancesInMillisecondSteps)
 {
-    // Every step seen by a busy reader is exactly one millisecond.
+    // A busy reader sees the counter step by exactly one millisecond, over
+    // and over. It reads until it has seen eleven such steps: on a loaded
+    // machine, preempted, it sees fewer in a given time, hence the generous
+    // deadline.
     std::uint32_t last = timeGetTime();
     int steps = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-    while (std::chrono::steady_clock::now() < until) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (steps <= 10 && std::chrono::steady_clock::now() < until) {
         const std::uint32_t now = timeGetTime();
         if (now != last) {
             // A loaded machine may preempt the reader for longer; then the

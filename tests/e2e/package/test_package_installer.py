@@ -22,8 +22,8 @@ import subprocess
 import pytest
 
 from harness.packages import SOURCE_DIR, WINE_RUN, need, shows_its_window_and_ends, wine_desk, wine_processes
-from harness.processes import run
-from harness.waits import wait_for
+from harness.processes import command_environment, run
+from harness.waits import Failure, wait_for
 
 OBJDUMP = "x86_64-w64-mingw32-objdump"
 WINDRES = "x86_64-w64-mingw32-windres"
@@ -74,11 +74,10 @@ class Installation:
 
     def uninstaller_copies(self):
         """The folders (~nsu*.tmp in %TEMP%) the uninstaller copies itself
-        into, each with what it holds: the copy, until it has ended."""
+        into."""
         if not os.path.isdir(self.temp):
-            return {}
-        return {name: os.listdir(os.path.join(self.temp, name)) for name in os.listdir(self.temp)
-                if name.startswith("~nsu")}
+            return []
+        return [name for name in os.listdir(self.temp) if name.startswith("~nsu")]
 
     def entry(self):
         """The Apps entry's values, as reg prints them, or None."""
@@ -222,25 +221,25 @@ def test_while_the_program_runs_a_silent_step_fails_and_changes_nothing(step, pr
             assert result.returncode == RUNNING
         else:
             # It returns at once, its copy in a temporary folder (~nsu*.tmp)
-            # doing the work. The copy may come and go between two looks at
-            # the processes (on a loaded machine a look takes longer than
-            # the copy lives): its folder, new, tells that it ran. (A copy
-            # that refused leaves itself in it, Un.exe.)
+            # doing the work. The copy can come and go between two looks at
+            # the processes (on a loaded machine one look takes longer than
+            # the copy lives), so its end is read from the output both hold:
+            # the copy inherits the uninstaller's, which ends when the last
+            # of them has. Its new folder shows that there was a copy.
             earlier = installation.uninstaller_copies()
-            installation.wine(os.path.join(installation.folder, "Uninstall.exe"), "/S", env=env)
-
-            def copy_ended():
-                if wine_processes(installation.prefix, "~nsu"):
-                    return False
-                new = {name: held for name, held in installation.uninstaller_copies().items()
-                       if name not in earlier}
-                return bool(new)
-
-            def running():
-                return "the prefix runs: " + "; ".join(" ".join(process.info["cmdline"] or ())
-                                                       for process in wine_processes(installation.prefix, ""))
-
-            wait_for("the uninstaller's copy to start and end", copy_ended, 60, detail=running, interval=0.01)
+            with subprocess.Popen(
+                    [WINE_RUN, installation.prefix, os.path.join(installation.folder, "Uninstall.exe"), "/S"],
+                    env=command_environment({**installation.env, **env}), stdin=subprocess.DEVNULL,
+                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT) as uninstaller:
+                try:
+                    uninstaller.communicate(timeout=60)
+                except subprocess.TimeoutExpired:
+                    uninstaller.kill()
+                    running = "; ".join(" ".join(process.info["cmdline"] or ())
+                                        for process in wine_processes(installation.prefix, ""))
+                    raise Failure(f"the uninstaller or its copy still ran 60 s on; the prefix runs: {running}")
+            made = set(installation.uninstaller_copies()) - set(earlier)
+            assert made, "the uninstaller made no copy of itself to do the work"
         assert desk.program.running(), "the program ended"
         assert installation.state() == before
         desk.close(20)
