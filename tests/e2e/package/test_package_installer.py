@@ -143,12 +143,13 @@ def test_the_installer_is_a_64bit_windows_program_that_runs_with_the_users_right
     assert levels[:1] == ["asInvoker"], f"asks to run as {levels}"
 
 
-def test_the_installers_version_resource_gives_a_copyright_line(windows_packages):
+def test_the_installers_version_resource_gives_its_name_and_a_copyright_line(windows_packages):
     resources = run([WINDRES, "-i", windows_packages.setup, "-O", "rc"]).stdout.decode(errors="replace")
     values = dict(re.findall(r'VALUE "(\w+)", "([^"]*)"', resources))
     assert re.fullmatch(r"Copyright [0-9, -]+ the wordbench developers", values.get("LegalCopyright", "")), values
     assert values.get("CompanyName") == "the wordbench developers"
     assert values.get("ProductVersion") == windows_packages.version
+    assert values.get("OriginalFilename") == os.path.basename(windows_packages.setup), values
 
 
 def test_the_installer_is_marked_for_aslr_that_its_stub_cannot_have(windows_packages):
