@@ -121,7 +121,10 @@ class X11Display(Display):
         self._run(["xdotool", "windowactivate", str(window)], what=f"activating window {window}")
 
     def press(self, *keys):
-        self._run(["xdotool", "key", "--clearmodifiers", *keys], what=f"pressing {' '.join(keys)}")
+        # Without xdotool's pause between keys (12 ms, much longer when a
+        # loaded machine keeps xdotool waiting), as wtype types them on
+        # Wayland: keys typed ahead reach the program while it is busy.
+        self._run(["xdotool", "key", "--clearmodifiers", "--delay", "0", *keys], what=f"pressing {' '.join(keys)}")
 
     def click_at(self, x, y):
         self._run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], what=f"clicking at {x},{y}")
