@@ -33,6 +33,7 @@ function(wordbench_build_benchmark source build install)
         -DBENCHMARK_ENABLE_INSTALL=ON -DBENCHMARK_INSTALL_DOCS=OFF
         -DBENCHMARK_ENABLE_WERROR=OFF -DGIT_VERSION=0.0.0 ${options})
     wordbench_recipe_copy(${source}/LICENSE ${install}/notices)
+    wordbench_keep_debian_copyright(${source} ${install})
 endfunction()
 
 if(WORDBENCH_BENCHMARK_SOURCE_DIR AND NOT EXISTS ${WORDBENCH_BENCHMARK_SOURCE_DIR}/CMakeLists.txt)
@@ -65,6 +66,6 @@ function(wordbench_benchmark_from_debian result)
     find_package(benchmark CONFIG REQUIRED PATHS ${entry} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
     wordbench_built_in("${text}")
     wordbench_linked_in("Google Benchmark, in wordbench-bench${CMAKE_EXECUTABLE_SUFFIX}"
-        ${entry}/notices/LICENSE)
+        ${entry}/notices/LICENSE FROM google-benchmark "${WORDBENCH_BENCHMARK_SOURCE_DIR}" ${entry})
     set(${result} TRUE PARENT_SCOPE)
 endfunction()

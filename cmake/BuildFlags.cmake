@@ -44,6 +44,16 @@ if(WORDBENCH_HARDENING AND NOT MSVC)
     if(WIN32)
         target_link_options(wordbench_hardening INTERFACE
             -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat -Wl,--tsaware)
+        # The stack protector and the fortified C library calls, as on Linux
+        # and as Visual C++'s /GS: both need MinGW-w64's libssp, linked in
+        # statically, also into the DLLs of the tests, so that no program
+        # needs a DLL of it (the compiler driver, told at link time, would
+        # link its import library).
+        set(wordbench_hardening_compile_options -fstack-protector-strong)
+        set(wordbench_fortify_options -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
+        target_compile_options(wordbench_hardening INTERFACE ${wordbench_hardening_compile_options}
+            "$<$<NOT:$<CONFIG:Debug>>:${wordbench_fortify_options}>")
+        target_link_libraries(wordbench_hardening INTERFACE -l:libssp.a)
     else()
         include(CheckPIESupported)
         check_pie_supported(LANGUAGES CXX)

@@ -1,4 +1,11 @@
-# Read by cpack before each generator. The .deb generator takes its time
+# Read by cpack before each generator. Packages dated by the clock would
+# differ from build to build, and the Linux ones from the Windows ones of the
+# same tree: without a time to give them, none is built.
+if(CPACK_WORDBENCH_UNDATED)
+    message(FATAL_ERROR "The packages cannot be dated: ${CPACK_WORDBENCH_UNDATED}. "
+                        "Set SOURCE_DATE_EPOCH, or build from a git checkout.")
+endif()
+# The .deb generator takes its time
 # stamps from SOURCE_DATE_EPOCH: unless the builder set one, it is the
 # commit's, as every other package's. A zip stores its members' times as local
 # time: in UTC, the zip is the same in every time zone. The tools cpack runs

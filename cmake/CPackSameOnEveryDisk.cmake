@@ -11,6 +11,7 @@
 # dpkg-gencontrol counts it, 1 KiB for each folder and each file's size in
 # KiB rounded up, and the .deb built again around it by dpkg-deb, which keeps
 # the files, their times (clamped to SOURCE_DATE_EPOCH) and sorts the members.
+# The .deb gains there, too, what cpack cannot give it: its Static-Built-Using.
 function(wordbench_deb_installed_size deb)
     find_program(dpkg_deb dpkg-deb)
     if(NOT dpkg_deb)
@@ -28,6 +29,18 @@ function(wordbench_deb_installed_size deb)
     if(failed)
         message(FATAL_ERROR "could not set the modes of ${tree}")
     endif()
+    # The field cpack has no variable for, and the word to the lintian that
+    # does not know it yet (packaging/lintian-overrides).
+    if(CPACK_WORDBENCH_STATIC_BUILT_USING)
+        set(overrides "${tree}/usr/share/lintian/overrides")
+        file(MAKE_DIRECTORY "${overrides}")
+        file(COPY_FILE "${CPACK_WORDBENCH_LINTIAN_OVERRIDES}" "${overrides}/${CPACK_PACKAGE_NAME}")
+        file(CHMOD_RECURSE "${tree}/usr/share/lintian" DIRECTORY_PERMISSIONS
+            OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
+            FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+        file(MD5 "${overrides}/${CPACK_PACKAGE_NAME}" sum)
+        file(APPEND "${tree}/DEBIAN/md5sums" "${sum}  usr/share/lintian/overrides/${CPACK_PACKAGE_NAME}\n")
+    endif()
     file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${tree}" "${tree}/*")
     list(FILTER entries EXCLUDE REGEX "^DEBIAN(/|$)")
     set(kib 0)
@@ -41,6 +54,10 @@ function(wordbench_deb_installed_size deb)
     endforeach()
     file(READ "${tree}/DEBIAN/control" control)
     string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")
+    if(CPACK_WORDBENCH_STATIC_BUILT_USING)
+        string(REPLACE "\nDescription:" "\nStatic-Built-Using: ${CPACK_WORDBENCH_STATIC_BUILT_USING}\nDescription:"
+            control "${control}")
+    endif()
     file(WRITE "${tree}/DEBIAN/control" "${control}")
     execute_process(COMMAND "${dpkg_deb}" --root-owner-group -Zgzip -z9 --build "${tree}" "${deb}.sized"
         OUTPUT_QUIET RESULT_VARIABLE failed)

@@ -1,8 +1,9 @@
 # Run by cpack once the files to pack are staged, for the installer: writes
 # what its uninstaller deletes, in sorted order (the folders deepest first),
 # to wordbench-uninstall.nsh beside the staged tree, which the installer's
-# script includes, each file through its WORDBENCH_DELETE, which stops the
-# uninstall where a file cannot be removed. CPack's own list follows the order the file system lists
+# script includes, each file through its WORDBENCH_INSTALLED_FILE: the
+# uninstaller's stops where a file cannot be removed, the installer's removes
+# what a failed install wrote. CPack's own list follows the order the file system lists
 # the files in, which differs from one file system to another.
 if(NOT CPACK_GENERATOR MATCHES "^NSIS")
     return()
@@ -20,7 +21,7 @@ list(SORT folders ORDER DESCENDING)
 set(script "")
 foreach(file IN LISTS files)
     string(REPLACE "/" "\\" file "${file}")
-    string(APPEND script "  !insertmacro WORDBENCH_DELETE \"$INSTDIR\\${file}\"\n")
+    string(APPEND script "  !insertmacro WORDBENCH_INSTALLED_FILE \"$INSTDIR\\${file}\"\n")
 endforeach()
 foreach(folder IN LISTS folders)
     string(REPLACE "/" "\\" folder "${folder}")

@@ -28,6 +28,7 @@ endif()
 function(wordbench_build_capstone source build install)
     wordbench_cmake_recipe(Capstone ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/capstone ${build} ${install}
         -DCAPSTONE_SOURCE_DIR=${source})
+    wordbench_keep_debian_copyright(${source} ${install})
 endfunction()
 
 set(wordbench_capstone_at_hand ${WORDBENCH_CAPSTONE_SOURCE_DIR})
@@ -64,7 +65,8 @@ function(wordbench_capstone result)
     target_include_directories(wordbench_capstone SYSTEM INTERFACE ${entry}/include)
     file(GLOB notices ${entry}/notices/*)
     list(SORT notices)
-    wordbench_linked_in("Capstone, in wordbench-bench${CMAKE_EXECUTABLE_SUFFIX}" ${notices})
+    wordbench_linked_in("Capstone, in wordbench-bench${CMAKE_EXECUTABLE_SUFFIX}" ${notices}
+        FROM capstone "${WORDBENCH_CAPSTONE_SOURCE_DIR}" ${entry})
     wordbench_built_in("${text}")
     set(${result} wordbench_capstone PARENT_SCOPE)
 endfunction()

@@ -5,12 +5,58 @@
 # ask that a binary distribution reproduce their notices, so the packages
 # carry THIRD-PARTY-NOTICES.txt. On Linux the window's libraries are the system's
 # shared ones, with the system's notices.
+#
+# What is recorded here is the one account of that code: the notices of both
+# platforms, the .deb's copyright file and its Static-Built-Using field are
+# all written from it.
 
-# wordbench_linked_in(<what> <licence-file>...): <what> is linked into a
-# program, under the licence texts in the files named.
+include(ThirdPartyPins)
+
+# wordbench_linked_in(<what> <licence-file>...
+#                     [FROM <library> <source-dir> <cache-entry>]
+#                     [SOURCE_PACKAGE <package> VERSION <version> DEP5 <copyright-file>]):
+# <what> is linked into a program, under the licence texts in the files named.
+# FROM: it is the pinned <library> of the third-party cache, built in
+# <cache-entry>, unless <source-dir> names sources of the builder's own,
+# whose version nothing states. SOURCE_PACKAGE: built from the Debian source
+# package <package> at <version>, whose holders and licences the
+# machine-readable <copyright-file> states.
 function(wordbench_linked_in what)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "SOURCE_PACKAGE;VERSION;DEP5" "FROM")
+    if(arg_FROM)
+        list(GET arg_FROM 0 library)
+        list(LENGTH arg_FROM given)
+        if(given EQUAL 3)
+            list(GET arg_FROM 1 source_dir)
+            list(GET arg_FROM 2 entry)
+        else()
+            # An empty <source-dir>, the pinned sources.
+            set(source_dir "")
+            list(GET arg_FROM 1 entry)
+        endif()
+        if(NOT source_dir)
+            wordbench_third_party_pin(${library} pin)
+            set(arg_SOURCE_PACKAGE ${pin_PACKAGE})
+            set(arg_VERSION ${pin_VERSION})
+            set(arg_DEP5 ${entry}/debian/copyright)
+        endif()
+    endif()
     set_property(GLOBAL APPEND PROPERTY wordbench_linked_in "${what}")
-    set_property(GLOBAL PROPERTY "wordbench_linked_in_files:${what}" ${ARGN})
+    set_property(GLOBAL PROPERTY "wordbench_linked_in_files:${what}" ${arg_UNPARSED_ARGUMENTS})
+    set_property(GLOBAL PROPERTY "wordbench_linked_in_source:${what}" "${arg_SOURCE_PACKAGE}")
+    set_property(GLOBAL PROPERTY "wordbench_linked_in_version:${what}" "${arg_VERSION}")
+    set_property(GLOBAL PROPERTY "wordbench_linked_in_dep5:${what}" "${arg_DEP5}")
+endfunction()
+
+# wordbench_keep_debian_copyright(<source-dir> <install-dir>): in a recipe of
+# the third-party cache, keeps the machine-readable copyright of a Debian
+# source tree with what is built from it, for the packages' copyright file.
+function(wordbench_keep_debian_copyright source install)
+    wordbench_recipe_argument(copyright "${source}/debian/copyright")
+    wordbench_recipe_argument(folder "${install}/debian")
+    wordbench_recipe_code("if(EXISTS ${copyright})\n"
+                          "    file(COPY ${copyright} DESTINATION ${folder})\n"
+                          "endif()")
 endfunction()
 
 # wordbench_write_notices(<file>): writes every notice recorded, in the order
@@ -24,6 +70,11 @@ function(wordbench_write_notices file)
     set(text "Third-party code linked into the programs of this package, and its notices.\n")
     foreach(what IN LISTS linked)
         string(APPEND text "\n\n==== ${what}\n")
+        get_property(package GLOBAL PROPERTY "wordbench_linked_in_source:${what}")
+        if(package)
+            get_property(version GLOBAL PROPERTY "wordbench_linked_in_version:${what}")
+            string(APPEND text "\nBuilt from Debian's source package ${package}, version ${version}.\n")
+        endif()
         get_property(files GLOBAL PROPERTY "wordbench_linked_in_files:${what}")
         foreach(notice IN LISTS files)
             file(READ ${notice} content)
@@ -36,5 +87,117 @@ function(wordbench_write_notices file)
         # For the text editors a double click opens.
         string(REPLACE "\n" "\r\n" text "${text}")
     endif()
+    file(WRITE ${file} "${text}")
+endfunction()
+
+# wordbench_static_built_using(<result-var>): the source packages linked in,
+# as a .deb's Static-Built-Using field names them ("package (= version), ..."),
+# so that security tracking finds the program when one of them is fixed.
+function(wordbench_static_built_using result)
+    get_property(linked GLOBAL PROPERTY wordbench_linked_in)
+    set(entries)
+    foreach(what IN LISTS linked)
+        get_property(package GLOBAL PROPERTY "wordbench_linked_in_source:${what}")
+        get_property(version GLOBAL PROPERTY "wordbench_linked_in_version:${what}")
+        if(package)
+            list(APPEND entries "${package} (= ${version})")
+        endif()
+    endforeach()
+    list(SORT entries)
+    list(JOIN entries ", " field)
+    set(${result} "${field}" PARENT_SCOPE)
+endfunction()
+
+# Copyright files are split into paragraphs here, and CMake splits lists at
+# semicolons and keeps brackets together: those are held as characters no
+# copyright file has while the text is taken apart.
+string(ASCII 29 wordbench_dep5_semicolon)
+string(ASCII 30 wordbench_dep5_open)
+string(ASCII 31 wordbench_dep5_close)
+
+# wordbench_dep5_paragraphs(<copyright-file> <prefix> <comment> <defined-var> <result-var>):
+# the paragraphs of the machine-readable <copyright-file> that speak of the
+# code, its Files patterns under <prefix>/, the first with <comment>; the
+# Debian packaging's own (debian/*), not built into anything, left out. Of its
+# licence paragraphs, those the code's name and that <defined-var>, the list
+# of licence names already defined, lacks; <defined-var> gains them.
+function(wordbench_dep5_paragraphs dep5 prefix comment defined_var result)
+    file(READ ${dep5} text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE ";" "${wordbench_dep5_semicolon}" text "${text}")
+    string(REPLACE "[" "${wordbench_dep5_open}" text "${text}")
+    string(REPLACE "]" "${wordbench_dep5_close}" text "${text}")
+    string(REGEX REPLACE "\n([ \t]*\n)+" ";" paragraphs "${text}")
+    set(names ${${defined_var}})
+    set(used)
+    set(files_text "")
+    set(licence_names)
+    foreach(paragraph IN LISTS paragraphs)
+        string(STRIP "${paragraph}" paragraph)
+        if(paragraph MATCHES "^License:[ \t]*([^\n]*)")
+            string(STRIP "${CMAKE_MATCH_1}" name)
+            list(APPEND licence_names "${name}")
+            set("licence_${name}" "${paragraph}")
+        elseif(paragraph MATCHES "^Files:([^\n]*(\n[ \t][^\n]*)*)")
+            string(REGEX MATCHALL "[^ \t\n]+" patterns "${CMAKE_MATCH_1}")
+            set(code ${patterns})
+            list(FILTER code EXCLUDE REGEX "^debian/")
+            if(NOT code)
+                continue()
+            endif()
+            list(TRANSFORM patterns PREPEND "${prefix}/")
+            list(JOIN patterns "\n " patterns)
+            string(REGEX REPLACE "^Files:[^\n]*(\n[ \t][^\n]*)*" "Files: ${patterns}" paragraph "${paragraph}")
+            if(paragraph MATCHES "\nLicense:[ \t]*([^\n]*)")
+                string(REGEX MATCHALL "[^ \t,()]+" expression "${CMAKE_MATCH_1}")
+                list(REMOVE_ITEM expression or and)
+                list(APPEND used ${expression})
+            endif()
+            if(files_text STREQUAL "" AND NOT paragraph MATCHES "\nComment:")
+                string(APPEND paragraph "\nComment: ${comment}")
+            endif()
+            string(APPEND files_text "\n${paragraph}\n")
+        endif()
+    endforeach()
+    set(licences_text "")
+    foreach(name IN LISTS licence_names)
+        if(name IN_LIST used AND NOT name IN_LIST names)
+            string(APPEND licences_text "\n${licence_${name}}\n")
+            list(APPEND names "${name}")
+        endif()
+    endforeach()
+    set(out "${files_text}${licences_text}")
+    string(REPLACE "${wordbench_dep5_semicolon}" "\;" out "${out}")
+    string(REPLACE "${wordbench_dep5_open}" "[" out "${out}")
+    string(REPLACE "${wordbench_dep5_close}" "]" out "${out}")
+    set(${defined_var} ${names} PARENT_SCOPE)
+    set(${result} "${out}" PARENT_SCOPE)
+endfunction()
+
+# wordbench_write_copyright(<project-copyright> <file>): writes to <file> the
+# machine-readable copyright of the packages: <project-copyright>, the
+# project's own, followed by the paragraphs of each library linked in, from
+# its Debian copyright file, under third-party/<package>_<version>/.
+function(wordbench_write_copyright input file)
+    file(READ ${input} text)
+    string(REGEX MATCHALL "(^|\n\n)License:[ \t]*[^\n]*" defined "${text}")
+    list(TRANSFORM defined REPLACE "^\n*License:[ \t]*" "")
+    string(REGEX REPLACE "\n+$" "\n" text "${text}")
+    get_property(linked GLOBAL PROPERTY wordbench_linked_in)
+    foreach(what IN LISTS linked)
+        get_property(dep5 GLOBAL PROPERTY "wordbench_linked_in_dep5:${what}")
+        if(NOT dep5)
+            continue()
+        endif()
+        if(NOT EXISTS ${dep5})
+            message(WARNING "No copyright file of ${what} at ${dep5}: the packages' copyright does not name it")
+            continue()
+        endif()
+        get_property(package GLOBAL PROPERTY "wordbench_linked_in_source:${what}")
+        get_property(version GLOBAL PROPERTY "wordbench_linked_in_version:${what}")
+        wordbench_dep5_paragraphs(${dep5} "third-party/${package}_${version}"
+            "${what}: Debian's source package ${package}, version ${version}" defined paragraphs)
+        string(APPEND text "${paragraphs}")
+    endforeach()
     file(WRITE ${file} "${text}")
 endfunction()

@@ -31,9 +31,21 @@ function(wordbench_nlohmann_json result)
         target_include_directories(wordbench_nlohmann_json SYSTEM INTERFACE ${copy})
         set(${result} wordbench_nlohmann_json PARENT_SCOPE)
     endif()
-    # Its licence asks for its notice in every copy, which the program is.
+    # Its licence asks for its notice in every copy, which the program is;
+    # compiled in, it is named with the version of its source package, as
+    # the Debian package installed here has it.
     set(notice /usr/share/doc/nlohmann-json3-dev/copyright)
     if(EXISTS ${notice})
-        wordbench_linked_in("nlohmann-json, in wordbench-bench${CMAKE_EXECUTABLE_SUFFIX}" ${notice})
+        set(debian)
+        find_program(WORDBENCH_DPKG_QUERY dpkg-query)
+        if(WORDBENCH_DPKG_QUERY)
+            execute_process(COMMAND ${WORDBENCH_DPKG_QUERY} -W "-f=\${source:Package} \${source:Version}"
+                                    nlohmann-json3-dev
+                OUTPUT_VARIABLE source RESULT_VARIABLE failed ERROR_QUIET)
+            if(NOT failed AND source MATCHES "^([^ ]+) ([^ ]+)$")
+                set(debian SOURCE_PACKAGE ${CMAKE_MATCH_1} VERSION ${CMAKE_MATCH_2} DEP5 ${notice})
+            endif()
+        endif()
+        wordbench_linked_in("nlohmann-json, in wordbench-bench${CMAKE_EXECUTABLE_SUFFIX}" ${debian} ${notice})
     endif()
 endfunction()

@@ -6,22 +6,37 @@ include(GNUInstallDirs)
 
 # The one time every package states, so that two builds of one commit give the
 # same bytes: SOURCE_DATE_EPOCH where the builder sets it (Debian's tools do),
-# else the time of the commit being built.
+# else the time of the commit being built. Without either, the tree still
+# builds, but cpack stops (CPackProject.cmake) rather than date the packages
+# by the clock.
+set(wordbench_undated "")
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(wordbench_source_date_epoch "$ENV{SOURCE_DATE_EPOCH}")
+    if(NOT wordbench_source_date_epoch MATCHES "^[0-9]+$")
+        set(wordbench_undated "SOURCE_DATE_EPOCH is '$ENV{SOURCE_DATE_EPOCH}', not a number of seconds")
+    endif()
 else()
     find_package(Git QUIET)
     if(GIT_FOUND)
-        execute_process(COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
+        # Whoever builds a tree runs its code already, so git's refusal of a
+        # checkout another user owns (root in a container, sudo cpack) guards
+        # nothing here: its commit is read all the same.
+        execute_process(COMMAND "${GIT_EXECUTABLE}" -c "safe.directory=${PROJECT_SOURCE_DIR}"
+                                log -1 --format=%ct
             WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
             OUTPUT_VARIABLE wordbench_source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
-            ERROR_QUIET)
+            ERROR_VARIABLE wordbench_git_error ERROR_STRIP_TRAILING_WHITESPACE)
+        if(NOT wordbench_source_date_epoch MATCHES "^[0-9]+$")
+            string(REGEX REPLACE "\n.*" "" wordbench_git_error "${wordbench_git_error}")
+            set(wordbench_undated "no SOURCE_DATE_EPOCH, and git gives no commit time (${wordbench_git_error})")
+        endif()
+    else()
+        set(wordbench_undated "no SOURCE_DATE_EPOCH, and no git to read the commit's time")
     endif()
-    if(NOT wordbench_source_date_epoch MATCHES "^[0-9]+$")
-        message(STATUS "Packages: neither SOURCE_DATE_EPOCH nor a git commit; "
-                       "they carry today's date and are not reproducible")
-        string(TIMESTAMP wordbench_source_date_epoch "%s" UTC)
-    endif()
+endif()
+if(wordbench_undated)
+    message(STATUS "Packages: ${wordbench_undated}; cpack will refuse to build them")
+    string(TIMESTAMP wordbench_source_date_epoch "%s" UTC)
 endif()
 # string(TIMESTAMP) reads the time from the variable.
 set(wordbench_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
@@ -105,7 +120,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
     DESTINATION ${wordbench_docdir} RENAME ${wordbench_license_name})
 set(wordbench_notices ${PROJECT_BINARY_DIR}/packaging/THIRD-PARTY-NOTICES.txt)
 wordbench_write_notices(${wordbench_notices})
-if(EXISTS ${wordbench_notices})
+# On Linux compressed, with the rest of the documentation below.
+if(WIN32 AND EXISTS ${wordbench_notices})
     install(FILES ${wordbench_notices} DESTINATION ${wordbench_docdir})
 endif()
 
@@ -113,7 +129,9 @@ endif()
 # licence of every file in machine-readable form, a changelog, and a manual
 # page for each command, written in scdoc and compressed as Debian wants.
 if(NOT WIN32)
-    install(FILES ${wordbench_packaging_dir}/copyright DESTINATION ${wordbench_docdir})
+    # The project's copyright, and that of every library linked in.
+    wordbench_write_copyright(${wordbench_packaging_dir}/copyright ${PROJECT_BINARY_DIR}/packaging/copyright)
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright DESTINATION ${wordbench_docdir})
 
     set(wordbench_doc_dir ${PROJECT_BINARY_DIR}/packaging)
     configure_file(${wordbench_packaging_dir}/changelog.in ${wordbench_doc_dir}/changelog @ONLY)
@@ -140,6 +158,10 @@ if(NOT WIN32)
     endfunction()
     wordbench_compress_doc(${wordbench_doc_dir}/changelog ${wordbench_doc_dir}/changelog.gz)
     install(FILES ${wordbench_doc_dir}/changelog.gz DESTINATION ${wordbench_docdir})
+    if(EXISTS ${wordbench_notices})
+        wordbench_compress_doc(${wordbench_notices} ${wordbench_notices}.gz)
+        install(FILES ${wordbench_notices}.gz DESTINATION ${wordbench_docdir})
+    endif()
 
     find_program(WORDBENCH_SCDOC scdoc)
     if(WORDBENCH_SCDOC)
@@ -181,6 +203,7 @@ endif()
 # SOURCE_DATE_EPOCH (the .deb's) get it too; the .deb lists its members in
 # sorted order, the .tar.gz and the .zip are packed again so that theirs are.
 set(CPACK_WORDBENCH_SOURCE_DATE_EPOCH "${wordbench_source_date_epoch}")
+set(CPACK_WORDBENCH_UNDATED "${wordbench_undated}")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackStagedModes.cmake
     ${PROJECT_SOURCE_DIR}/cmake/CPackStagedTimes.cmake
@@ -213,5 +236,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # pulls in: without it, the program on a Wayland desktop falls back to the X11
 # compatibility server, or does not start where there is none.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+# cpack has no variable for it: CPackSameOnEveryDisk.cmake writes the field.
+wordbench_static_built_using(CPACK_WORDBENCH_STATIC_BUILT_USING)
+set(CPACK_WORDBENCH_LINTIAN_OVERRIDES ${wordbench_packaging_dir}/lintian-overrides)
 
 include(CPack)

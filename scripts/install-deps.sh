@@ -34,7 +34,7 @@ screen_reader=(dbus at-spi2-core python3-gi gir1.2-atspi-2.0)
 mingw=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools)
 wine=(wine wine64 util-linux)
 package_tools=(desktop-file-utils dpkg-dev unzip zip scdoc lintian devscripts appstream nsis diffoscope
-    man-db faketime util-linux)
+    man-db faketime util-linux licensecheck python3-debian)
 
 linux_tests=("${build[@]}" "${window[@]}" "${companion[@]}" "${unit[@]}" "${python_tests[@]}" "${proof[@]}"
     "${x11[@]}" "${wayland[@]}" "${screen_reader[@]}" "${manual[@]}")

@@ -78,7 +78,8 @@ def functions(objdump, library):
 # The DLLs a self-contained Windows program may import: the system's. Not
 # winmm, which the program loads from the system folder at run time: a static
 # import would let a copy next to the program be loaded.
-SYSTEM_DLLS = re.compile(r"(kernel32|user32|gdi32|comctl32|msvcrt|ucrtbase|api-ms-win-.*)\.dll", re.IGNORECASE)
+SYSTEM_DLLS = re.compile(r"(kernel32|user32|gdi32|comctl32|advapi32|msvcrt|ucrtbase|api-ms-win-.*)\.dll",
+                         re.IGNORECASE)
 # How Visual C++ marks its programs: ASLR with high entropy, DEP, terminal-server aware.
 HARDENING = ("HIGH_ENTROPY_VA", "DYNAMIC_BASE", "NX_COMPAT", "TERMINAL_SERVICE_AWARE")
 

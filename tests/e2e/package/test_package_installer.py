@@ -5,9 +5,14 @@ uninstaller into %LOCALAPPDATA%\\Programs\\wordbench, a shortcut into the
 user's Start menu and an entry under Apps (name, version, publisher, icon,
 size, uninstaller); the program started from there shows Form1. While it runs,
 neither an upgrade nor the uninstaller goes ahead: silently they fail and
-change nothing, otherwise they ask to close it. The pages of an install by
-hand read right for a per-user install, and a silent uninstall leaves
-nothing behind. The tests run in this file's order; the uninstall is last."""
+change nothing, otherwise they ask to close it, also when it was started
+while the pages were shown. The pages of an install by hand read right for a
+per-user install; the uninstall in place removes all but itself, and a
+silent uninstall leaves nothing behind. The tests run in this file's order;
+the uninstall is last. In a prefix of their own: an upgrade from an earlier
+commit's installer, with a file more, leaves exactly this version's files; a
+downgrade is asked for or refused; an install into a second folder moves the
+one installation there."""
 
 import hashlib
 import os
@@ -16,15 +21,17 @@ import subprocess
 
 import pytest
 
-from harness.packages import WINE_RUN, need, shows_its_window_and_ends, wine_desk, wine_processes
+from harness.packages import SOURCE_DIR, WINE_RUN, need, shows_its_window_and_ends, wine_desk, wine_processes
 from harness.processes import command_environment, run
 from harness.waits import Failure, wait_for
 
 OBJDUMP = "x86_64-w64-mingw32-objdump"
 WINDRES = "x86_64-w64-mingw32-windres"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\wordbench"
-# The installer's and the uninstaller's exit code when the program runs.
+# The installer's and the uninstaller's exit codes, as docs/packaging.md gives them.
+FAILED = 2
 RUNNING = 3
+NEWER_INSTALLED = 4
 
 
 class Installation:
@@ -54,6 +61,17 @@ class Installation:
         result = run(["timeout", str(seconds), "wineserver", "-w"], env=self.env, seconds=seconds + 10, check=False)
         assert result.returncode == 0, f"Wine still runs {seconds} s on"
 
+    def uninstall_in_place(self, env=None):
+        """Uninstall.exe /S _?=<folder>, as a script runs it to wait for it."""
+        return self.wine(os.path.join(self.folder, "Uninstall.exe"), "/S", f"_?={self.windows_folder}", env=env)
+
+    def quiet_uninstall(self, env=None):
+        """The Apps entry's QuietUninstallString, as a deployment tool runs it."""
+        command = (self.entry() or {}).get("QuietUninstallString")
+        assert command, "no QuietUninstallString"
+        program, arguments = re.fullmatch(r'"([^"]+)"\s*(.*)', command).groups()
+        return self.wine(program, *arguments.split(), env=env)
+
     def uninstaller_copies(self):
         """The folders (~nsu*.tmp in %TEMP%) the uninstaller copies itself
         into."""
@@ -80,12 +98,11 @@ class Installation:
         return {"files": files, "shortcut": os.path.exists(self.shortcut), "entry": self.entry()}
 
 
-@pytest.fixture(scope="module")
-def installation(windows_packages, tmp_path_factory):
-    """The installer run silently in a new prefix; the prefix's Wine server
-    ended afterwards."""
+def new_prefix(windows_packages, tmp_path_factory, name, install=True):
+    """An Installation in a new prefix, the installer run silently in it
+    where INSTALL; the prefix's Wine server ended afterwards."""
     need("wineserver", "file", "strings")
-    prefix = str(tmp_path_factory.mktemp("installer") / "wineprefix")
+    prefix = str(tmp_path_factory.mktemp(name) / "wineprefix")
     # Wine would otherwise turn the Start-menu shortcut into a menu entry of
     # this machine's desktop.
     saved = os.environ.get("WINEDLLOVERRIDES")
@@ -93,9 +110,10 @@ def installation(windows_packages, tmp_path_factory):
     try:
         run([WINE_RUN, prefix, "cmd", "/c", "exit"], env={"DISPLAY": None}, seconds=300, what="making a prefix")
         made = Installation(windows_packages, prefix)
-        result = made.wine(made.setup, "/S")
-        assert result.returncode == 0, f"the silent install ended with status {result.returncode}"
-        made.settle(120)
+        if install:
+            result = made.wine(made.setup, "/S")
+            assert result.returncode == 0, f"the silent install ended with status {result.returncode}"
+            made.settle(120)
         yield made
     finally:
         run(["wineserver", "-k"], env={"WINEPREFIX": prefix}, check=False)
@@ -103,6 +121,11 @@ def installation(windows_packages, tmp_path_factory):
             os.environ.pop("WINEDLLOVERRIDES", None)
         else:
             os.environ["WINEDLLOVERRIDES"] = saved
+
+
+@pytest.fixture(scope="module")
+def installation(windows_packages, tmp_path_factory):
+    yield from new_prefix(windows_packages, tmp_path_factory, "installer")
 
 
 def expected_files():
@@ -120,12 +143,13 @@ def test_the_installer_is_a_64bit_windows_program_that_runs_with_the_users_right
     assert levels[:1] == ["asInvoker"], f"asks to run as {levels}"
 
 
-def test_the_installers_version_resource_gives_a_copyright_line(windows_packages):
+def test_the_installers_version_resource_gives_its_name_and_a_copyright_line(windows_packages):
     resources = run([WINDRES, "-i", windows_packages.setup, "-O", "rc"]).stdout.decode(errors="replace")
     values = dict(re.findall(r'VALUE "(\w+)", "([^"]*)"', resources))
     assert re.fullmatch(r"Copyright [0-9, -]+ the wordbench developers", values.get("LegalCopyright", "")), values
     assert values.get("CompanyName") == "the wordbench developers"
     assert values.get("ProductVersion") == windows_packages.version
+    assert values.get("OriginalFilename") == os.path.basename(windows_packages.setup), values
 
 
 def test_the_installer_is_marked_for_aslr_that_its_stub_cannot_have(windows_packages):
@@ -154,7 +178,7 @@ def test_the_start_menu_shortcut_starts_the_program(installation):
     ("Publisher", r"the wordbench developers"),
     ("DisplayIcon", r".*\\Programs\\wordbench\\wordbench\.exe"),
     ("UninstallString", r'".*\\Programs\\wordbench\\Uninstall\.exe"'),
-    ("QuietUninstallString", r'".*\\Programs\\wordbench\\Uninstall\.exe" /S'),
+    ("QuietUninstallString", r'".*\\Programs\\wordbench\\Uninstall\.exe" /S _\?=.*\\Programs\\wordbench'),
     ("InstallLocation", r".*\\Programs\\wordbench"),
 ])
 def test_the_apps_entry(name, pattern, installation):
@@ -180,7 +204,7 @@ def test_the_installed_program_shows_its_window_and_ends_when_it_is_closed(proce
 
 # --- while the program runs
 
-@pytest.mark.parametrize("step", ["upgrade", "uninstall in place", "uninstall"])
+@pytest.mark.parametrize("step", ["upgrade", "uninstall in place", "quiet uninstall string", "uninstall"])
 def test_while_the_program_runs_a_silent_step_fails_and_changes_nothing(step, processes, installation, shots):
     with wine_desk(processes, installation.prefix, installation.folder, shots) as desk:
         desk.start()
@@ -191,8 +215,10 @@ def test_while_the_program_runs_a_silent_step_fails_and_changes_nothing(step, pr
             assert result.returncode == RUNNING
         elif step == "uninstall in place":
             # How the uninstaller runs its copy, and how a script waits for it.
-            result = installation.wine(os.path.join(installation.folder, "Uninstall.exe"), "/S",
-                                       f"_?={installation.windows_folder}", env=env)
+            result = installation.uninstall_in_place(env=env)
+            assert result.returncode == RUNNING
+        elif step == "quiet uninstall string":
+            result = installation.quiet_uninstall(env=env)
             assert result.returncode == RUNNING
         else:
             # It returns at once, its copy in a temporary folder (~nsu*.tmp)
@@ -251,6 +277,38 @@ def test_while_the_program_runs_the_installer_asks_to_close_it(processes, instal
     installation.settle(60)
 
 
+def test_the_program_started_while_the_folder_page_is_shown_stops_the_install_before_it_writes(
+        processes, installation, shots):
+    """Install looks again: the question to close the program, and Cancel
+    leaves the installed version as it was."""
+    before = installation.state()
+    with wine_desk(processes, installation.prefix, installation.folder, shots) as desk:
+        setup = processes.start([WINE_RUN, installation.prefix, installation.setup], env=desk.wine.env)
+        wizard = desk.display.find_window(installation.title, 90)
+        shown = None
+        for page, key in PAGES[:3]:
+            desk.display.activate(wizard)
+            shown = wait_for(f"the {page} page", lambda: settled(desk.display, wizard, shown), 60)
+            if page != "folder":
+                desk.display.press(key)
+        desk.start()
+        desk.display.activate(wizard)
+        # Return is Install.
+        desk.display.press("Return")
+        box = wait_for("the question to close the program",
+                       lambda: next((window for window in desk.display.windows(installation.title)
+                                     if window != wizard), None), 60, detail=desk.display.describe)
+        desk.display.activate(box)
+        desk.shot("installer-started-meanwhile")
+        desk.display.press("Escape")
+        wait_for("the installer to end", lambda: setup.poll() is not None, 30)
+        assert setup.returncode == RUNNING
+        assert desk.program.running(), "the program ended"
+        desk.close(20)
+    installation.settle(60)
+    assert installation.state() == before
+
+
 # --- by hand, over the installed one: an upgrade
 
 def picture(display, window):
@@ -296,18 +354,22 @@ def test_the_installer_pages_read_right_for_a_per_user_install(processes, instal
     assert sorted(os.listdir(installation.folder)) == expected_files()
 
 
-# --- a step that fails
+# --- uninstalled by a script, in place
 
-def test_an_uninstall_step_that_fails_stops_the_uninstall_and_says_so(installation):
-    """Run in place, the uninstaller cannot remove itself: that step fails,
-    and the uninstall stops there, with exit code 2, leaving the shortcut
-    and the Apps entry for another try."""
-    result = installation.wine(os.path.join(installation.folder, "Uninstall.exe"), "/S",
-                               f"_?={installation.windows_folder}")
-    assert result.returncode == 2
+@pytest.mark.parametrize("form", ["uninstall in place", "quiet uninstall string"])
+def test_an_uninstall_a_script_waits_for_removes_all_but_the_uninstaller_and_says_so(form, installation):
+    """Run in place, the uninstaller cannot remove itself: everything else
+    goes, and its exit code is the uninstall's. Installed again after."""
+    result = installation.uninstall_in_place() if form == "uninstall in place" else installation.quiet_uninstall()
+    assert result.returncode == 0
     assert sorted(os.listdir(installation.folder)) == ["Uninstall.exe"]
-    assert os.path.exists(installation.shortcut)
-    assert installation.entry() is not None, "the Apps entry went, though the uninstall stopped"
+    assert not os.path.exists(installation.shortcut)
+    assert installation.entry() is None, f"the Apps entry {UNINSTALL_KEY} is still there"
+    os.remove(os.path.join(installation.folder, "Uninstall.exe"))
+    result = installation.wine(installation.setup, "/S")
+    assert result.returncode == 0
+    installation.settle(60)
+    assert sorted(os.listdir(installation.folder)) == expected_files()
 
 
 # --- uninstalled: last
@@ -320,3 +382,155 @@ def test_the_silent_uninstall_leaves_nothing_behind(installation):
     assert not os.path.exists(installation.folder), f"left after uninstalling: {left}"
     assert not os.path.exists(installation.shortcut)
     assert installation.entry() is None, f"the Apps entry {UNINSTALL_KEY} is still there"
+
+
+# --- upgrades, downgrades and a second folder, in a prefix of their own
+
+# The commit whose installer the upgrade starts from: the last one whose
+# uninstaller knew only its own files and whose installer left an earlier
+# version's.
+EARLIER_COMMIT = "8a9b00e868f091b872c507e6216b6564c981b1d8"
+EARLIER_FILE = "EARLIER.txt"
+EARLIER_VERSION = "0.9.0"
+NEWER_VERSION = "9.0.0"
+
+
+def another_installer(windows_packages, folder, version, commit=None, extra=None):
+    """An installer of VERSION of this build's programs, made by cpack in
+    FOLDER from the packaging of COMMIT (by default this tree's), with the
+    file EXTRA more."""
+    options = ["-D", f"CPACK_PACKAGE_VERSION={version}", "-D", f"CPACK_PACKAGE_FILE_NAME=wordbench-{version}-win64"]
+    if commit is not None:
+        source = folder / "source"
+        source.mkdir()
+        archive = run(["git", "-C", SOURCE_DIR, "archive", commit, "packaging/windows", "cmake"]).stdout
+        subprocess.run(["tar", "x", "-C", str(source)], input=archive, check=True)
+        scripts = ";".join(str(source / "cmake" / name) for name in
+                           ("CPackStagedModes.cmake", "CPackStagedTimes.cmake", "CPackUninstallList.cmake"))
+        options += ["-D", f"CPACK_MODULE_PATH={source / 'packaging' / 'windows'}",
+                    "-D", f"CPACK_PRE_BUILD_SCRIPTS={scripts}", "-D", "CPACK_POST_BUILD_SCRIPTS="]
+    if extra is not None:
+        files = folder / "extra"
+        files.mkdir()
+        (files / extra).write_text(f"A file of wordbench {version} alone.\n")
+        options += ["-D", f"CPACK_INSTALLED_DIRECTORIES={files};."]
+    run(["cpack", "-G", "NSIS64", "--config", "CPackConfig.cmake", "-B", str(folder / "out"), *options],
+        cwd=windows_packages.build, seconds=300, what=f"making an installer of {version}")
+    return str(folder / "out" / f"wordbench-{version}-win64.exe")
+
+
+@pytest.fixture(scope="module")
+def upgrades(windows_packages, tmp_path_factory):
+    """A prefix with nothing installed, and an installer of an earlier
+    version, from an earlier commit, with a file more, and one of a newer
+    version."""
+    made = tmp_path_factory.mktemp("other-installers")
+    for prepared in new_prefix(windows_packages, tmp_path_factory, "upgrades", install=False):
+        (made / "earlier").mkdir()
+        (made / "newer").mkdir()
+        prepared.earlier = another_installer(windows_packages, made / "earlier", EARLIER_VERSION,
+                                             commit=EARLIER_COMMIT, extra=EARLIER_FILE)
+        prepared.newer = another_installer(windows_packages, made / "newer", NEWER_VERSION)
+        yield prepared
+
+
+def install(installation, setup, *options, status=0):
+    result = installation.wine(setup, "/S", *options)
+    assert result.returncode == status, f"{os.path.basename(setup)} /S {' '.join(options)}: {result.returncode}"
+    installation.settle(120)
+
+
+def test_an_upgrade_from_an_earlier_commit_leaves_exactly_this_versions_files(upgrades):
+    install(upgrades, upgrades.earlier)
+    assert EARLIER_FILE in os.listdir(upgrades.folder)
+    install(upgrades, upgrades.setup)
+    assert sorted(os.listdir(upgrades.folder)) == expected_files()
+    assert upgrades.entry()["DisplayVersion"] == upgrades.packages.version
+
+
+def contents(folder):
+    """Each file of FOLDER with a hash of its bytes."""
+    found = {}
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as file:
+            found[name] = hashlib.sha256(file.read()).hexdigest()
+    return found
+
+
+def test_an_upgrade_that_fails_part_way_puts_the_installed_version_back(upgrades, processes):
+    """A file another program holds open (the companion, run from elsewhere,
+    writing its results into the README): the earlier version's own
+    uninstaller stops at it, this installer cannot write it, and the earlier
+    version's files come back."""
+    install(upgrades, upgrades.earlier, "/D=" + upgrades.windows_folder)
+    held = "README.txt"
+    bench = processes.start([WINE_RUN, upgrades.prefix,
+                             os.path.join(upgrades.packages.build, "bin", "wordbench-bench.exe"),
+                             "--benchmark_min_time=60", f"--benchmark_out={upgrades.windows_folder}\\{held}"],
+                            env={"WINEPREFIX": upgrades.prefix, "DISPLAY": None},
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for("wordbench-bench.exe to run", lambda: wine_processes(upgrades.prefix, "wordbench-bench.exe"), 60)
+        before = contents(upgrades.folder)
+        # Not waited for to the end of Wine, in which the companion still runs.
+        result = upgrades.wine(upgrades.setup, "/S")
+        assert result.returncode == FAILED
+        after = contents(upgrades.folder)
+    finally:
+        processes.stop(bench)
+        run(["wineserver", "-k"], env={"WINEPREFIX": upgrades.prefix}, check=False)
+    # What the companion writes into it is its own.
+    assert sorted(after) == sorted(before)
+    assert {name: sum for name, sum in after.items() if name != held} == \
+        {name: sum for name, sum in before.items() if name != held}
+    assert upgrades.entry()["DisplayVersion"] == EARLIER_VERSION
+    install(upgrades, upgrades.setup)
+    assert sorted(os.listdir(upgrades.folder)) == expected_files()
+
+
+def test_a_silent_downgrade_is_refused_and_changes_nothing_unless_allowed(upgrades):
+    install(upgrades, upgrades.newer)
+    before = upgrades.state()
+    assert before["entry"]["DisplayVersion"] == NEWER_VERSION
+    install(upgrades, upgrades.setup, status=NEWER_INSTALLED)
+    assert upgrades.state() == before
+    install(upgrades, upgrades.setup, "/ALLOWDOWNGRADE")
+    assert sorted(os.listdir(upgrades.folder)) == expected_files()
+    assert upgrades.entry()["DisplayVersion"] == upgrades.packages.version
+
+
+def test_a_downgrade_by_hand_is_asked_for_and_no_changes_nothing(processes, upgrades, shots):
+    install(upgrades, upgrades.newer)
+    before = upgrades.state()
+    with wine_desk(processes, upgrades.prefix, upgrades.folder, shots) as desk:
+        setup = processes.start([WINE_RUN, upgrades.prefix, upgrades.setup], env=desk.wine.env)
+        box = desk.display.find_window(upgrades.title, 90)
+        desk.display.activate(box)
+        desk.shot("installer-downgrade")
+        desk.display.press("n")
+        wait_for("the installer to end", lambda: setup.poll() is not None, 30)
+        assert setup.returncode == NEWER_INSTALLED
+    upgrades.settle(60)
+    assert upgrades.state() == before
+    install(upgrades, upgrades.setup, "/ALLOWDOWNGRADE")
+
+
+def test_an_install_into_a_second_folder_moves_the_one_installation_there(upgrades):
+    first = upgrades.folder
+    second = os.path.join(upgrades.prefix, "drive_c", "Tools", "wordbench")
+    install(upgrades, upgrades.setup, "/D=C:\\Tools\\wordbench")
+    assert not os.path.exists(first), f"left in the first folder: {os.listdir(first)}"
+    assert sorted(os.listdir(second)) == expected_files()
+    entry = upgrades.entry()
+    assert entry["InstallLocation"] == "C:\\Tools\\wordbench", entry
+    with open(upgrades.shortcut, "rb") as shortcut:
+        assert b"Tools" in shortcut.read()
+    # The upgrade after it goes to where the installation now is.
+    install(upgrades, upgrades.setup)
+    assert not os.path.exists(first)
+    assert sorted(os.listdir(second)) == expected_files()
+    upgrades.folder = second
+    upgrades.windows_folder = "C:\\Tools\\wordbench"
+    result = upgrades.quiet_uninstall()
+    assert result.returncode == 0
+    assert os.listdir(second) == ["Uninstall.exe"] and upgrades.entry() is None

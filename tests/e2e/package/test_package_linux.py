@@ -4,11 +4,13 @@ Debian's standard (lintian, hardening-check, AppStream, manual pages), and the
 program from the package started on a private X server."""
 
 import datetime
+import grp
 import gzip
 import io
 import json
 import os
 import re
+import shlex
 import stat
 import subprocess
 import tarfile
@@ -36,7 +38,7 @@ def expected_files():
         f"share/applications/{ident}.desktop", f"share/metainfo/{ident}.metainfo.xml",
         "share/icons/hicolor/scalable/apps/wordbench.svg",
         "share/doc/wordbench/LICENSE", "share/doc/wordbench/copyright", "share/doc/wordbench/changelog.gz",
-        "share/doc/wordbench/README", "share/doc/wordbench/THIRD-PARTY-NOTICES.txt",
+        "share/doc/wordbench/README", "share/doc/wordbench/THIRD-PARTY-NOTICES.txt.gz",
         "share/man/man1/wordbench.1.gz", "share/man/man1/wordbench-bench.1.gz"]
     files += [f"share/icons/hicolor/{size}x{size}/apps/wordbench.png" for size in ICON_SIZES]
     return sorted(files)
@@ -59,10 +61,26 @@ def commit_time():
 
 # --- the files and their modes
 
+# Only in the .deb: the word to Debian 12's lintian, which does not know the
+# Static-Built-Using field yet.
+LINTIAN_OVERRIDES = "share/lintian/overrides/wordbench"
+
+
 @pytest.mark.parametrize("package", ["deb", "tgz"])
 def test_the_package_holds_exactly_the_expected_files(package, deb_tree, tgz_tree):
     tree = deb_tree if package == "deb" else tgz_tree
-    assert files_under(tree) == expected_files()
+    extra = [LINTIAN_OVERRIDES] if package == "deb" else []
+    assert files_under(tree) == sorted(expected_files() + extra)
+
+
+@pytest.mark.parametrize("package", ["deb", "tgz"])
+def test_documentation_above_4_kib_is_compressed(package, deb_tree, tgz_tree):
+    # The copyright file stays as it is, where Debian's tools look for it.
+    doc = (deb_tree if package == "deb" else tgz_tree) / "share/doc/wordbench"
+    large = [name for name in sorted(os.listdir(doc))
+             if name != "copyright" and not name.endswith(".gz")
+             and (doc / name).stat().st_size > UNCOMPRESSED_DOC_LIMIT]
+    assert not large, f"uncompressed above {UNCOMPRESSED_DOC_LIMIT} bytes: {large}"
 
 
 def package_members(linux_packages, package):
@@ -103,6 +121,46 @@ def test_the_tgz_keeps_everything_in_one_folder_with_the_files_of_the_deb(linux_
 def test_the_programs_are_stripped_executables(program, deb_tree):
     description = run(["file", "-b", str(deb_tree / "bin" / program)]).stdout.decode()
     assert re.match(r"ELF.*(executable|shared object).*, stripped", description), description
+
+
+def documented_unpack_commands():
+    """The commands with which docs/packaging.md has the .tar.gz unpacked
+    into a prefix, as argument lists, the prefix last."""
+    with open(os.path.join(SOURCE_DIR, "docs", "packaging.md")) as page:
+        lines = re.findall(r"^(?:sudo )?(tar x\S* .*-C \S+)$", page.read(), re.MULTILINE)
+    assert lines, "docs/packaging.md gives no command that unpacks the .tar.gz into a prefix"
+    return [shlex.split(line) for line in lines]
+
+
+# Folders a prefix may have before the archive is unpacked into it: shared
+# with a group that keeps new files its own (setgid), private to the user.
+EXISTING_FOLDERS = [("", 0o750), ("bin", 0o2775), ("share", 0o700)]
+
+
+@pytest.mark.parametrize("command", documented_unpack_commands(), ids=lambda command: command[-1])
+def test_unpacking_the_tgz_as_documented_leaves_existing_folders_as_they_are(command, linux_packages, tmp_path):
+    prefix = tmp_path / "prefix"
+    try:
+        group = grp.getgrnam("staff").gr_gid
+    except KeyError:
+        group = os.getgid()
+    before = {}
+    for name, mode in EXISTING_FOLDERS:
+        folder = prefix / name
+        folder.mkdir(parents=True, exist_ok=True)
+        if os.geteuid() == 0:
+            os.chown(folder, -1, group)
+        os.chmod(folder, mode)
+        before[name] = (stat.S_IMODE(folder.stat().st_mode), folder.stat().st_uid, folder.stat().st_gid)
+    archive = os.path.basename(linux_packages.tgz)
+    unpack = [linux_packages.tgz if argument == archive else argument for argument in command[:-1]] + [str(prefix)]
+    run(unpack, what=" ".join(unpack))
+    assert (prefix / "bin" / "wordbench").is_file()
+    after = {name: (stat.S_IMODE((prefix / name).stat().st_mode), (prefix / name).stat().st_uid,
+                    (prefix / name).stat().st_gid) for name, _ in EXISTING_FOLDERS}
+    changed = [f"{name or '.'}: {before[name][0]:04o} {before[name][1]}:{before[name][2]} became "
+               f"{after[name][0]:04o} {after[name][1]}:{after[name][2]}" for name in before if after[name] != before[name]]
+    assert not changed, "unpacking changed existing folders:\n" + "\n".join(changed)
 
 
 def test_the_licence_is_the_projects(deb_tree):
@@ -241,12 +299,86 @@ def test_the_tgz_programs_need_only_glibc_gccs_runtime_qt_and_x11(tgz_tree, linu
 
 # --- Debian's standard
 
-def test_lintian_finds_no_error_and_no_warning(linux_packages):
+def lintian(deb, *options):
     need("lintian")
-    result = run(["lintian", "--fail-on", "none", linux_packages.deb], seconds=300, what="lintian")
-    findings = [line for line in (result.stdout + result.stderr).decode().splitlines()
-                if line and not line.startswith("running with root privileges")]
+    result = run(["lintian", "--fail-on", "none", *options, deb], seconds=300, what="lintian")
+    return [line for line in (result.stdout + result.stderr).decode().splitlines()
+            if line and not line.startswith("running with root privileges")]
+
+
+def test_lintian_finds_no_error_and_no_warning(linux_packages):
+    findings = lintian(linux_packages.deb)
     assert not findings, "lintian finds:\n" + "\n".join(findings)
+
+
+def test_lintian_pedantic_finds_only_information(linux_packages):
+    findings = lintian(linux_packages.deb, "--pedantic")
+    print("\n".join(findings))
+    other = [line for line in findings if not line.startswith("I: ")]
+    assert not other, "lintian --pedantic finds more than information:\n" + "\n".join(other)
+
+
+# --- the code linked in: named where packagers and security tracking look
+
+def linked_in():
+    """The Debian source packages built into wordbench-bench, each as
+    (source package, version): those the pins name, and nlohmann-json, whose
+    headers are compiled in, at the version installed here."""
+    libraries = []
+    with open(os.path.join(SOURCE_DIR, "cmake", "third-party-pins.txt")) as pins:
+        for line in pins:
+            fields = line.split()
+            if fields and not fields[0].startswith("#"):
+                libraries.append((fields[1], fields[2]))
+    json = run(["dpkg-query", "-W", "-f=${source:Package} ${source:Version}", "nlohmann-json3-dev"],
+               check=False).stdout.decode().split()
+    libraries.append(tuple(json) if len(json) == 2 else ("nlohmann-json3", "installed"))
+    return libraries
+
+
+def copyright_of(deb_tree):
+    # python3-debian, the parser Debian's own tools use.
+    from debian.copyright import Copyright
+    with open(deb_tree / "share/doc/wordbench/copyright") as text:
+        return Copyright(text, strict=True)
+
+
+def test_the_copyright_file_is_machine_readable_with_a_text_for_every_licence_it_names(deb_tree):
+    parsed = copyright_of(deb_tree)
+    defined = {paragraph.license.synopsis for paragraph in parsed.all_license_paragraphs()}
+    missing = []
+    for paragraph in parsed.all_files_paragraphs():
+        assert paragraph.copyright, f"{paragraph.files} names no holder"
+        if paragraph.license.text:
+            continue
+        names = set(re.split(r"\s+(?:or|and)\s+|,\s*", paragraph.license.synopsis))
+        missing += [f"{' '.join(paragraph.files)}: {name}" for name in sorted(names - defined)]
+    assert not missing, "licences without a text:\n" + "\n".join(missing)
+
+
+def test_licensecheck_finds_the_licence_of_each_library_linked_in(deb_tree):
+    """Google Benchmark's Apache-2.0, Capstone's BSD-3-clause and its LLVM
+    code's NCSA licence, libunwind's and nlohmann-json's MIT (Expat)."""
+    need("licensecheck")
+    found = run(["licensecheck", "--lines", "0", str(deb_tree / "share/doc/wordbench/copyright")]
+                ).stdout.decode()
+    print(found)
+    for licence in ("Apache License 2.0", "BSD 3-Clause License", "University of Illinois/NCSA Open Source License",
+                    "MIT License"):
+        assert licence in found, f"licensecheck does not find the {licence}"
+
+
+@pytest.mark.parametrize("package, version", linked_in(), ids=[package for package, _ in linked_in()])
+def test_the_library_linked_in_is_named_with_its_version(package, version, linux_packages, deb_tree):
+    """In the copyright file, with its holders; in Static-Built-Using; in
+    the notices."""
+    files = [paragraph for paragraph in copyright_of(deb_tree).all_files_paragraphs()
+             if f"third-party/{package}_{version}/*" in paragraph.files]
+    assert files and files[0].copyright.strip(), f"the copyright file has no paragraph of {package} {version}"
+    static = [entry.strip() for entry in field(linux_packages.deb, "Static-Built-Using").split(",")]
+    assert f"{package} (= {version})" in static, f"Static-Built-Using: {static}"
+    notices = gzip.decompress((deb_tree / "share/doc/wordbench/THIRD-PARTY-NOTICES.txt.gz").read_bytes()).decode()
+    assert f"Debian's source package {package}, version {version}." in notices
 
 
 def test_the_desktop_entry_validates_and_starts_what_the_package_installs(deb_tree):

@@ -104,6 +104,14 @@ def test_the_companions_manifest_runs_it_with_the_users_rights(zip_tree):
     assert b'name="wordbench-bench"' in text
 
 
+@pytest.mark.parametrize("program", PROGRAMS)
+def test_the_program_carries_the_stack_protector(program, zip_tree):
+    """Linked in statically: libssp's handler of a smashed canary is in the
+    program, which links it only where a function checks one."""
+    text = (zip_tree / program).read_bytes()
+    assert b"*** stack smashing detected ***" in text, f"{program} is built without the stack protector"
+
+
 def test_the_licence_notices_and_user_text(zip_tree):
     with open(os.path.join(SOURCE_DIR, "LICENSE"), "rb") as licence:
         assert (zip_tree / "LICENSE.txt").read_bytes() == licence.read()
@@ -112,6 +120,11 @@ def test_the_licence_notices_and_user_text(zip_tree):
     notices = (zip_tree / "THIRD-PARTY-NOTICES.txt").read_text(errors="replace")
     for what in ("MinGW-w64 runtime", "Google Benchmark", "Capstone"):
         assert re.search(rf"^==== {re.escape(what)}", notices, re.MULTILINE), f"no notices of {what}"
+    # Each with the version of the Debian source it is built from.
+    with open(os.path.join(SOURCE_DIR, "cmake", "third-party-pins.txt")) as pins:
+        pinned = dict(line.split()[1:3] for line in pins if line.split() and not line.startswith("#"))
+    for package in ("benchmark", "capstone"):
+        assert f"Debian's source package {package}, version {pinned[package]}." in notices.replace("\r\n", "\n")
     # The short text for the user, with the line ends of Windows' editors.
     assert (zip_tree / "README.txt").read_bytes() == user_text_crlf()
 
