@@ -17,6 +17,21 @@ benchmark is compared with another machine, as it were. Each click is also
 compared with the benchmark runs on either side of it, which is the closer
 comparison where the speed flips.
 
+What that looked like on a shared virtual machine: "Using 2^Bit" flipped
+between about 25 and 40 ms (15 or 25 ns a call), in spells of some tens of
+milliseconds to some seconds, in the window and the benchmark alike; only
+the power function slowed down so, the lookup loop of the same click kept
+its speed (as another workload on the core's floating-point units would
+make it). A benchmark run often started on the slower speed and turned to
+the faster after some tenths of a second, which a click of some tens of
+milliseconds does not reach: the median of five clicks was then mostly the
+slower figure and the benchmark's the faster, and "Using 2^Bit" did not
+agree by about that factor while "Using Lookup" did on both platforms. The
+script also found a fault of the program's own that way: the window's loops
+lay otherwise in memory than the benchmark's, and its "Using Lookup" was a
+third slower for that alone, until the routines and loops were aligned
+alike.
+
 Build directories default to build/ci and build/windows; a platform whose
 build lacks the program or the benchmark is left out. Figures depend on the
 machine and on what else runs on it: the load is printed with them.
