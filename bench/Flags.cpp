@@ -131,6 +131,13 @@ Options ParseCommandLine(int argc, char** argv)
             options.Version = true;
         } else if (const auto disassemble = BoolFlag(arg, "wordbench_disassemble")) {
             options.Disassemble = *disassemble;
+        } else if (const auto page = FlagValue(arg, "wordbench_report")) {
+            options.Report = std::string(*page);
+            if (options.Report.empty() && options.Error.empty())
+                options.Error = "'--wordbench_report=': the report needs the name of a file to write";
+        } else if (arg == "--wordbench_report") {
+            if (options.Error.empty())
+                options.Error = "'--wordbench_report' needs the name of a file: --wordbench_report=FILE.html";
         } else if (const auto table = BoolFlag(arg, "wordbench_loop_table")) {
             options.LoopTable = *table;
         } else if (const auto report = BoolFlag(arg, "benchmark_report_aggregates_only")) {
@@ -171,6 +178,11 @@ void PrintHelp()
         "        after the verdicts, Google Benchmark's own table of the loops: time per\n"
         "        loop, one loop being all the calls of a window line (the json and csv\n"
         "        formats carry its figures always)\n"
+        "  --wordbench_report=FILE.html\n"
+        "        also write the answer as a page to look at: every repetition of each loop\n"
+        "        on a chart, the verdicts, the two routines' machine code side by side and\n"
+        "        how the run was made; one HTML file that needs nothing else, replaced\n"
+        "        whole once written\n"
         "  -h, --help\n"
         "        this help\n"
         "  --version\n"

@@ -16,6 +16,7 @@ struct Options {
     bool Disassemble = false;
     bool LoopTable = false;       // the library's table of the loops, after the answer
     bool ShowRepetitions = false; // in that table, each repetition besides the aggregates
+    std::string Report;           // when not empty, the file to write the report page to
     int Repetitions = 0;
     double MinTime = 0;
     std::string Error; // when not empty, what is wrong with the command line

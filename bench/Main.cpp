@@ -13,8 +13,11 @@
 #include "MachineCode.h"
 #include "Progress.h"
 #include "Registration.h"
+#include "Report.h"
+#include "RunDescription.h"
 #include "Tables.h"
 #include "VerdictsJson.h"
+#include "WholeFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,6 +111,8 @@ int main(int argc, char** argv)
     if (progress)
         progress->Finish();
     const std::vector<Judged> outcomes = Judge(comparisons, reporter);
+    // The one account of the run's figures: the JSON's, and the report's.
+    const nlohmann::ordered_json figures = VerdictsJson(outcomes);
 
     int status = 0;
     switch (format) {
@@ -115,7 +120,7 @@ int main(int argc, char** argv)
         // Nothing when nothing ran, as with --benchmark_list_tests.
         if (!libraryJson.str().empty()) {
             try {
-                std::fputs(JsonDocument(libraryJson.str(), "wordbench", VerdictsJson(outcomes)).c_str(), stdout);
+                std::fputs(JsonDocument(libraryJson.str(), "wordbench", figures).c_str(), stdout);
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "wordbench-bench: Google Benchmark's JSON output cannot be read: %s\n",
                              e.what());
@@ -140,6 +145,21 @@ int main(int argc, char** argv)
         break;
     }
     std::fflush(stdout);
+
+    // After the answer, which a failed write leaves whole. Nothing ran, as
+    // with --benchmark_list_tests: no page.
+    if (!options.Report.empty() && !reporter.Empty()) {
+        std::vector<Verdict::Judgement> judgements;
+        for (const Judged& outcome : outcomes)
+            judgements.push_back(outcome.Judgement);
+        const ReportContext context{Verdict::Preamble(judgements), DescribeRun(options, argc, argv)};
+        const std::string problem = WriteWhole(options.Report, ReportPage(figures, outcomes, context));
+        if (!problem.empty()) {
+            std::fprintf(stderr, "wordbench-bench: the report cannot be written to '%s': %s\n",
+                         options.Report.c_str(), problem.c_str());
+            status = 1;
+        }
+    }
     benchmark::Shutdown();
     return status;
 }
