@@ -79,8 +79,11 @@ std::string Px(double value)
     return Decimal(value, 1);
 }
 
-void DrawTicks(Markup& page, const Axis& axis, double y)
+// The axis and its ticks, each tick with the value it stands for, so that a
+// reader (or a test) can tell where any value lies.
+void DrawTicks(Markup& page, const Axis& axis, double y, std::string_view name)
 {
+    page.Open("g", {{"class", "ticks"}, {"data-axis", std::string(name)}});
     page.Empty("line", {{"class", "axis"}, {"x1", Px(axis.Left)}, {"x2", Px(axis.Right)}, {"y1", Px(y)},
                         {"y2", Px(y)}});
     const int decimals = TickDecimals(axis.Step);
@@ -93,6 +96,7 @@ void DrawTicks(Markup& page, const Axis& axis, double y)
         page.Element("text", {{"x", Px(x)}, {"y", Px(y + 17)}, {"text-anchor", "middle"}}, Decimal(value, decimals));
         page.Close();
     }
+    page.Close();
 }
 
 // Where a repetition's point sits across its row: spread a little, always
@@ -186,7 +190,7 @@ void StripChart(Markup& page, const Json& comparison, std::string_view id)
         }
         page.Close();
     }
-    DrawTicks(page, axis, stripsBottom);
+    DrawTicks(page, axis, stripsBottom, "strips");
     page.Element("text", {{"x", Px(PlotRight)}, {"y", Px(stripsBottom + 31)}, {"text-anchor", "end"}},
                  "ns per call, gross (each repetition a point, the median a bar)");
 
@@ -210,7 +214,7 @@ void StripChart(Markup& page, const Json& comparison, std::string_view id)
         page.Empty("circle", {{"class", "estimate"}, {"cx", Px(small.X(*estimate))}, {"cy", Px(middle)}, {"r", "4.5"},
                               {"data-value", Ns(estimate)}});
         page.Close();
-        DrawTicks(page, small, middle + 16);
+        DrawTicks(page, small, middle + 16, "difference");
     }
     page.Close(); // svg
 }

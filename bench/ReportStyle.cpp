@@ -53,6 +53,7 @@ body {
   font: 15px/1.45 system-ui, -apple-system, "Segoe UI", "DejaVu Sans", sans-serif;
   max-width: 60rem; margin: 0 auto; padding: 1rem 1.25rem 2rem;
 }
+a { color: var(--first); }
 h1 { font-size: 1.6rem; margin: 0.5rem 0 0.25rem; }
 h2 { font-size: 1.3rem; margin: 2rem 0 0.5rem; border-bottom: 1px solid var(--rule); }
 h3 { font-size: 1.05rem; margin: 1.25rem 0 0.4rem; }
