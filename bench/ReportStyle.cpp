@@ -64,7 +64,7 @@ p, ul { margin: 0.4rem 0; }
 figure { margin: 0.75rem 0; }
 figcaption { font-size: 0.9rem; }
 svg { display: block; width: 100%; height: auto; max-width: 46rem; }
-svg text { fill: var(--text); font-size: 12px; font-family: inherit; }
+svg text { fill: var(--text); stroke: none; font-size: 12px; font-family: inherit; }
 svg .tick text { fill: var(--muted); font-size: 11px; }
 .axis, .tick line { stroke: var(--rule); stroke-width: 1; }
 .zero { stroke: var(--text); stroke-width: 1.5; stroke-dasharray: 4 3; }

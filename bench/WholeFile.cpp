@@ -29,11 +29,6 @@ std::string WriteAndClose(std::FILE* out, std::string_view text)
     return {};
 }
 
-std::string ErrorText(const std::error_code& error)
-{
-    return error.message();
-}
-
 // Puts from in the place of to, replacing a file there.
 std::string Replace(const fs::path& from, const fs::path& to)
 {
@@ -46,7 +41,7 @@ std::string Replace(const fs::path& from, const fs::path& to)
 #else
     std::error_code error;
     fs::rename(from, to, error);
-    return error ? ErrorText(error) : std::string();
+    return error ? error.message() : std::string();
 #endif
 }
 

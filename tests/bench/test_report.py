@@ -315,8 +315,6 @@ BAD_PATHS = {
 @pytest.mark.parametrize("output", ["console", "json"])
 def test_a_report_that_cannot_be_written(companion, tmp_path, where, output):
     """One line on stderr, status 1, and the answer on stdout whole."""
-    if where == "a full disk" and companion.windows:
-        pytest.skip("Windows has no /dev/full")
     path = BAD_PATHS[where](tmp_path)
     ran = companion.run(*SHORT, "--benchmark_repetitions=2", f"--benchmark_format={output}",
                         f"--wordbench_report={host_path(companion, path)}")
