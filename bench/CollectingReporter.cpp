@@ -1,5 +1,24 @@
 #include "CollectingReporter.h"
 
+namespace {
+
+std::optional<LoopRepetitions> PerCall(const std::map<std::string, LoopRepetitions, std::less<>>& collected,
+                                       const LoopNames& loop, double calls)
+{
+    const auto found = collected.find(loop.Name);
+    if (found == collected.end())
+        return std::nullopt;
+    LoopRepetitions perCall = found->second;
+    for (double& ns : perCall.Each)
+        ns /= calls;
+    perCall.Median /= calls;
+    if (perCall.StdDev)
+        *perCall.StdDev /= calls;
+    return perCall;
+}
+
+} // namespace
+
 CollectingReporter::CollectingReporter(benchmark::BenchmarkReporter* display, bool showRepetitions, bool hold)
     : Display(display), ShowRepetitions(showRepetitions), Hold(hold)
 {
@@ -7,6 +26,8 @@ CollectingReporter::CollectingReporter(benchmark::BenchmarkReporter* display, bo
 
 bool CollectingReporter::ReportContext(const Context& context)
 {
+    Cpus = context.cpu_info.num_cpus;
+    Load = context.cpu_info.load_avg;
     return Display->ReportContext(context);
 }
 
@@ -16,19 +37,18 @@ void CollectingReporter::ReportRuns(const std::vector<Run>& runs)
     for (const Run& run : runs) {
         if (run.error_occurred)
             continue;
-        Figures& figures = Collected[run.run_name.function_name];
+        LoopRepetitions& loop = Collected[run.run_name.function_name];
         const double ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
         if (run.run_type == Run::RT_Iteration) {
             // The median of a single repetition is that repetition.
-            figures.Median = ns;
-            figures.Each.push_back(ns);
+            loop.Median = ns;
+            loop.Each.push_back(ns);
             // Aggregates follow only when there are several repetitions.
             repetitions = repetitions || run.repetitions > 1;
         } else if (run.aggregate_name == "median") {
-            figures.Median = ns;
-            figures.Repetitions = run.iterations;
+            loop.Median = ns;
         } else if (run.aggregate_name == "stddev") {
-            figures.StdDev = ns;
+            loop.StdDev = ns;
         }
     }
     if (repetitions && !ShowRepetitions)
@@ -53,8 +73,26 @@ void CollectingReporter::Replay()
     Display->Finalize();
 }
 
-const Figures* CollectingReporter::Find(const std::string& name) const
+RunModel CollectingReporter::Model(const std::vector<ComparisonLoops>& comparisons, RunContext context) const
 {
-    const auto found = Collected.find(name);
-    return found == Collected.end() ? nullptr : &found->second;
+    RunModel run;
+    run.Context = std::move(context);
+    if (Cpus > 0)
+        run.Context.Cpu += (run.Context.Cpu.empty() ? "" : ", ") + std::to_string(Cpus) + " CPUs";
+    run.Context.Load = Load;
+    if (!Disassembly::Available())
+        run.NoDisassembly = std::string(Disassembly::Missing());
+    for (const ComparisonLoops& loops : comparisons) {
+        const double calls = loops.Compared->CallsPerLoop;
+        ComparisonResult comparison{loops, PerCall(Collected, loops.Empty, calls),
+                                    PerCall(Collected, loops.First, calls), PerCall(Collected, loops.Second, calls),
+                                    std::nullopt, {}, {}};
+        if (!comparison.Empty && !comparison.First && !comparison.Second)
+            continue;
+        if (comparison.AllLoopsRan())
+            comparison.Code = DisassemblePair(loops);
+        run.Comparisons.push_back(std::move(comparison));
+    }
+    JudgeComparisons(run);
+    return run;
 }

@@ -1,28 +1,20 @@
 #pragma once
 
+#include "Model.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-// What the tables and the verdicts need from one benchmark, in nanoseconds
-// per iteration, that is per loop.
-struct Figures {
-    double Median = 0;
-    double StdDev = -1; // below 0: a single repetition, no spread
-    std::int64_t Repetitions = 1;
-    std::vector<double> Each; // every repetition, for the verdict
-};
-
 // Hands the runs to the reporter that --benchmark_format asked for, and keeps
-// the median, the standard deviation and every repetition of each benchmark
-// for the tables and the verdicts. The verdict needs every repetition, so the
-// library is never told to report aggregates only; the display is spared the
-// repetitions here instead, unless asked for them. When told to hold them,
-// it hands them on only when Replay is called: after the answer, or never.
+// every repetition of each benchmark, with the library's median and standard
+// deviation of them, for the model of the run. The verdict needs every
+// repetition, so the library is never told to report aggregates only; the
+// display is spared the repetitions here instead, unless asked for them.
+// When told to hold them, it hands them on only when Replay is called: after
+// the answer, or never.
 class CollectingReporter : public benchmark::BenchmarkReporter {
 public:
     CollectingReporter(benchmark::BenchmarkReporter* display, bool showRepetitions, bool hold);
@@ -34,16 +26,18 @@ public:
     // The runs held back, to the display, and its ending.
     void Replay();
 
-    // True when no benchmark was run, as with --benchmark_list_tests or a
-    // filter that matches nothing.
-    bool Empty() const { return Collected.empty(); }
-
-    const Figures* Find(const std::string& name) const;
+    // The comparisons of which any loop ran, with their repetitions per
+    // call, their code and their verdicts; context is completed with what
+    // the library said of the machine.
+    RunModel Model(const std::vector<ComparisonLoops>& comparisons, RunContext context) const;
 
 private:
     benchmark::BenchmarkReporter* Display;
     bool ShowRepetitions;
     bool Hold;
     std::vector<std::vector<Run>> Held;
-    std::map<std::string, Figures, std::less<>> Collected;
+    // Per benchmark, in nanoseconds per iteration, that is per loop.
+    std::map<std::string, LoopRepetitions, std::less<>> Collected;
+    int Cpus = 0;
+    std::vector<double> Load;
 };

@@ -1,6 +1,10 @@
 #include "Flags.h"
 
+#include "Defaults.h"
+#include "RankSum.h"
+
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -12,15 +16,16 @@
 
 namespace {
 
-// Defaults that make a whole run take about ten seconds; flags given on the
-// command line come later and win. The repetitions of the loops are run in
-// random order, so that a change of the machine's speed during the run falls
-// on all of them alike rather than on whichever ran then.
-constexpr const char* Defaults[] = {
-    "--benchmark_repetitions=10",
-    "--benchmark_min_time=0.08",
-    "--benchmark_enable_random_interleaving=true",
-};
+// The defaults, as flags; flags given on the command line come later and
+// win. The repetitions of the loops are run in random order, so that a
+// change of the machine's speed during the run falls on all of them alike
+// rather than on whichever ran then.
+std::vector<std::string> DefaultFlags()
+{
+    return {fmt::format("--benchmark_repetitions={}", Defaults::Repetitions),
+            fmt::format("--benchmark_min_time={}", Defaults::MinTime),
+            "--benchmark_enable_random_interleaving=true"};
+}
 
 // The library's reading of a boolean flag's value.
 bool Truthy(std::string_view value)
@@ -119,7 +124,8 @@ Options ParseCommandLine(int argc, char** argv)
 {
     Options options;
     options.LibraryArgs.push_back(argc > 0 ? argv[0] : "wordbench-bench");
-    std::vector<std::string_view> given(Defaults, Defaults + std::size(Defaults));
+    const std::vector<std::string> defaults = DefaultFlags();
+    std::vector<std::string_view> given(defaults.begin(), defaults.end());
     for (int i = 1; i < argc; ++i)
         given.push_back(argv[i]);
     for (const std::string_view arg : given) {
@@ -138,6 +144,10 @@ Options ParseCommandLine(int argc, char** argv)
         } else if (arg == "--wordbench_report") {
             if (options.Error.empty())
                 options.Error = "'--wordbench_report' needs the name of a file: --wordbench_report=FILE.html";
+        } else if (const auto judge = FlagValue(arg, "wordbench_judge")) {
+            options.Judge = std::string(*judge);
+        } else if (const auto comparisons = BoolFlag(arg, "wordbench_comparisons")) {
+            options.ListComparisons = *comparisons;
         } else if (const auto table = BoolFlag(arg, "wordbench_loop_table")) {
             options.LoopTable = *table;
         } else if (const auto report = BoolFlag(arg, "benchmark_report_aggregates_only")) {
@@ -157,6 +167,7 @@ Options ParseCommandLine(int argc, char** argv)
 
 void PrintHelp()
 {
+    const std::vector<std::string> defaults = DefaultFlags();
     std::printf(
         "Usage: wordbench-bench [FLAG...]\n"
         "\n"
@@ -167,7 +178,7 @@ void PrintHelp()
         "the window's line would show; the two routines' machine code in a line each;\n"
         "and a verdict per comparison from a rank test over the repetitions, with\n"
         "intervals; the comparisons of a run are judged together, so that the chance of\n"
-        "any false \"faster\" stays below 5 %%. A whole run takes about ten seconds. On\n"
+        "any false \"faster\" stays below %s. A whole run takes about ten seconds. On\n"
         "a terminal, a line on stderr says how far it is.\n"
         "\n"
         "Its own flags:\n"
@@ -183,6 +194,12 @@ void PrintHelp()
         "        on a chart, the verdicts, the two routines' machine code side by side and\n"
         "        how the run was made; one HTML file that needs nothing else, replaced\n"
         "        whole once written\n"
+        "  --wordbench_judge=FILE\n"
+        "        judge repetitions recorded elsewhere instead of timing anything: FILE\n"
+        "        holds {\"comparisons\": [{\"empty\": [...], \"first\": [...], \"second\": [...]}]},\n"
+        "        ns per call, judged together; the verdicts are written as JSON\n"
+        "  --wordbench_comparisons[={true|false}]\n"
+        "        the comparisons as JSON (names, ids, calls per loop, loops), nothing timed\n"
         "  -h, --help\n"
         "        this help\n"
         "  --version\n"
@@ -195,10 +212,12 @@ void PrintHelp()
         "what its table shows: the verdicts take every repetition.\n"
         "\n"
         "Its defaults for Google Benchmark's flags, which the command line overrides:\n"
-        "  --benchmark_repetitions=10 --benchmark_min_time=0.08\n"
-        "  --benchmark_enable_random_interleaving=true\n"
+        "  %s %s\n"
+        "  %s\n"
         "\n"
-        "Google Benchmark's flags:\n");
+        "Google Benchmark's flags:\n",
+        fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), defaults[0].c_str(), defaults[1].c_str(),
+        defaults[2].c_str());
     benchmark::PrintDefaultHelp();
 }
 

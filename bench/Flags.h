@@ -14,6 +14,8 @@ struct Options {
     bool Help = false;
     bool Version = false;
     bool Disassemble = false;
+    std::string Judge;            // the file of repetitions to judge, when not empty
+    bool ListComparisons = false;
     bool LoopTable = false;       // the library's table of the loops, after the answer
     bool ShowRepetitions = false; // in that table, each repetition besides the aggregates
     std::string Report;           // when not empty, the file to write the report page to

@@ -8,26 +8,27 @@
 
 #include "CollectingReporter.h"
 #include "Flags.h"
-#include "JsonDocument.h"
-#include "Judgements.h"
-#include "MachineCode.h"
+#include "Listings.h"
 #include "Progress.h"
+#include "RecordedRepetitions.h"
 #include "Registration.h"
-#include "Report.h"
-#include "RunDescription.h"
-#include "Tables.h"
-#include "VerdictsJson.h"
-#include "WholeFile.h"
+#include "Renderer.h"
+#include "RunContext.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -45,15 +46,13 @@ void WarnIfUnoptimised()
                              "its figures say nothing about the routines' speed.\n");
 }
 
-enum class Format { Console, Json, Csv };
-
-Format FormatOf(benchmark::BenchmarkReporter* display)
+OutputFormat FormatOf(benchmark::BenchmarkReporter* display)
 {
     if (dynamic_cast<benchmark::JSONReporter*>(display) != nullptr)
-        return Format::Json;
+        return OutputFormat::Json;
     if (dynamic_cast<benchmark::ConsoleReporter*>(display) != nullptr)
-        return Format::Console;
-    return Format::Csv;
+        return OutputFormat::Console;
+    return OutputFormat::Csv;
 }
 
 } // namespace
@@ -83,83 +82,54 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 2;
 
-    const std::vector<Benchmarked> comparisons = DescribeComparisons();
+    const std::vector<ComparisonLoops> comparisons = NameComparisonLoops();
     if (options.Disassemble) {
         PrintListings(stdout, comparisons);
         return 0;
     }
+    if (options.ListComparisons) {
+        PrintComparisons(stdout, comparisons);
+        return 0;
+    }
+    if (!options.Judge.empty())
+        return JudgeRecorded(stdout, options.Judge);
 
     WarnIfUnoptimised();
+#ifdef _WIN32
+    // The answer's text is UTF-8.
+    SetConsoleOutputCP(CP_UTF8);
+#endif
     const std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
-    const Format format = FormatOf(display.get());
+    const OutputFormat format = FormatOf(display.get());
     // The library's JSON is read back as data, to be written out again with
     // the verdicts in it.
     std::ostringstream libraryJson;
-    if (format == Format::Json)
+    if (format == OutputFormat::Json)
         display->SetOutputStream(&libraryJson);
     // A person at a terminal hears how far the run is; a program reading
     // JSON or CSV wants nothing but them.
     std::optional<Progress> progress;
-    if (format == Format::Console && Progress::StderrIsTerminal())
+    if (format == OutputFormat::Console && Progress::StderrIsTerminal())
         progress.emplace(stderr, options.Repetitions, options.MinTime, benchmark::GetBenchmarkFilter());
     RegisterAll(comparisons, progress ? &*progress : nullptr);
 
     // On the console the answer comes first; the library's own table of the
     // loops, when asked for, after it.
-    CollectingReporter reporter(display.get(), options.ShowRepetitions, format == Format::Console);
+    CollectingReporter reporter(display.get(), options.ShowRepetitions, format == OutputFormat::Console);
+    RunContext context = DescribeRun(argc, argv, options.Repetitions, options.MinTime);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (progress)
         progress->Finish();
-    const std::vector<Judged> outcomes = Judge(comparisons, reporter);
-    // The one account of the run's figures: the JSON's, and the report's.
-    const nlohmann::ordered_json figures = VerdictsJson(outcomes);
+    RunModel run = reporter.Model(comparisons, std::move(context));
+    run.LibraryJson = libraryJson.str();
 
     int status = 0;
-    switch (format) {
-    case Format::Json:
-        // Nothing when nothing ran, as with --benchmark_list_tests.
-        if (!libraryJson.str().empty()) {
-            try {
-                std::fputs(JsonDocument(libraryJson.str(), "wordbench", figures).c_str(), stdout);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "wordbench-bench: Google Benchmark's JSON output cannot be read: %s\n",
-                             e.what());
-                status = 1;
-            }
-        }
-        break;
-    case Format::Console:
-        if (!reporter.Empty()) {
-            PrintTables(stdout, comparisons, reporter);
-            PrintVerdicts(stdout, outcomes);
-            if (options.LoopTable) {
-                std::printf("\nGoogle Benchmark's table of the loops, one iteration being one whole loop:\n");
-                std::fflush(stdout);
-                reporter.Replay();
-            }
-            WarnIfUnoptimised();
-        }
-        break;
-    case Format::Csv:
-        // The library's rows alone: the answer has no place in them.
-        break;
-    }
-    std::fflush(stdout);
-
-    // After the answer, which a failed write leaves whole. Nothing ran, as
-    // with --benchmark_list_tests: no page.
-    if (!options.Report.empty() && !reporter.Empty()) {
-        std::vector<Verdict::Judgement> judgements;
-        for (const Judged& outcome : outcomes)
-            judgements.push_back(outcome.Judgement);
-        const ReportContext context{Verdict::Preamble(judgements), DescribeRun(options, argc, argv)};
-        const std::string problem = WriteWhole(options.Report, ReportPage(figures, outcomes, context));
-        if (!problem.empty()) {
-            std::fprintf(stderr, "wordbench-bench: the report cannot be written to '%s': %s\n",
-                         options.Report.c_str(), problem.c_str());
+    for (const std::unique_ptr<Renderer>& renderer : RenderersFor(options, format, [&] { reporter.Replay(); }))
+        if (!renderer->Render(run))
             status = 1;
-        }
-    }
+    if (format == OutputFormat::Console && !run.Empty())
+        WarnIfUnoptimised();
+    std::fflush(stdout);
     benchmark::Shutdown();
     return status;
 }

@@ -1,6 +1,6 @@
 #include "Progress.h"
 
-#include "Registration.h"
+#include "Model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,9 +54,9 @@ Progress::Progress(std::FILE* out, int repetitions, double minTime, const std::s
 {
 }
 
-Progress::Loop Progress::Add(const Benchmarked& comparison, const Measured& loop)
+Progress::Loop Progress::Add(const ComparisonLoops& comparison, const LoopNames& loop)
 {
-    Tracked tracked;
+    LoopProgress tracked;
     tracked.Said = std::string(comparison.Compared->Name) + ", "
         + (&loop == &comparison.Empty ? std::string("empty loop") : loop.Routine);
     tracked.Runs = Selected(Filter, loop.Name);
@@ -66,7 +66,7 @@ Progress::Loop Progress::Add(const Benchmarked& comparison, const Measured& loop
 
 void Progress::Ended(Loop loop, double seconds)
 {
-    Tracked& tracked = Loops.at(loop);
+    LoopProgress& tracked = Loops.at(loop);
     if (seconds < MinTime || tracked.Repetitions >= Repetitions)
         return;
     ++tracked.Repetitions;
@@ -80,9 +80,9 @@ void Progress::Ended(Loop loop, double seconds)
     Show(tracked);
 }
 
-void Progress::Show(const Tracked& last)
+void Progress::Show(const LoopProgress& last)
 {
-    const auto runs = std::count_if(Loops.begin(), Loops.end(), [](const Tracked& t) { return t.Runs; });
+    const auto runs = std::count_if(Loops.begin(), Loops.end(), [](const LoopProgress& t) { return t.Runs; });
     const int total = std::max(Done, static_cast<int>(runs) * Repetitions);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
     std::string line = last.Said + ": " + std::to_string(Done) + " of " + std::to_string(total)

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-struct Benchmarked;
-struct Measured;
+struct ComparisonLoops;
+struct LoopNames;
 
 // How far a run is, on one line of a terminal that is rewritten as the loops
 // end: which comparison ran last, how many of the repetitions are done, and
@@ -24,7 +24,7 @@ public:
     Progress(std::FILE* out, int repetitions, double minTime, const std::string& filter);
 
     // A loop about to be registered; the number to report its ends with.
-    Loop Add(const Benchmarked& comparison, const Measured& loop);
+    Loop Add(const ComparisonLoops& comparison, const LoopNames& loop);
 
     // The loop ran once, for seconds.
     void Ended(Loop loop, double seconds);
@@ -36,19 +36,19 @@ public:
     static bool StderrIsTerminal();
 
 private:
-    struct Tracked {
+    struct LoopProgress {
         std::string Said; // e.g. "Powers of Two, BitSetByLookup"
         bool Runs = false;
         int Repetitions = 0;
     };
 
-    void Show(const Tracked& last);
+    void Show(const LoopProgress& last);
 
     std::FILE* Out;
     int Repetitions;
     double MinTime;
     std::string Filter;
-    std::vector<Tracked> Loops;
+    std::vector<LoopProgress> Loops;
     int Done = 0;
     std::chrono::steady_clock::time_point Started;
     std::chrono::steady_clock::time_point Shown;

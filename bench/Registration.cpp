@@ -5,17 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <string_view>
 
 namespace {
-
-Measured Describe(const std::string& prefix, const TimedLoop& loop)
-{
-    std::string_view label = loop.Label;
-    if (label.size() >= 2 && label.substr(label.size() - 2) == ": ")
-        label.remove_suffix(2);
-    return {std::string(label), std::string(loop.Routine), prefix + "/" + std::string(loop.Routine)};
-}
 
 // Runs body, and tells progress how long it took. The clock is read before
 // the library's timing starts and after it ends, so the figures are the same
@@ -34,22 +25,9 @@ void Reported(Progress* progress, Progress::Loop loop, Body&& body)
 
 } // namespace
 
-std::vector<Benchmarked> DescribeComparisons()
+void RegisterAll(const std::vector<ComparisonLoops>& comparisons, Progress* progress)
 {
-    std::vector<Benchmarked> comparisons;
-    for (const Comparison* comparison : Comparisons::All) {
-        const std::string prefix(comparison->Id);
-        comparisons.push_back({comparison,
-                               {"Empty loop", "(loop turn, no call)", prefix + "/EmptyLoop"},
-                               Describe(prefix, comparison->First),
-                               Describe(prefix, comparison->Second)});
-    }
-    return comparisons;
-}
-
-void RegisterAll(const std::vector<Benchmarked>& comparisons, Progress* progress)
-{
-    for (const Benchmarked& comparison : comparisons) {
+    for (const ComparisonLoops& comparison : comparisons) {
         const Comparison* compared = comparison.Compared;
         const Progress::Loop empty = progress != nullptr ? progress->Add(comparison, comparison.Empty) : 0;
         benchmark::RegisterBenchmark(comparison.Empty.Name.c_str(), [compared, progress, empty](benchmark::State& state) {
@@ -59,7 +37,7 @@ void RegisterAll(const std::vector<Benchmarked>& comparisons, Progress* progress
             });
         })->UseRealTime();
         for (const TimedLoop* loop : {&compared->First, &compared->Second}) {
-            const Measured& measured = loop == &compared->First ? comparison.First : comparison.Second;
+            const LoopNames& measured = loop == &compared->First ? comparison.First : comparison.Second;
             const Progress::Loop reported = progress != nullptr ? progress->Add(comparison, measured) : 0;
             benchmark::RegisterBenchmark(measured.Name.c_str(), [compared, loop, progress, reported](benchmark::State& state) {
                 Reported(progress, reported, [&] {

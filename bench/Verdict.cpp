@@ -1,9 +1,11 @@
 #include "Verdict.h"
 
+#include "Defaults.h"
+
+#include <fmt/printf.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <numeric>
 
 namespace Verdict {
@@ -25,17 +27,11 @@ std::optional<double> Cv(const Timings& values)
     return median > 0 ? stddev / median : 0;
 }
 
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
-#endif
-std::string Format(const char* format, ...)
+// printf's formats, written whole however long.
+template <typename... Args>
+std::string Format(const char* format, const Args&... args)
 {
-    char buffer[256];
-    std::va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
+    return fmt::sprintf(format, args...);
 }
 
 // Nanoseconds to three places; a value those would show as 0 that is not 0,
@@ -261,7 +257,7 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
         out += Format("no verdict from %d + %d repetitions, too few for the test to find any "
                       "difference\n",
                       static_cast<int>(judgement.FirstRepetitions), static_cast<int>(judgement.SecondRepetitions));
-        return out + Line("(run with --benchmark_repetitions=10 or more)");
+        return out + Line(Format("(run with --benchmark_repetitions=%d or more)", Defaults::Repetitions));
     }
 
     const bool firstFaster = judgement.Result == Outcome::FirstFaster;

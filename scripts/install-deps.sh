@@ -12,10 +12,10 @@ run_packages=(
 )
 # The companion alone, without the window: Google Benchmark, Capstone and
 # libunwind, whose Debian source packages are built into it (unpacked by
-# dpkg-source, of dpkg-dev), and nlohmann-json.
+# dpkg-source, of dpkg-dev), and nlohmann-json and fmt, both header-only.
 bench_packages=(
     cmake g++ make pkg-config
-    libbenchmark-dev libcapstone-dev libunwind-dev nlohmann-json3-dev dpkg-dev
+    libbenchmark-dev libcapstone-dev libunwind-dev nlohmann-json3-dev libfmt-dev dpkg-dev
 )
 test_packages=(
     "${run_packages[@]}"

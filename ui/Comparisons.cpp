@@ -95,26 +95,34 @@ void SwapWordsByMathLoop(const ByteOperands&)
     SingleLoop([] { return WordOps::SwapWordsByMath(SwapValue); });
 }
 
+// The routine's address, for the benchmark's listing of its machine code: a
+// function, so that the comparisons stay constants.
+template <auto Routine>
+std::uintptr_t EntryOf()
+{
+    return reinterpret_cast<std::uintptr_t>(Routine);
+}
+
 } // namespace
 
 namespace Comparisons {
 
 const Comparison PowersOfTwo = {
     "Powers of Two", "PowersOfTwo", NestedCalls, NestedEmptyLoop, {},
-    {"Using 2^Bit: ", "BitSetByPower", BitSetByPowerLoop},
-    {"Using Lookup: ", "BitSetByLookup", BitSetByLookupLoop},
+    {"Using 2^Bit: ", "BitSetByPower", BitSetByPowerLoop, EntryOf<&WordOps::BitSetByPower>},
+    {"Using Lookup: ", "BitSetByLookup", BitSetByLookupLoop, EntryOf<&WordOps::BitSetByLookup>},
 };
 
 const Comparison SignTest1 = {
     "Sign Test 1", "SignTest1", SingleLoopCount, SingleEmptyLoop, {128, 255},
-    {"Sign test: ", "MakeWordBySignTest", MakeWordBySignTestLoop},
-    {"Raw math: ", "MakeWordByMath", MakeWordByMathLoop},
+    {"Sign test: ", "MakeWordBySignTest", MakeWordBySignTestLoop, EntryOf<&WordOps::MakeWordBySignTest>},
+    {"Raw math: ", "MakeWordByMath", MakeWordByMathLoop, EntryOf<&WordOps::MakeWordByMath>},
 };
 
 const Comparison SignTest2 = {
     "Sign Test 2", "SignTest2", SingleLoopCount, SingleEmptyLoop, {},
-    {"Sign test: ", "SwapWordsByNarrowing", SwapWordsByNarrowingLoop},
-    {"Raw math: ", "SwapWordsByMath", SwapWordsByMathLoop},
+    {"Sign test: ", "SwapWordsByNarrowing", SwapWordsByNarrowingLoop, EntryOf<&WordOps::SwapWordsByNarrowing>},
+    {"Raw math: ", "SwapWordsByMath", SwapWordsByMathLoop, EntryOf<&WordOps::SwapWordsByMath>},
 };
 
 } // namespace Comparisons

@@ -22,6 +22,7 @@ struct TimedLoop {
     std::string_view Label;   // as in the report, e.g. "Using 2^Bit: "
     std::string_view Routine; // e.g. "BitSetByPower"
     void (*Loop)(const ByteOperands&);
+    std::uintptr_t (*Entry)(); // where the routine's machine code starts
 };
 
 // One comparison of two routines. Its three loops have the same shape and the

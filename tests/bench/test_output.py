@@ -52,12 +52,17 @@ def test_a_verdict_for_every_comparison(companion):
 
 @pytest.mark.parametrize("table", [None, "--wordbench_loop_table", "--wordbench_loop_table=false"])
 def test_the_answer_comes_first(companion, table):
-    """The per-call tables open the output and the verdicts follow; the
-    library's table of the loops comes only when asked for, and after them."""
+    """One line per comparison opens the output, the per-call tables and the
+    verdicts follow; the library's table of the loops comes only when asked
+    for, and after them."""
     ran = companion.run(*SHORT, "--benchmark_repetitions=2", *([table] if table else []))
     assert ran.status == 0, ran.said()
     lines = ran.out.splitlines()
-    assert lines[0].startswith("Median per call over all repetitions"), ran.said()
+    answers = rf"({LINE} is faster{LINE}|cannot be told apart|no verdict, {LINE})"
+    for line, comparison in zip(lines, COMPARISONS):
+        assert re.fullmatch(rf"{re.escape(comparison.caption)}: {answers}", line), ran.said()
+    assert lines[len(COMPARISONS)] == "", ran.said()
+    assert lines[len(COMPARISONS) + 1].startswith("Median per call over all repetitions"), ran.said()
     loop_rows = [i for i, line in enumerate(lines) if line.startswith(f"{COMPARISONS[0].id}/EmptyLoop")]
     verdicts = lines.index(next(line for line in lines if line.startswith("Verdicts: ")))
     if table == "--wordbench_loop_table":

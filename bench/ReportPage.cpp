@@ -1,18 +1,21 @@
-#include "Report.h"
+#include "ReportPage.h"
 
+#include "ConsoleAnswer.h"
 #include "Markup.h"
 #include "ReportStyle.h"
-#include "RoutineCode.h"
+#include "WholeFile.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // Nanoseconds per call are printed, plotted and tabled to the console's
 // precision.
@@ -20,17 +23,16 @@ constexpr int NsDecimals = 3;
 
 const char* const LoopClasses[] = {"loop-empty", "loop-first", "loop-second"};
 
-std::optional<double> NumberOf(const Json& value)
+// A figure the page can print: none where it is not a number, as the JSON
+// has null there.
+std::optional<double> Finite(const std::optional<double>& value)
 {
-    if (!value.is_number())
-        return std::nullopt;
-    const double number = value.get<double>();
-    return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+    return value && std::isfinite(*value) ? value : std::nullopt;
 }
 
 std::string Ns(const std::optional<double>& value)
 {
-    return value ? Decimal(*value, NsDecimals) : std::string("none");
+    return Finite(value) ? Decimal(*value, NsDecimals) : std::string("none");
 }
 
 // A linear axis from Low to High, drawn from Left to Right, with ticks at
@@ -107,36 +109,82 @@ double Spread(std::size_t index)
     return Offsets[index % std::size(Offsets)];
 }
 
+// A comparison's three loops, each with its names and its repetitions.
+struct Loop {
+    const LoopNames& Names;
+    const LoopRepetitions& Repetitions;
+};
+
+std::vector<Loop> LoopsOf(const ComparisonResult& comparison)
+{
+    return {{comparison.Loops.Empty, *comparison.Empty},
+            {comparison.Loops.First, *comparison.First},
+            {comparison.Loops.Second, *comparison.Second}};
+}
+
+std::string NameOf(const ComparisonResult& comparison)
+{
+    return std::string(comparison.Loops.Compared->Name);
+}
+
+std::string IdOf(const ComparisonResult& comparison)
+{
+    return std::string(comparison.Loops.Compared->Id);
+}
+
+std::string DifferenceName(const ComparisonResult& comparison)
+{
+    return comparison.Loops.First.Label + " \u2212 " + comparison.Loops.Second.Label;
+}
+
+// The difference and its interval, when the verdict has all three.
+struct Interval {
+    double Estimate = 0;
+    double Low = 0;
+    double High = 0;
+};
+
+std::optional<Interval> IntervalOf(const Verdict::Figure& figure)
+{
+    const auto estimate = Finite(figure.Value);
+    const auto low = Finite(figure.Low);
+    const auto high = Finite(figure.High);
+    if (!estimate || !low || !high)
+        return std::nullopt;
+    return Interval{*estimate, *low, *high};
+}
+
+std::string WhyNone(const Verdict::Figure& figure)
+{
+    return figure.Missing.empty() ? std::string("no figure") : figure.Missing;
+}
+
 struct Sentences {
     std::string Title;
     std::string Description;
 };
 
-Sentences Describe(const Json& comparison)
+Sentences Describe(const ComparisonResult& comparison)
 {
-    const Json& loops = comparison["loops"];
-    const Json& difference = comparison["verdict"]["difference"];
+    const std::vector<Loop> loops = LoopsOf(comparison);
     Sentences out;
-    out.Title = std::string(comparison["name"]) + ": every repetition of its three loops, in nanoseconds per call, "
-        "and the difference between the two routines";
+    out.Title = NameOf(comparison) + ": every repetition of its three loops, in nanoseconds per call, "
+                                     "and the difference between the two routines";
     out.Description = "On one axis of nanoseconds per call, a point for every repetition of each loop, its median "
                       "marked: ";
-    for (std::size_t i = 0; i < loops.size(); ++i) {
-        const Json& loop = loops[i];
-        out.Description += (i == 0 ? "" : i + 1 == loops.size() ? " and " : ", ") + std::string(loop["label"])
-            + ", " + std::to_string(loop["repetitions"].size()) + " repetitions, median "
-            + Ns(NumberOf(loop["median"]));
-    }
-    out.Description += ". On a second axis, " + std::string(loops[1]["label"]) + " minus "
-        + std::string(loops[2]["label"]) + ": ";
-    const auto estimate = NumberOf(difference["estimate"]);
-    const auto low = NumberOf(difference["low"]);
-    const auto high = NumberOf(difference["high"]);
-    if (estimate && low && high)
-        out.Description += Ns(estimate) + " ns a call, with an interval from " + Ns(low) + " to " + Ns(high)
-            + (*low <= 0 && *high >= 0 ? ", which holds zero." : ", which leaves zero out.");
+    for (std::size_t i = 0; i < loops.size(); ++i)
+        out.Description += fmt::format("{}{}, {} repetitions, median {}",
+                                       i == 0 ? "" : i + 1 == loops.size() ? " and " : ", ", loops[i].Names.Label,
+                                       loops[i].Repetitions.Each.size(), Ns(loops[i].Repetitions.Median));
+    const Verdict::Figure& difference = comparison.Judgement->Difference;
+    out.Description += fmt::format(". On a second axis, {} minus {}: ", comparison.Loops.First.Label,
+                                   comparison.Loops.Second.Label);
+    if (const auto interval = IntervalOf(difference))
+        out.Description += fmt::format("{} ns a call, with an interval from {} to {}, which {}.",
+                                       Ns(interval->Estimate), Ns(interval->Low), Ns(interval->High),
+                                       interval->Low <= 0 && interval->High >= 0 ? "holds zero" : "leaves zero out");
     else
-        out.Description += "none drawn (" + difference.value("missing", std::string("no figure")) + ").";
+        out.Description += "none drawn (" + WhyNone(difference) + ").";
     return out;
 }
 
@@ -145,48 +193,43 @@ constexpr double PlotLeft = 150;
 constexpr double PlotRight = 700;
 constexpr double Band = 36;
 
-void StripChart(Markup& page, const Json& comparison, std::string_view id)
+void StripChart(Markup& page, const ComparisonResult& comparison, const std::string& id)
 {
-    const Json& loops = comparison["loops"];
+    const std::vector<Loop> loops = LoopsOf(comparison);
     double highest = 0;
-    for (const Json& loop : loops)
-        for (const Json& each : loop["repetitions"])
-            if (const auto value = NumberOf(each))
-                highest = std::max(highest, *value);
+    for (const Loop& loop : loops)
+        for (const double each : loop.Repetitions.Each)
+            if (std::isfinite(each))
+                highest = std::max(highest, each);
     // From zero, so that the empty loop's share of a routine's time shows.
     const Axis axis = RoundAxis(0, highest * 1.02, PlotLeft, PlotRight);
-
-    const Json& difference = comparison["verdict"]["difference"];
-    const auto estimate = NumberOf(difference["estimate"]);
-    const auto low = NumberOf(difference["low"]);
-    const auto high = NumberOf(difference["high"]);
-    const bool interval = estimate && low && high;
+    const std::optional<Interval> interval = IntervalOf(comparison.Judgement->Difference);
 
     const double stripsBottom = 12 + Band * static_cast<double>(loops.size());
     const double height = stripsBottom + 34 + (interval ? 92 : 0);
     const Sentences sentences = Describe(comparison);
-    const std::string description = std::string(id) + "-description";
+    const std::string description = id + "-description";
     page.Open("svg", {{"xmlns", "http://www.w3.org/2000/svg"}, {"viewBox", "0 0 " + Px(Width) + " " + Px(height)},
                       {"role", "img"}, {"aria-label", sentences.Title}, {"aria-describedby", description}});
     page.Element("title", sentences.Title);
     page.Element("desc", {{"id", description}}, sentences.Description);
 
     for (std::size_t i = 0; i < loops.size(); ++i) {
-        const Json& loop = loops[i];
+        const Loop& loop = loops[i];
         const double middle = 12 + Band * (static_cast<double>(i) + 0.5);
-        page.Open("g", {{"class", std::string("strip ") + LoopClasses[i % 3]}, {"data-loop", std::string(loop["label"])}});
+        page.Open("g", {{"class", std::string("strip ") + LoopClasses[i % 3]}, {"data-loop", loop.Names.Label}});
         page.Element("text", {{"x", Px(PlotLeft - 10)}, {"y", Px(middle + 4)}, {"text-anchor", "end"}},
-                     std::string(loop["label"]));
-        const Json& repetitions = loop["repetitions"];
-        for (std::size_t r = 0; r < repetitions.size(); ++r) {
-            if (const auto value = NumberOf(repetitions[r]))
-                page.Empty("circle", {{"class", "point"}, {"cx", Px(axis.X(*value))}, {"cy", Px(middle + Spread(r))},
-                                      {"r", "3.5"}, {"data-value", Ns(value)}});
+                     loop.Names.Label);
+        const std::vector<double>& each = loop.Repetitions.Each;
+        for (std::size_t r = 0; r < each.size(); ++r) {
+            if (std::isfinite(each[r]))
+                page.Empty("circle", {{"class", "point"}, {"cx", Px(axis.X(each[r]))}, {"cy", Px(middle + Spread(r))},
+                                      {"r", "3.5"}, {"data-value", Ns(each[r])}});
         }
-        if (const auto median = NumberOf(loop["median"])) {
-            const double x = axis.X(*median);
+        if (std::isfinite(loop.Repetitions.Median)) {
+            const double x = axis.X(loop.Repetitions.Median);
             page.Empty("line", {{"class", "median"}, {"x1", Px(x)}, {"x2", Px(x)}, {"y1", Px(middle - 14)},
-                                {"y2", Px(middle + 14)}, {"data-value", Ns(median)}});
+                                {"y2", Px(middle + 14)}, {"data-value", Ns(loop.Repetitions.Median)}});
         }
         page.Close();
     }
@@ -198,28 +241,28 @@ void StripChart(Markup& page, const Json& comparison, std::string_view id)
         // The difference on an axis of its own, zero always on it: an
         // interval across zero is "cannot be told apart", seen.
         const double top = stripsBottom + 58;
-        const double spanLow = std::min({*low, *estimate, 0.0});
-        const double spanHigh = std::max({*high, *estimate, 0.0});
+        const double spanLow = std::min({interval->Low, interval->Estimate, 0.0});
+        const double spanHigh = std::max({interval->High, interval->Estimate, 0.0});
         const double pad = (spanHigh - spanLow) * 0.08;
         const Axis small = RoundAxis(spanLow - pad, spanHigh + pad, PlotLeft, PlotRight);
         const double middle = top + 10;
         page.Open("g", {{"class", "difference"}});
         page.Element("text", {{"x", Px(PlotLeft)}, {"y", Px(top - 8)}},
-                     std::string(loops[1]["label"]) + " \u2212 " + std::string(loops[2]["label"])
-                         + ", ns per call: the estimate, its interval, and zero dashed");
-        page.Empty("line", {{"class", "zero"}, {"x1", Px(small.X(0))}, {"x2", Px(small.X(0))}, {"y1", Px(middle - 14)},
-                            {"y2", Px(middle + 14)}, {"data-value", "0"}});
-        page.Empty("line", {{"class", "interval"}, {"x1", Px(small.X(*low))}, {"x2", Px(small.X(*high))},
-                            {"y1", Px(middle)}, {"y2", Px(middle)}, {"data-low", Ns(low)}, {"data-high", Ns(high)}});
-        page.Empty("circle", {{"class", "estimate"}, {"cx", Px(small.X(*estimate))}, {"cy", Px(middle)}, {"r", "4.5"},
-                              {"data-value", Ns(estimate)}});
+                     DifferenceName(comparison) + ", ns per call: the estimate, its interval, and zero dashed");
+        page.Empty("line", {{"class", "zero"}, {"x1", Px(small.X(0))}, {"x2", Px(small.X(0))},
+                            {"y1", Px(middle - 14)}, {"y2", Px(middle + 14)}, {"data-value", "0"}});
+        page.Empty("line", {{"class", "interval"}, {"x1", Px(small.X(interval->Low))},
+                            {"x2", Px(small.X(interval->High))}, {"y1", Px(middle)}, {"y2", Px(middle)},
+                            {"data-low", Ns(interval->Low)}, {"data-high", Ns(interval->High)}});
+        page.Empty("circle", {{"class", "estimate"}, {"cx", Px(small.X(interval->Estimate))}, {"cy", Px(middle)},
+                              {"r", "4.5"}, {"data-value", Ns(interval->Estimate)}});
         page.Close();
         DrawTicks(page, small, middle + 16, "difference");
     }
     page.Close(); // svg
 }
 
-void FiguresTable(Markup& page, const Json& comparison)
+void FiguresTable(Markup& page, const ComparisonResult& comparison)
 {
     page.Open("table");
     page.Element("caption", "The figures behind the chart, in nanoseconds per call");
@@ -228,23 +271,21 @@ void FiguresTable(Markup& page, const Json& comparison)
         page.Element("th", {{"scope", "col"}}, heading);
     page.Close().Close();
     page.Open("tbody");
-    for (const Json& loop : comparison["loops"]) {
+    for (const Loop& loop : LoopsOf(comparison)) {
         page.Open("tr");
-        page.Element("th", {{"scope", "row"}}, std::string(loop["label"]));
-        page.Open("td").Element("code", std::string(loop["routine"])).Close();
-        page.Element("td", {{"class", "number median"}}, Ns(NumberOf(loop["median"])));
-        page.Element("td", {{"class", "number"}}, Ns(NumberOf(loop["stddev"])));
+        page.Element("th", {{"scope", "row"}}, loop.Names.Label);
+        page.Open("td").Element("code", loop.Names.Routine).Close();
+        page.Element("td", {{"class", "number median"}}, Ns(loop.Repetitions.Median));
+        page.Element("td", {{"class", "number"}}, Ns(loop.Repetitions.StdDev));
         std::string each;
-        for (const Json& value : loop["repetitions"])
-            each += (each.empty() ? "" : ", ") + Ns(NumberOf(value));
+        for (const double value : loop.Repetitions.Each)
+            each.append(each.empty() ? "" : ", ").append(Ns(value));
         page.Element("td", {{"class", "repetitions"}}, each);
         page.Close();
     }
     page.Close().Close();
 
-    const Json& verdict = comparison["verdict"];
-    const std::string first = comparison["loops"][1]["label"];
-    const std::string second = comparison["loops"][2]["label"];
+    const Verdict::Judgement& judgement = *comparison.Judgement;
     page.Open("table");
     page.Element("caption", "The verdict's figures, with their intervals");
     page.Open("thead").Open("tr");
@@ -252,23 +293,22 @@ void FiguresTable(Markup& page, const Json& comparison)
         page.Element("th", {{"scope", "col"}}, heading);
     page.Close().Close();
     page.Open("tbody");
-    const auto row = [&](const std::string& name, const Json& figure, bool ns) {
+    const auto row = [&](const std::string& name, const Verdict::Figure& figure, bool ns) {
         page.Open("tr", {{"class", ns ? "difference" : "ratio"}});
         page.Element("th", {{"scope", "row"}}, name);
-        const auto estimate = NumberOf(figure["estimate"]);
-        if (!estimate) {
-            page.Element("td", {{"colspan", "3"}}, "none: " + figure.value("missing", std::string("no figure")));
+        if (!Finite(figure.Value)) {
+            page.Element("td", {{"colspan", "3"}}, "none: " + WhyNone(figure));
         } else {
-            for (const char* end : {"estimate", "low", "high"}) {
-                const auto value = NumberOf(figure[end]);
+            const std::pair<const char*, std::optional<double>> ends[] = {
+                {"estimate", figure.Value}, {"low", figure.Low}, {"high", figure.High}};
+            for (const auto& [end, value] : ends)
                 page.Element("td", {{"class", std::string("number ") + end}},
-                             value ? Decimal(*value, ns ? NsDecimals : 2) : std::string("none"));
-            }
+                             Finite(value) ? Decimal(*value, ns ? NsDecimals : 2) : std::string("none"));
         }
         page.Close();
     };
-    row(first + " \u2212 " + second + ", ns per call", verdict["difference"], true);
-    row("Ratio of the net times", verdict["ratio"], false);
+    row(DifferenceName(comparison) + ", ns per call", judgement.Difference, true);
+    row("Ratio of the net times", judgement.Ratio, false);
     page.Close().Close();
 }
 
@@ -276,12 +316,12 @@ void FiguresTable(Markup& page, const Json& comparison)
 // longest common subsequence of their texts. Routines are a few dozen
 // instructions, so the square table is small.
 struct Row {
-    const RoutineCode::Instruction* Left = nullptr;
-    const RoutineCode::Instruction* Right = nullptr;
+    const Disassembly::Instruction* Left = nullptr;
+    const Disassembly::Instruction* Right = nullptr;
     bool Same = false;
 };
 
-std::vector<Row> SideBySide(const RoutineCode::Listing& left, const RoutineCode::Listing& right)
+std::vector<Row> SideBySide(const Disassembly::Listing& left, const Disassembly::Listing& right)
 {
     const auto& a = left.Instructions;
     const auto& b = right.Instructions;
@@ -291,8 +331,8 @@ std::vector<Row> SideBySide(const RoutineCode::Listing& left, const RoutineCode:
             common[i][j] = a[i].Text == b[j].Text ? common[i + 1][j + 1] + 1
                                                   : std::max(common[i + 1][j], common[i][j + 1]);
     std::vector<Row> rows;
-    std::vector<const RoutineCode::Instruction*> onlyLeft;
-    std::vector<const RoutineCode::Instruction*> onlyRight;
+    std::vector<const Disassembly::Instruction*> onlyLeft;
+    std::vector<const Disassembly::Instruction*> onlyRight;
     const auto flush = [&] {
         // The instructions of each side between two common ones, paired
         // off row by row.
@@ -318,48 +358,41 @@ std::vector<Row> SideBySide(const RoutineCode::Listing& left, const RoutineCode:
     return rows;
 }
 
-std::string InstructionText(const RoutineCode::Listing& listing, const RoutineCode::Instruction& instruction)
-{
-    char offset[24];
-    std::snprintf(offset, sizeof offset, "+0x%02llx  ",
-                  static_cast<unsigned long long>(instruction.Address - listing.Entry));
-    return offset + instruction.Text;
-}
-
-void CodeCell(Markup& page, const RoutineCode::Listing& listing, const RoutineCode::Instruction* instruction, bool same)
+void CodeCell(Markup& page, const Disassembly::Listing& listing, const Disassembly::Instruction* instruction,
+              bool same)
 {
     page.Open("td");
     if (instruction != nullptr) {
         if (!same)
             page.Open("mark");
-        page.Element("code", InstructionText(listing, *instruction));
+        page.Element("code", fmt::format("+0x{:02x}  {}", instruction->Address - listing.Entry, instruction->Text));
         if (!same)
             page.Close();
     }
     page.Close();
 }
 
-void MachineCode(Markup& page, const Json& comparison, const Judged& outcome)
+void MachineCode(Markup& page, const RunModel& run, const ComparisonResult& comparison)
 {
     page.Element("h3", "Machine code, as this build made it");
-    if (!RoutineCode::Available()) {
-        page.Element("p", "Not shown: " + std::string(RoutineCode::Missing()) + ".");
+    if (!run.NoDisassembly.empty()) {
+        page.Element("p", "Not shown: " + run.NoDisassembly + ".");
         return;
     }
-    const Code& code = outcome.MachineCode;
-    for (const RoutineCode::Listing* listing : {&code.First, &code.Second})
+    const RoutinePairCode& code = comparison.Code;
+    for (const Disassembly::Listing* listing : {&code.First, &code.Second})
         if (!listing->Found) {
             page.Element("p", listing->Name + ": not disassembled: " + listing->Problem + ".");
             return;
         }
     if (code.Same) {
         page.Element("p", {{"class", "same"}},
-                      code.First.Name + " and " + code.Second.Name + " are the same machine code, "
-                          + std::to_string(code.First.Instructions.size()) + " instructions:");
+                     fmt::format("{} and {} are the same machine code, {} instructions:", code.First.Name,
+                                 code.Second.Name, code.First.Instructions.size()));
         page.Open("table", {{"class", "code"}});
         page.Open("thead").Open("tr").Element("th", {{"scope", "col"}}, code.First.Name + " = " + code.Second.Name);
         page.Close().Close().Open("tbody");
-        for (const RoutineCode::Instruction& instruction : code.First.Instructions) {
+        for (const Disassembly::Instruction& instruction : code.First.Instructions) {
             page.Open("tr");
             CodeCell(page, code.First, &instruction, true);
             page.Close();
@@ -367,11 +400,12 @@ void MachineCode(Markup& page, const Json& comparison, const Judged& outcome)
         page.Close().Close();
         return;
     }
-    page.Element("p", code.First.Name + ": " + RoutineCode::Summary(code.First) + "; " + code.Second.Name + ": "
-                          + RoutineCode::Summary(code.Second) + ". Instructions that the other routine does not "
-                          "have at that place are marked.");
+    page.Element("p", fmt::format("{}: {}; {}: {}. Instructions that the other routine does not have at that place "
+                                  "are marked.",
+                                  code.First.Name, Disassembly::Summary(code.First), code.Second.Name,
+                                  Disassembly::Summary(code.Second)));
     page.Open("table", {{"class", "code"}});
-    page.Element("caption", std::string(comparison["name"]) + ": the two routines side by side");
+    page.Element("caption", NameOf(comparison) + ": the two routines side by side");
     page.Open("thead").Open("tr");
     page.Element("th", {{"scope", "col"}}, code.First.Name);
     page.Element("th", {{"scope", "col"}}, code.Second.Name);
@@ -386,13 +420,13 @@ void MachineCode(Markup& page, const Json& comparison, const Judged& outcome)
 }
 
 // The console's verdict: its headline, then its indented lines.
-void Verdict(Markup& page, const std::string& text)
+void VerdictText(Markup& page, const std::string& text)
 {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        std::string line = text.substr(start, end - start);
+        const std::string line = text.substr(start, end - start);
         const std::size_t indent = line.find_first_not_of(' ');
         lines.push_back(indent == std::string::npos ? std::string() : line.substr(indent));
         start = end + 1;
@@ -408,25 +442,51 @@ void Verdict(Markup& page, const std::string& text)
     page.Close();
 }
 
-void ComparisonSection(Markup& page, const Json& comparison, const Judged& outcome)
+void ComparisonSection(Markup& page, const RunModel& run, const ComparisonResult& comparison)
 {
-    const std::string id = comparison["id"];
+    const std::string id = IdOf(comparison);
     page.Open("section", {{"aria-labelledby", id}, {"id", "section-" + id}});
-    page.Element("h2", {{"id", id}}, std::string(comparison["name"]));
-    Verdict(page, comparison["verdict"].value("text", std::string()));
+    page.Element("h2", {{"id", id}}, NameOf(comparison));
+    VerdictText(page, comparison.VerdictText);
     page.Open("figure", {{"aria-labelledby", id + "-caption"}});
     StripChart(page, comparison, id + "-chart");
     page.Element("figcaption", {{"id", id + "-caption"}}, Describe(comparison).Description);
     page.Close();
     FiguresTable(page, comparison);
-    MachineCode(page, comparison, outcome);
+    MachineCode(page, run, comparison);
     page.Close();
+}
+
+std::vector<std::pair<std::string, std::string>> Made(const RunContext& context)
+{
+    std::string load;
+    for (const double each : context.Load)
+        load.append(load.empty() ? "" : " ").append(Decimal(each, 2));
+    return {
+        {"Version", "wordbench-bench " + context.Version},
+        {"Compiler", context.Compiler},
+        {"Flags", context.Flags},
+        {"Optimiser barriers", context.Barriers},
+        {"Processor", context.Cpu.empty() ? std::string("not known") : context.Cpu},
+        {"Load average", load.empty() ? std::string("not known on this system") : load + " (1, 5 and 15 minutes)"},
+        {"Date", context.Date},
+        {"Repetitions", fmt::format("{} of each loop, each at least {} s", context.Repetitions, context.MinTime)},
+        {"Command line", context.CommandLine},
+    };
 }
 
 } // namespace
 
-std::string ReportPage(const Json& figures, const std::vector<Judged>& outcomes, const ReportContext& context)
+std::string ReportPageText(const RunModel& run)
 {
+    std::vector<const ComparisonResult*> judged;
+    std::vector<Verdict::Judgement> judgements;
+    for (const ComparisonResult& comparison : run.Comparisons)
+        if (comparison.Judgement) {
+            judged.push_back(&comparison);
+            judgements.push_back(*comparison.Judgement);
+        }
+
     Markup page("en");
     page.Open("head");
     page.Empty("meta", {{"charset", "utf-8"}});
@@ -445,25 +505,24 @@ std::string ReportPage(const Json& figures, const std::vector<Judged>& outcomes,
     page.Open("main");
     page.Open("section", {{"aria-labelledby", "verdicts"}});
     page.Element("h2", {{"id", "verdicts"}}, "Verdicts");
-    const Json& comparisons = figures["comparisons"];
-    if (comparisons.empty())
+    if (judged.empty()) {
         page.Element("p", "No comparison had all three of its loops run: nothing to judge.");
-    else
-        page.Element("p", context.Preamble);
-    page.Open("ul");
-    for (const Json& comparison : comparisons) {
-        const std::string text = comparison["verdict"].value("text", std::string());
-        page.Open("li").Open("a", {{"href", "#section-" + std::string(comparison["id"])}});
-        page.Text(text.substr(0, text.find('\n'))).Close().Close();
+    } else {
+        page.Open("ul");
+        for (const ComparisonResult* comparison : judged) {
+            page.Open("li").Open("a", {{"href", "#section-" + IdOf(*comparison)}});
+            page.Text(OneLineAnswer(*comparison)).Close().Close();
+        }
+        page.Close();
+        page.Element("p", Verdict::Preamble(judgements));
     }
     page.Close();
-    page.Close();
-    for (std::size_t i = 0; i < comparisons.size() && i < outcomes.size(); ++i)
-        ComparisonSection(page, comparisons[i], outcomes[i]);
+    for (const ComparisonResult* comparison : judged)
+        ComparisonSection(page, run, *comparison);
     page.Open("section", {{"aria-labelledby", "made"}});
     page.Element("h2", {{"id", "made"}}, "How this run was made");
     page.Open("dl");
-    for (const auto& [heading, value] : context.Made) {
+    for (const auto& [heading, value] : Made(run.Context)) {
         page.Element("dt", heading);
         page.Open("dd").Element("code", value).Close();
     }
@@ -472,4 +531,20 @@ std::string ReportPage(const Json& figures, const std::vector<Judged>& outcomes,
     page.Close(); // main
     page.Close(); // body
     return page.Finish();
+}
+
+ReportPage::ReportPage(std::string path) : Path(std::move(path))
+{
+}
+
+bool ReportPage::Render(const RunModel& run)
+{
+    // Nothing ran, as with --benchmark_list_tests: no page.
+    if (run.Empty())
+        return true;
+    const std::string problem = WriteWhole(Path, ReportPageText(run));
+    if (problem.empty())
+        return true;
+    fmt::print(stderr, "wordbench-bench: the report cannot be written to '{}': {}\n", Path, problem);
+    return false;
 }

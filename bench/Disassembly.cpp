@@ -1,11 +1,13 @@
-#include "RoutineCode.h"
+#include "Disassembly.h"
 
 #include "BinaryImage.h"
+#include "Comparisons.h"
 #include "WordOps.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -13,7 +15,7 @@
 #include <capstone/capstone.h>
 #endif
 
-namespace RoutineCode {
+namespace Disassembly {
 
 namespace {
 
@@ -25,33 +27,32 @@ std::uintptr_t AddressOf(Function* function)
 
 std::string Hex(std::uintptr_t value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
-    return text;
+    return fmt::format("0x{:x}", value);
 }
 
 } // namespace
 
-std::span<const Known> ProjectFunctions()
+std::span<const NamedFunction> ProjectFunctions()
 {
-    // pow as this program calls it: where it is linked in rather than
-    // imported (MinGW-w64), its address is the one the routine calls.
-    static const Known functions[] = {
-        {"BitSetByPower", AddressOf(&WordOps::BitSetByPower)},
-        {"BitSetByLookup", AddressOf(&WordOps::BitSetByLookup)},
-        {"PowerOfTwo", AddressOf(&WordOps::PowerOfTwo)},
-        {"MakeWordBySignTest", AddressOf(&WordOps::MakeWordBySignTest)},
-        {"MakeWordByMath", AddressOf(&WordOps::MakeWordByMath)},
-        {"SwapWordsByNarrowing", AddressOf(&WordOps::SwapWordsByNarrowing)},
-        {"SwapWordsByMath", AddressOf(&WordOps::SwapWordsByMath)},
-        {"pow", AddressOf(static_cast<double (*)(double, double)>(&::pow))},
-    };
+    // The compared routines as the comparisons name them; the table lookup
+    // one of them calls; and pow as this program calls it: where it is
+    // linked in rather than imported (MinGW-w64), its address is the one the
+    // routine calls.
+    static const std::vector<NamedFunction> functions = [] {
+        std::vector<NamedFunction> named;
+        for (const Comparison* comparison : Comparisons::All)
+            for (const TimedLoop* loop : {&comparison->First, &comparison->Second})
+                named.push_back({loop->Routine, loop->Entry()});
+        named.push_back({"PowerOfTwo", AddressOf(&WordOps::PowerOfTwo)});
+        named.push_back({"pow", AddressOf(static_cast<double (*)(double, double)>(&::pow))});
+        return named;
+    }();
     return functions;
 }
 
-const Known* FindProjectFunction(std::string_view name)
+const NamedFunction* FindProjectFunction(std::string_view name)
 {
-    for (const Known& known : ProjectFunctions())
+    for (const NamedFunction& known : ProjectFunctions())
         if (known.Name == name)
             return &known;
     return nullptr;
@@ -87,10 +88,7 @@ std::string Format(const Listing& listing, std::string_view indent)
     text += std::to_string(listing.Size) + " bytes at " + Hex(listing.Entry) + ", "
         + Summary(listing) + " (its end " + listing.ExtentFrom + ")\n";
     for (const Instruction& instruction : listing.Instructions) {
-        char offset[16];
-        std::snprintf(offset, sizeof offset, "+0x%02llx",
-                      static_cast<unsigned long long>(instruction.Address - listing.Entry));
-        text += std::string(indent) + "  " + offset + "  " + instruction.Text + "\n";
+        text += fmt::format("{}  +0x{:02x}  {}\n", indent, instruction.Address - listing.Entry, instruction.Text);
     }
     return text;
 }
@@ -191,7 +189,7 @@ std::string NameOfSlot(std::uintptr_t slot)
 // import thunk) jumps through.
 std::string NameAt(std::uintptr_t address, bool followStub)
 {
-    for (const Known& known : ProjectFunctions())
+    for (const NamedFunction& known : ProjectFunctions())
         if (known.Address == address)
             return std::string(known.Name);
     std::string name = BinaryImage::SymbolAt(address);
@@ -256,10 +254,7 @@ Listing Disassemble(std::string_view name, std::uintptr_t entry)
         if (target.Address && *target.Address >= entry && *target.Address < end && !call) {
             // A branch inside the routine, by its offset, the same wherever
             // the routine lies.
-            char offset[24];
-            std::snprintf(offset, sizeof offset, " +0x%02llx",
-                          static_cast<unsigned long long>(*target.Address - entry));
-            decoded.Text += offset;
+            decoded.Text += fmt::format(" +0x{:02x}", *target.Address - entry);
         } else if (target.Address || target.Slot) {
             const std::string callee = target.Address ? NameAt(*target.Address, true) : NameOfSlot(*target.Slot);
             decoded.Callee = callee.empty() ? Hex(target.Address ? *target.Address : *target.Slot) : callee;
@@ -303,4 +298,4 @@ Listing Disassemble(std::string_view name, std::uintptr_t entry)
 
 #endif
 
-} // namespace RoutineCode
+} // namespace Disassembly

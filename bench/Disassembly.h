@@ -8,7 +8,7 @@
 
 // The machine code of a routine as this build made it, disassembled from the
 // running program: why two routines take the time they do.
-namespace RoutineCode {
+namespace Disassembly {
 
 struct Instruction {
     std::uintptr_t Address = 0;
@@ -29,7 +29,7 @@ struct Listing {
 };
 
 // A function the listings call by its name.
-struct Known {
+struct NamedFunction {
     std::string_view Name;
     std::uintptr_t Address;
 };
@@ -39,8 +39,8 @@ bool Available();
 std::string_view Missing();
 
 // The routines of WordOps, and the power function they call, by name.
-std::span<const Known> ProjectFunctions();
-const Known* FindProjectFunction(std::string_view name);
+std::span<const NamedFunction> ProjectFunctions();
+const NamedFunction* FindProjectFunction(std::string_view name);
 
 // The routine at entry, from its entry to its last instruction.
 Listing Disassemble(std::string_view name, std::uintptr_t entry);
@@ -55,4 +55,4 @@ std::string Format(const Listing& listing, std::string_view indent);
 // One line's worth: "12 instructions, calls pow".
 std::string Summary(const Listing& listing);
 
-} // namespace RoutineCode
+} // namespace Disassembly

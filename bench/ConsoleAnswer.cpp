@@ -1,0 +1,203 @@
+#include "ConsoleAnswer.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+// "×" in UTF-8, spelled out so that every compiler's source and execution
+// character sets agree on it.
+constexpr std::string_view Times = "\xc3\x97";
+
+std::string PValue(double p)
+{
+    return p < 0.001 ? std::string("p < 0.001") : fmt::format("p = {:.3f}", p);
+}
+
+// A ratio to the precision a reader compares them at: 3.9, 1.15.
+std::string Ratio(double ratio)
+{
+    return ratio >= 2 ? fmt::format("{:.1f}", ratio) : fmt::format("{:.2f}", ratio);
+}
+
+// The columns of the tables: the label, the routine, then the figures.
+constexpr std::size_t Columns = 7;
+using Row = std::array<std::string, Columns>;
+constexpr Row Heading = {"ns per call", "routine", "gross", "stddev", "cv", "net", "window line"};
+
+// Figures are per call: a benchmark iteration is one whole loop of the
+// window, CallsPerLoop calls. The window line is the loop's time net of the
+// empty loop, in milliseconds, which is what the window reports.
+Row RowOf(const LoopNames& loop, const LoopRepetitions& repetitions, const LoopRepetitions* empty, double calls)
+{
+    Row row{loop.Label, loop.Routine, fmt::format("{:.3f}", repetitions.Median), "-", "-", "", ""};
+    if (repetitions.StdDev) {
+        row[3] = fmt::format("{:.3f}", *repetitions.StdDev);
+        row[4] = fmt::format("{:.1f}%", repetitions.Median > 0 ? 100.0 * *repetitions.StdDev / repetitions.Median : 0.0);
+    }
+    if (empty != nullptr) {
+        const double net = repetitions.Median - empty->Median;
+        row[5] = fmt::format("{:.3f}", net);
+        row[6] = fmt::format("{:.1f} ms", net * calls / 1e6);
+    }
+    return row;
+}
+
+struct Table {
+    const ComparisonResult* Comparison;
+    std::vector<Row> Rows; // empty when not all of its loops ran
+};
+
+// Each column as wide as its widest cell, over every table, so that the
+// tables line up.
+std::array<std::size_t, Columns> Widths(const std::vector<Table>& tables)
+{
+    std::array<std::size_t, Columns> widths{};
+    for (std::size_t column = 0; column < Columns; ++column)
+        widths[column] = Heading[column].size();
+    for (const Table& table : tables)
+        for (const Row& row : table.Rows)
+            for (std::size_t column = 0; column < Columns; ++column)
+                widths[column] = std::max(widths[column], row[column].size());
+    return widths;
+}
+
+std::string Line(const Row& row, const std::array<std::size_t, Columns>& widths)
+{
+    std::string line = fmt::format("  {:<{}}  {:<{}}", row[0], widths[0], row[1], widths[1]);
+    for (std::size_t column = 2; column < Columns; ++column)
+        line += fmt::format("  {:>{}}", row[column], widths[column]);
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line + "\n";
+}
+
+void PrintTables(std::FILE* out, const RunModel& run)
+{
+    std::vector<Table> tables;
+    for (const ComparisonResult& comparison : run.Comparisons) {
+        Table table{&comparison, {}};
+        if (comparison.AllLoopsRan()) {
+            const double calls = comparison.Loops.Compared->CallsPerLoop;
+            table.Rows = {RowOf(comparison.Loops.Empty, *comparison.Empty, nullptr, calls),
+                          RowOf(comparison.Loops.First, *comparison.First, &*comparison.Empty, calls),
+                          RowOf(comparison.Loops.Second, *comparison.Second, &*comparison.Empty, calls)};
+        }
+        tables.push_back(std::move(table));
+    }
+    const std::array<std::size_t, Columns> widths = Widths(tables);
+
+    fmt::print(out, "Median per call over all repetitions; gross includes one turn of the empty\n"
+                    "loop, net is gross minus the empty loop. A window line is net x the calls\n"
+                    "per loop: the whole loop net of the empty loop, as the window reports it.\n");
+    for (const Table& table : tables) {
+        const ComparisonResult& comparison = *table.Comparison;
+        const ComparisonLoops& loops = comparison.Loops;
+        if (table.Rows.empty()) {
+            fmt::print(out, "\n{}\n  not all of its three loops were run\n", loops.Compared->Name);
+            continue;
+        }
+        fmt::print(out, "\n{} (median of {} repetitions, {} calls per loop)\n", loops.Compared->Name,
+                   comparison.First->Each.size(), loops.Compared->CallsPerLoop);
+        fmt::print(out, "{}", Line(Heading, widths));
+        for (const Row& row : table.Rows)
+            fmt::print(out, "{}", Line(row, widths));
+        const double firstNet = comparison.First->Median - comparison.Empty->Median;
+        const double secondNet = comparison.Second->Median - comparison.Empty->Median;
+        fmt::print(out, "  Ratio {} / {}: {} net of the empty loop ({:.2f} gross)\n", loops.First.Label,
+                   loops.Second.Label, secondNet > 0 ? fmt::format("{:.2f}", firstNet / secondNet) : "n/a",
+                   comparison.First->Median / comparison.Second->Median);
+    }
+}
+
+// One line per comparison: enough to see why its two lines differ, or not.
+void PrintCodeSummary(std::FILE* out, const ComparisonResult& comparison)
+{
+    const RoutinePairCode& code = comparison.Code;
+    const std::string_view name = comparison.Loops.Compared->Name;
+    if (code.Same)
+        fmt::print(out, "  {}: {} and {} are the same machine code, {} instructions\n", name, code.First.Name,
+                   code.Second.Name, code.First.Instructions.size());
+    else
+        fmt::print(out, "  {}: {} {}; {} {}\n", name, code.First.Name, Disassembly::Summary(code.First),
+                   code.Second.Name, Disassembly::Summary(code.Second));
+}
+
+void PrintVerdicts(std::FILE* out, const RunModel& run)
+{
+    std::vector<const ComparisonResult*> judged;
+    std::vector<Verdict::Judgement> judgements;
+    for (const ComparisonResult& comparison : run.Comparisons) {
+        if (comparison.Judgement) {
+            judged.push_back(&comparison);
+            judgements.push_back(*comparison.Judgement);
+        }
+    }
+    if (judged.empty())
+        return;
+    fmt::print(out, "\nMachine code of the routines, from this program (--wordbench_disassemble lists it):\n");
+    if (run.NoDisassembly.empty()) {
+        for (const ComparisonResult* comparison : judged)
+            PrintCodeSummary(out, *comparison);
+    } else {
+        fmt::print(out, "  not shown: {}\n", run.NoDisassembly);
+    }
+    fmt::print(out, "\n{}", Verdict::Preamble(judgements));
+    for (const ComparisonResult* comparison : judged)
+        fmt::print(out, "{}", comparison->VerdictText);
+}
+
+} // namespace
+
+std::string OneLineAnswer(const ComparisonResult& comparison)
+{
+    const ComparisonLoops& loops = comparison.Loops;
+    std::string line = fmt::format("{}: ", loops.Compared->Name);
+    if (!comparison.Judgement)
+        return line + "not all of its three loops were run";
+    const Verdict::Judgement& judgement = *comparison.Judgement;
+    switch (judgement.Result) {
+    case Verdict::Outcome::InvalidTimings:
+        return line + "no verdict, a repetition is not a time";
+    case Verdict::Outcome::TooFewRepetitions:
+        return line + "no verdict, too few repetitions";
+    case Verdict::Outcome::CannotTell:
+        return line + "cannot be told apart";
+    case Verdict::Outcome::FirstFaster:
+    case Verdict::Outcome::SecondFaster:
+        break;
+    }
+    const bool firstFaster = judgement.Result == Verdict::Outcome::FirstFaster;
+    line += fmt::format("{} is faster", firstFaster ? loops.First.Label : loops.Second.Label);
+    if (judgement.Ratio.Value)
+        line += fmt::format(", {}{}", Ratio(*judgement.Ratio.Value), Times);
+    // The p the decision was taken on: over the comparisons judged together.
+    if (judgement.AdjustedPValue)
+        line += fmt::format(" ({})", PValue(*judgement.AdjustedPValue));
+    return line;
+}
+
+ConsoleAnswer::ConsoleAnswer(std::FILE* out, std::function<void()> loopTable)
+    : Out(out), LoopTable(std::move(loopTable))
+{
+}
+
+bool ConsoleAnswer::Render(const RunModel& run)
+{
+    if (run.Empty())
+        return true;
+    for (const ComparisonResult& comparison : run.Comparisons)
+        fmt::print(Out, "{}\n", OneLineAnswer(comparison));
+    fmt::print(Out, "\n");
+    PrintTables(Out, run);
+    PrintVerdicts(Out, run);
+    if (LoopTable) {
+        fmt::print(Out, "\nGoogle Benchmark's table of the loops, one iteration being one whole loop:\n");
+        std::fflush(Out);
+        LoopTable();
+    }
+    return true;
+}

@@ -1,0 +1,154 @@
+#include "JsonOutput.h"
+
+#include "JsonDocument.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <exception>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json Number(double value)
+{
+    return std::isfinite(value) ? Json(value) : Json(nullptr);
+}
+
+Json Number(const std::optional<double>& value)
+{
+    return value ? Number(*value) : Json(nullptr);
+}
+
+// Where a figure has no number, "missing" says why, so that a reader never
+// takes a null for a result.
+Json IntervalJson(const Verdict::Figure& figure)
+{
+    Json json = {{"estimate", Number(figure.Value)}, {"low", Number(figure.Low)}, {"high", Number(figure.High)}};
+    if (!figure.Missing.empty())
+        json["missing"] = figure.Missing;
+    return json;
+}
+
+std::string_view LoopWord(Verdict::Loop loop)
+{
+    switch (loop) {
+    case Verdict::Loop::Empty:
+        return "empty";
+    case Verdict::Loop::First:
+        return "first";
+    case Verdict::Loop::Second:
+        return "second";
+    }
+    return "empty";
+}
+
+Json LoopJson(const LoopNames& names)
+{
+    return {{"label", names.Label}, {"routine", names.Routine}, {"benchmark", names.Name}};
+}
+
+Json LoopJson(const LoopNames& names, const LoopRepetitions& repetitions)
+{
+    Json each = Json::array();
+    for (const double ns : repetitions.Each)
+        each.push_back(Number(ns));
+    Json json = LoopJson(names);
+    json["median"] = Number(repetitions.Median);
+    json["stddev"] = Number(repetitions.StdDev);
+    json["repetitions"] = each;
+    return json;
+}
+
+Json CodeJson(const Disassembly::Listing& listing)
+{
+    if (!listing.Found)
+        return nullptr;
+    return {{"instructions", listing.Instructions.size()}, {"bytes", listing.Size}, {"calls", listing.Calls}};
+}
+
+Json FasterRoutine(const Verdict::Judgement& judgement, const ComparisonLoops& loops)
+{
+    switch (judgement.Result) {
+    case Verdict::Outcome::FirstFaster:
+        return loops.First.Routine;
+    case Verdict::Outcome::SecondFaster:
+        return loops.Second.Routine;
+    default:
+        return nullptr;
+    }
+}
+
+Json ResultJson(const ComparisonResult& comparison)
+{
+    const ComparisonLoops& loops = comparison.Loops;
+    Json json = ComparisonJson(loops);
+    json["loops"] = {LoopJson(loops.Empty, *comparison.Empty), LoopJson(loops.First, *comparison.First),
+                     LoopJson(loops.Second, *comparison.Second)};
+    json["verdict"] = VerdictJson(*comparison.Judgement, &loops, &comparison.VerdictText);
+    Json code = {{"same", comparison.Code.Same}};
+    code[comparison.Code.First.Name] = CodeJson(comparison.Code.First);
+    code[comparison.Code.Second.Name] = CodeJson(comparison.Code.Second);
+    json["code"] = code;
+    return json;
+}
+
+} // namespace
+
+Json VerdictJson(const Verdict::Judgement& judgement, const ComparisonLoops* loops, const std::string* text)
+{
+    Json json = {{"faster", Verdict::Word(judgement.Result)}};
+    if (loops != nullptr)
+        json["faster_routine"] = FasterRoutine(judgement, *loops);
+    json["p_value"] = Number(judgement.PValue);
+    json["adjusted_p_value"] = Number(judgement.AdjustedPValue);
+    json["comparisons"] = judgement.Comparisons;
+    json["level"] = Number(judgement.Level);
+    json["exact"] = judgement.Exact;
+    json["difference"] = IntervalJson(judgement.Difference);
+    json["ratio"] = IntervalJson(judgement.Ratio);
+    json["no_net_time"] = judgement.NoNetTime;
+    json["largest_cv"] = Number(judgement.LargestCv);
+    json["noisiest"] = LoopWord(judgement.Noisiest);
+    json["noisy"] = judgement.Noisy;
+    if (text != nullptr)
+        json["text"] = *text;
+    // No test, no p: why not.
+    if (!judgement.NoTest.empty())
+        json["missing"] = judgement.NoTest;
+    return json;
+}
+
+Json ComparisonJson(const ComparisonLoops& loops)
+{
+    return {{"name", loops.Compared->Name},
+            {"id", loops.Compared->Id},
+            {"calls_per_loop", loops.Compared->CallsPerLoop},
+            {"loops", {LoopJson(loops.Empty), LoopJson(loops.First), LoopJson(loops.Second)}}};
+}
+
+JsonOutput::JsonOutput(std::FILE* out) : Out(out)
+{
+}
+
+bool JsonOutput::Render(const RunModel& run)
+{
+    // Nothing when nothing ran, as with --benchmark_list_tests.
+    if (run.LibraryJson.empty())
+        return true;
+    Json comparisons = Json::array();
+    for (const ComparisonResult& comparison : run.Comparisons)
+        if (comparison.Judgement)
+            comparisons.push_back(ResultJson(comparison));
+    try {
+        fmt::print(Out, "{}",
+                   JsonDocument(run.LibraryJson, "wordbench", {{"unit", "ns per call"}, {"comparisons", comparisons}}));
+    } catch (const std::exception& e) {
+        fmt::print(stderr, "wordbench-bench: Google Benchmark's JSON output cannot be read: {}\n", e.what());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Renderer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+// The JSON output: the library's own document, with a member "wordbench"
+// holding per comparison its loops with every repetition, its verdict and
+// its machine code, in nanoseconds per call. A figure that is not a number
+// is null.
+class JsonOutput : public Renderer {
+public:
+    explicit JsonOutput(std::FILE* out);
+
+    bool Render(const RunModel& run) override;
+
+private:
+    std::FILE* Out;
+};
+
+// A comparison's verdict as that member holds it. loops, when given, names
+// the faster routine; text, when given, is the verdict in words.
+nlohmann::ordered_json VerdictJson(const Verdict::Judgement& judgement, const ComparisonLoops* loops,
+                                   const std::string* text);
+
+// What a comparison is, as that member names it: its name, id, calls per
+// loop and each loop's label, routine and benchmark name.
+nlohmann::ordered_json ComparisonJson(const ComparisonLoops& loops);

@@ -1,0 +1,69 @@
+#include "Model.h"
+
+#include <string_view>
+
+namespace {
+
+LoopNames NamesOf(const std::string& prefix, const TimedLoop& loop)
+{
+    std::string_view label = loop.Label;
+    if (label.ends_with(": "))
+        label.remove_suffix(2);
+    return {std::string(label), std::string(loop.Routine), prefix + "/" + std::string(loop.Routine)};
+}
+
+Disassembly::Listing ListRoutine(const LoopNames& loop)
+{
+    const Disassembly::NamedFunction* named = Disassembly::FindProjectFunction(loop.Routine);
+    if (named == nullptr) {
+        Disassembly::Listing listing;
+        listing.Name = loop.Routine;
+        listing.Problem = "not a routine this program knows the address of";
+        return listing;
+    }
+    return Disassembly::Disassemble(loop.Routine, named->Address);
+}
+
+} // namespace
+
+std::vector<ComparisonLoops> NameComparisonLoops()
+{
+    std::vector<ComparisonLoops> comparisons;
+    for (const Comparison* comparison : Comparisons::All) {
+        const std::string prefix(comparison->Id);
+        comparisons.push_back({comparison,
+                               {"Empty loop", "(loop turn, no call)", prefix + "/EmptyLoop"},
+                               NamesOf(prefix, comparison->First),
+                               NamesOf(prefix, comparison->Second)});
+    }
+    return comparisons;
+}
+
+RoutinePairCode DisassemblePair(const ComparisonLoops& comparison)
+{
+    RoutinePairCode code{ListRoutine(comparison.First), ListRoutine(comparison.Second), false};
+    code.Same = Disassembly::SameCode(code.First, code.Second);
+    return code;
+}
+
+void JudgeComparisons(RunModel& run)
+{
+    std::vector<ComparisonResult*> judged;
+    std::vector<Verdict::LoopTimings> timings;
+    for (ComparisonResult& comparison : run.Comparisons) {
+        if (!comparison.AllLoopsRan())
+            continue;
+        judged.push_back(&comparison);
+        timings.push_back({comparison.Empty->Each, comparison.First->Each, comparison.Second->Each});
+    }
+    // The comparisons of the run are judged together, so that its error
+    // rate is the run's, not each comparison's.
+    const std::vector<Verdict::Judgement> judgements = Verdict::JudgeRun(timings);
+    for (std::size_t i = 0; i < judged.size(); ++i) {
+        ComparisonResult& comparison = *judged[i];
+        const ComparisonLoops& loops = comparison.Loops;
+        comparison.Judgement = judgements[i];
+        comparison.VerdictText = Verdict::Describe(judgements[i], loops.Compared->Name, loops.First.Label,
+                                                   loops.Second.Label, comparison.Code.Same);
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Model.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// One output of a run, as Google Benchmark has one reporter per format: it
+// reads the model of the run and nothing else. Main builds the model once
+// and hands it to each renderer the command line asks for.
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+
+    // Writes the output of run; false, having said why on stderr, when it
+    // could not.
+    virtual bool Render(const RunModel& run) = 0;
+};
+
+struct Options;
+
+// --benchmark_format's.
+enum class OutputFormat { Console, Json, Csv };
+
+// The renderers of the run's output the command line asks for. loopTable
+// writes the library's own table of the loops, for the console's answer to
+// call after it when --wordbench_loop_table asks for it.
+std::vector<std::unique_ptr<Renderer>> RenderersFor(const Options& options, OutputFormat format,
+                                                    std::function<void()> loopTable);

@@ -1,0 +1,32 @@
+#include "Renderer.h"
+
+#include "ConsoleAnswer.h"
+#include "Flags.h"
+#include "JsonOutput.h"
+#include "ReportPage.h"
+
+#include <cstdio>
+#include <utility>
+
+std::vector<std::unique_ptr<Renderer>> RenderersFor(const Options& options, OutputFormat format,
+                                                    std::function<void()> loopTable)
+{
+    std::vector<std::unique_ptr<Renderer>> renderers;
+    switch (format) {
+    case OutputFormat::Console:
+        renderers.push_back(
+            std::make_unique<ConsoleAnswer>(stdout, options.LoopTable ? std::move(loopTable) : nullptr));
+        break;
+    case OutputFormat::Json:
+        renderers.push_back(std::make_unique<JsonOutput>(stdout));
+        break;
+    case OutputFormat::Csv:
+        // The library's rows alone: the answer has no place in them.
+        break;
+    }
+    // Last, so that a page that cannot be written leaves the answer on
+    // standard output whole.
+    if (!options.Report.empty())
+        renderers.push_back(std::make_unique<ReportPage>(options.Report));
+    return renderers;
+}

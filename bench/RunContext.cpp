@@ -1,0 +1,71 @@
+#include "RunContext.h"
+
+#include "OptimizerBarrier.h"
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+#if defined(_MSC_VER)
+#include <intrin.h>
+#elif defined(__GNUC__) || defined(__clang__)
+#include <cpuid.h>
+#endif
+
+namespace {
+
+// The processor's name as it gives it itself, or empty.
+std::string ProcessorName()
+{
+    unsigned int registers[12] = {};
+#if defined(_MSC_VER)
+    int highest[4] = {};
+    __cpuid(highest, static_cast<int>(0x80000000u));
+    if (static_cast<unsigned int>(highest[0]) < 0x80000004u)
+        return {};
+    for (unsigned int leaf = 0; leaf < 3; ++leaf)
+        __cpuid(reinterpret_cast<int*>(registers + 4 * leaf), static_cast<int>(0x80000002u + leaf));
+#elif defined(__GNUC__) || defined(__clang__)
+    if (__get_cpuid_max(0x80000000u, nullptr) < 0x80000004u)
+        return {};
+    for (unsigned int leaf = 0; leaf < 3; ++leaf) {
+        unsigned int* r = registers + 4 * leaf;
+        __get_cpuid(0x80000002u + leaf, &r[0], &r[1], &r[2], &r[3]);
+    }
+#endif
+    char text[sizeof registers + 1] = {};
+    std::memcpy(text, registers, sizeof registers);
+    std::string name(text);
+    name.erase(0, name.find_first_not_of(' '));
+    name.erase(name.find_last_not_of(' ') + 1);
+    return name;
+}
+
+} // namespace
+
+RunContext DescribeRun(int argc, char** argv, int repetitions, double minTime)
+{
+    RunContext context;
+    context.Version = WORDBENCH_VERSION;
+    context.Compiler = WORDBENCH_COMPILER;
+    context.Flags = WORDBENCH_COMPILER_FLAGS;
+#if defined(WORDBENCH_STORE_BARRIERS)
+    context.Barriers = "volatile stores";
+#else
+    context.Barriers = "inline assembly";
+#endif
+    context.Cpu = ProcessorName();
+    context.Date = fmt::format("{:%Y-%m-%dT%H:%M:%SZ}",
+                               fmt::gmtime(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now())));
+    context.Repetitions = repetitions;
+    context.MinTime = minTime;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0)
+            context.CommandLine += ' ';
+        context.CommandLine += argv[i];
+    }
+    return context;
+}
