@@ -25,7 +25,9 @@
 #include <vector>
 
 #ifdef _WIN32
+#ifndef NOMINMAX // MinGW-w64's C++ library defines it already
 #define NOMINMAX
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #endif
