@@ -1,10 +1,11 @@
-"""bench/across_builds.py on recorded runs, never on live timings.
+"""tools/across_builds.py on recorded runs, never on live timings, judged by
+the companion of this build (--program) as the script judges.
 
 recorded/ holds one run of wordbench-bench from each preset's build
 (--benchmark_format=json --benchmark_display_aggregates_only=false
 --benchmark_repetitions=5), Google Benchmark's entries as written, the
 "wordbench" member cut down to each comparison's verdict, against which the
-script's own judgement is checked: in the GCC build's run Sign Test 2's p of
+script's judgement is checked: in the GCC build's run Sign Test 2's p of
 0.032 makes no verdict once the run's three comparisons are judged together."""
 
 import io
@@ -17,12 +18,34 @@ import pytest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RECORDED = os.path.join(HERE, "recorded")
-sys.path.insert(0, os.path.join(HERE, "..", "..", "bench"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
 import across_builds  # noqa: E402
+import shared  # noqa: E402
+from bench_harness import COMPARISONS as BUTTONS  # noqa: E402
+from harness.expected import STATEMENT  # noqa: E402
 
-COMPARISONS = across_builds.read_statement()
 PRESETS = [preset.name for preset in across_builds.PRESETS]
+
+
+def _statement():
+    """The comparisons as the window's statement gives them, in the form
+    the script reads them from the companion."""
+    with open(STATEMENT, encoding="utf-8") as statement:
+        buttons = json.load(statement)["buttons"]
+    empty = shared.Loop("Empty loop", "(loop turn, no call)", "")
+    return [shared.Comparison(button.caption, button.id, entry["lines"][0]["calls"], empty,
+                              tuple(shared.Loop(label, routine, f"{button.id}/{routine}")
+                                    for label, routine in zip(button.labels, button.routines)))
+            for button, entry in zip(BUTTONS, buttons)]
+
+
+COMPARISONS = _statement()
+
+
+@pytest.fixture(scope="module")
+def judge(companion):
+    return lambda judged: shared.judge(companion.command, judged)
 
 
 def recorded(preset):
@@ -43,7 +66,7 @@ def run_text(*entries):
 def test_every_repetition_of_every_loop_is_read(preset):
     loops = across_builds.read_run(recorded(preset))
     expected = {(comparison.id, loop) for comparison in COMPARISONS
-                for loop in [across_builds.EMPTY] + [line.routine for line in comparison.lines]}
+                for loop in (across_builds.EMPTY,) + comparison.routines}
     assert set(loops) == expected
     # Five repetitions each; the library's median, mean, stddev and cv left out.
     assert all(len(values) == 5 and all(value > 0 for value in values) for values in loops.values())
@@ -64,70 +87,52 @@ def test_reading_the_entries(entries, expected):
     assert across_builds.read_run(run_text(*entries)) == expected
 
 
-@pytest.mark.parametrize("caption, expected", [
-    ("Powers of Two", "PowersOfTwo"),
-    ("Sign Test 1", "SignTest1"),
+def test_the_comparisons_are_the_companions(companion):
+    """The script takes the comparisons (names, ids, routines, calls per
+    loop) from the program, which must state the window's."""
+    said = shared.comparisons(companion.command)
+    assert [(c.name, c.id, c.calls, c.routines) for c in said] == \
+        [(c.name, c.id, c.calls, c.routines) for c in COMPARISONS]
+    assert [tuple(line.label for line in c.lines) for c in said] == \
+        [tuple(line.label for line in c.lines) for c in COMPARISONS]
+
+
+# Untied cases of the verdict's own rank test, through the script's judge:
+# the figures are the companion's, exact p to 1e-12, and one run's
+# comparisons adjusted together by Holm's method.
+SEPARATED = (list(range(1, 11)), list(range(11, 21)))
+ONE_PAIR_CROSSED = ([1, 2, 3, 4, 5, 6, 7, 8, 9, 11], [10] + list(range(12, 21)))
+
+
+@pytest.mark.parametrize("run, p_values, adjusted", [
+    pytest.param([SEPARATED], [2 / 184756], [2 / 184756], id="separated"),
+    pytest.param([ONE_PAIR_CROSSED], [4 / 184756], [4 / 184756], id="one-pair-crossed"),
+    pytest.param([SEPARATED, ONE_PAIR_CROSSED], [2 / 184756, 4 / 184756], [4 / 184756, 4 / 184756],
+                 id="judged-together"),
 ])
-def test_the_benchmarks_name_of_a_comparison(caption, expected):
-    assert across_builds.comparison_id(caption) == expected
-
-
-# The cases of the verdict's own rank test (tests/bench/VerdictTest.cpp), with
-# its tolerance: exact p to 1e-12, the normal approximation to 0.005.
-@pytest.mark.parametrize("first, second, p, tolerance", [
-    pytest.param(list(range(1, 11)), list(range(11, 21)), 2 / 184756, 1e-12, id="separated-ten-and-ten"),
-    pytest.param(list(range(11, 21)), list(range(1, 11)), 2 / 184756, 1e-12, id="separated-other-way"),
-    pytest.param([1, 2, 3], [4, 5, 6], 0.1, 1e-12, id="separated-three-and-three"),
-    pytest.param([1, 2, 5], [3, 4, 6], 0.4, 1e-12, id="overlapping"),
-    pytest.param([1, 3], [2, 4, 5, 6], 4 / 15, 1e-12, id="unequal-sizes"),
-    pytest.param([10, 11, 12, 12, 13, 14, 15, 16], [12, 13, 14, 15, 15, 16, 17, 18], 0.074126, 0.005,
-                 id="tied-eight-and-eight"),
-    pytest.param([10, 11, 12, 12, 13, 14, 15, 16, 11], [12, 13, 14, 15, 15, 16, 17, 18, 19], 0.021884, 0.005,
-                 id="tied-nine-and-nine"),
-    pytest.param([5.0] * 4, [5.0] * 4, 1.0, 0, id="all-the-same"),
-])
-def test_the_rank_test_is_the_verdicts(first, second, p, tolerance):
-    assert across_builds.rank_test(first, second) == pytest.approx(p, abs=tolerance)
-
-
-# Where values of the two samples are equal: the larger p of the ties broken
-# either way, or the tied test's where 0 is the middle of the differences.
-@pytest.mark.parametrize("first, second, p", [
-    pytest.param([1, 2, 3, 4], [5, 6, 7, 8], 2 / 70, id="no-ties"),
-    pytest.param([1, 2, 3, 5], [5, 6, 7, 8], 4 / 70, id="one-tie-broken-upwards"),
-    pytest.param([1, 2, 3, 4], [1, 2, 3, 4], 1.0, id="all-tied"),
-])
-def test_the_shift_test_gives_ties_no_weight(first, second, p):
-    assert across_builds.shift_p(first, second) == pytest.approx(p, abs=1e-12)
-
-
-@pytest.mark.parametrize("p_values, adjusted", [
-    pytest.param([0.01, 0.04, 0.03], [0.03, 0.06, 0.06], id="step-down"),
-    pytest.param([0.5, 0.01], [0.5, 0.02], id="never-below-the-one-before"),
-    pytest.param([0.6, 0.7], [1.0, 1.0], id="at-most-one"),
-    pytest.param([0.02], [0.02], id="one-comparison"),
-])
-def test_holms_adjustment(p_values, adjusted):
-    assert across_builds.holm(p_values) == pytest.approx(adjusted)
+def test_the_judgement_is_the_companions(judge, run, p_values, adjusted):
+    said = judge([([], first, second) for first, second in run])
+    assert [verdict["p_value"] for verdict in said] == pytest.approx(p_values, abs=1e-12)
+    assert [verdict["adjusted_p_value"] for verdict in said] == pytest.approx(adjusted, abs=1e-12)
 
 
 @pytest.mark.parametrize("preset", PRESETS)
-def test_each_build_reaches_its_own_recorded_verdict(preset):
+def test_each_build_reaches_its_own_recorded_verdict(judge, preset):
     text = recorded(preset)
     said = {comparison["id"]: comparison["verdict"] for comparison in json.loads(text)["wordbench"]["comparisons"]}
     loops = across_builds.read_run(text)
     judged = [(comparison, across_builds.figures(loops, comparison)) for comparison in COMPARISONS]
-    words = across_builds.verdicts(judged)
-    for comparison, found in judged:
+    words = across_builds.verdicts(judge, judged)
+    for comparison, _ in judged:
         expected = said[comparison.id]["faster_routine"] or said[comparison.id]["faster"]
-        assert words[comparison.name] == expected, comparison.name
-        first, second = (found.gross[line.routine] for line in comparison.lines)
-        assert across_builds.shift_p(first, second) == pytest.approx(said[comparison.id]["p_value"], rel=1e-5)
+        word, verdict = words[comparison.name]
+        assert word == expected, comparison.name
+        assert verdict["p_value"] == pytest.approx(said[comparison.id]["p_value"], rel=1e-5)
 
 
 SIGN_TEST_2 = next(comparison for comparison in COMPARISONS if comparison.id == "SignTest2")
-CALLS = SIGN_TEST_2.lines[0].calls
-NARROWING, MATH = (line.routine for line in SIGN_TEST_2.lines)
+CALLS = SIGN_TEST_2.calls
+NARROWING, MATH = SIGN_TEST_2.routines
 # Ten repetitions around a figure, their median, in ns per call: no two alike.
 JITTER = [0.002, 0.017, -0.008, 0.021, -0.017, 0.008, -0.002, 0.011, -0.011, -0.021]
 
@@ -153,9 +158,9 @@ def row(text, name):
     pytest.param(build(0.3, 1.5, 1.3), ["1.00", "1.20", "1.00"], ["same", "p<0.001", "same"], False,
                  id="one-routine-slower"),
 ])
-def test_builds_compared_with_the_first(other, ratios, words, same_verdict):
+def test_builds_compared_with_the_first(judge, other, ratios, words, same_verdict):
     out = io.StringIO()
-    agreement = across_builds.report([SIGN_TEST_2], [("Base", build(0.3, 1.3, 1.3)), ("Other", other)], out)
+    agreement = across_builds.report([SIGN_TEST_2], [("Base", build(0.3, 1.3, 1.3)), ("Other", other)], judge, out)
     assert agreement == {SIGN_TEST_2.name: same_verdict}
     text = out.getvalue()
     for name, ratio, word in zip(["empty loop", f"{NARROWING}, net", f"{MATH}, net"], ratios, words):
@@ -163,10 +168,10 @@ def test_builds_compared_with_the_first(other, ratios, words, same_verdict):
     assert ("NOT the same in every build" in text) == (not same_verdict)
 
 
-def test_a_comparison_that_a_build_did_not_run_is_named():
+def test_a_comparison_that_a_build_did_not_run_is_named(judge):
     loops = build(0.3, 1.3, 1.3)
     out = io.StringIO()
-    agreement = across_builds.report(COMPARISONS, [("Base", loops), ("Other", loops)], out)
+    agreement = across_builds.report(COMPARISONS, [("Base", loops), ("Other", loops)], judge, out)
     assert agreement == {SIGN_TEST_2.name: True}
     assert "Powers of Two: not run by Base, Other" in out.getvalue()
 
@@ -177,14 +182,14 @@ def test_rounds_are_pooled():
     assert across_builds.pool(across_builds.read_run(text) for text in (first, second)) == {("A", "F"): [1, 2, 3]}
 
 
-def test_the_recorded_builds_compared(capsys):
-    assert across_builds.main(["--from", RECORDED]) == 0
+def test_the_recorded_builds_compared(companion, capsys):
+    assert across_builds.main(["--from", RECORDED, "--companion", companion.program]) == 0
     text = capsys.readouterr().out
     verdicts = {preset: {comparison["id"]: comparison["verdict"]["faster"]
                          for comparison in json.loads(recorded(preset))["wordbench"]["comparisons"]}
                 for preset in PRESETS}
     for comparison in COMPARISONS:
-        cells = row(text, f"{comparison.lines[0].routine}, net").split()
+        cells = row(text, f"{comparison.routines[0]}, net").split()
         # The routine, the base's figure, then figure, ratio and word of each other build.
         assert len(cells) == 3 + 3 * (len(PRESETS) - 1)
         assert all(math.isfinite(float(cell)) for cell in [cells[2]] + cells[3::3])

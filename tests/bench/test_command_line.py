@@ -91,7 +91,7 @@ def test_progress_on_a_terminal(companion, filtered, loops):
         args.append(f"--benchmark_filter={filtered}")
     ran = companion.on_terminal(*args)
     assert ran.status == 0, ran.said()
-    assert ran.out.startswith("Median per call"), ran.said()
+    assert ran.out.startswith(f"{COMPARISONS[0].caption}: "), ran.said()
     shown = list(PROGRESS.finditer(ran.err))
     assert shown, f"no progress on the terminal:\n{ran.err!r}"
     captions = {comparison.caption for comparison in COMPARISONS}

@@ -3,7 +3,7 @@ from the keyboard or clicked with the mouse, each Results box read and
 dismissed with Return, the report found on the clipboard, the window closed
 with Alt+F4. At every desk where the display allows the step. The README's
 pictures are made from two shots of the X11 desk, "0-start" and
-"1-click-Command1" (scripts/docs-images.sh)."""
+"1-click-Command1" (tools/docs-images.sh)."""
 
 import pytest
 

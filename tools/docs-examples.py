@@ -2,13 +2,13 @@
 """docs-examples.py: the examples of wordbench-bench's output in the docs,
 written afresh from today's build, or checked against it.
 
-    scripts/docs-examples.py [PRESET...]
+    tools/docs-examples.py [PRESET...]
         Writes every example of the PRESETs named (of every preset whose
         build is there, when none is) from that build's wordbench-bench:
         build/PRESET/bin/wordbench-bench, run under Wine for the windows
         presets. Build the presets first.
 
-    scripts/docs-examples.py --check PRESET COMMAND...
+    tools/docs-examples.py --check PRESET COMMAND...
         Checks the examples of PRESET against the machine code the
         companion that COMMAND runs reports in its JSON output: every byte
         and instruction count and every call the examples give for a routine,
@@ -42,7 +42,9 @@ import shlex
 import subprocess
 import sys
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
+import shared
+
+SOURCE = shared.SOURCE
 BEGIN = re.compile(r'^<!-- docs-examples: (\w+) ([\w-]+)(?: from="([^"]*)")? -->$')
 END = "<!-- /docs-examples -->"
 KINDS = ("run", "code")
@@ -192,7 +194,7 @@ def check(preset, command):
         print(f"FAIL: {problem}")
     if problems:
         print(f"The examples no longer show what this build makes: build the {preset} preset and run "
-              f"scripts/docs-examples.py {preset}")
+              f"tools/docs-examples.py {preset}")
         return 1
     print(f"ok: the examples of the {preset} preset agree with the build's machine code")
     return 0
@@ -203,14 +205,7 @@ def check(preset, command):
 def companion(preset):
     """The command that runs the companion of PRESET's build, or None when
     that build has none."""
-    build = os.path.join(SOURCE, "build", preset)
-    for name, wine in (("wordbench-bench", False), ("wordbench-bench.exe", True)):
-        program = os.path.join(build, "bin", name)
-        if os.path.isfile(program):
-            if wine:
-                return [os.path.join(SOURCE, "cmake", "wine-run.sh"), os.path.join(build, "wineprefix-docs"), program]
-            return [program]
-    return None
+    return shared.companion(os.path.join(SOURCE, "build", preset), "wineprefix-docs")
 
 
 def compiler(preset):
@@ -262,7 +257,7 @@ def machine(preset, command):
     where = ", ".join(part for part in (system, processor and f"{processor} ({cpus})") if part)
     load = os.getloadavg()[0]
     day = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d")
-    return (f"Made by `scripts/docs-examples.py` on {day} with {', '.join(part for part in made if part)}; "
+    return (f"Made by `tools/docs-examples.py` on {day} with {', '.join(part for part in made if part)}; "
             f"on {where}, load average {load:.1f} at the start.")
 
 

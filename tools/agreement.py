@@ -22,8 +22,9 @@ build lacks the program or the benchmark is left out. Figures depend on the
 machine and on what else runs on it: the load is printed with them.
 Exit status 0 when every compared line agrees within the tolerance below.
 
-The system's Python, which the end-to-end tests' harness beside it is
-written for.
+The comparison's caption, routines and labels come from the benchmark
+itself (shared.comparisons). The window is driven with the end-to-end tests'
+harness (tests/e2e/harness), for the system's Python it is written for.
 """
 
 import os
@@ -34,24 +35,24 @@ import statistics
 import subprocess
 import sys
 
-from harness.desk import Desk
-from harness.expected import EXPECTED
-from harness.processes import Processes, run
-from harness.programs import Program
-from harness.waits import Failure, wait_for
-from harness.wine import Wine
-from harness.x11 import X11Display
+import shared
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-POWERS = EXPECTED.buttons[0]
+sys.path.insert(0, os.path.join(shared.SOURCE, "tests", "e2e"))
+
+from harness.desk import Desk  # noqa: E402
+from harness.processes import Processes, run  # noqa: E402
+from harness.programs import Program  # noqa: E402
+from harness.waits import Failure, wait_for  # noqa: E402
+from harness.wine import Wine  # noqa: E402
+from harness.x11 import X11Display  # noqa: E402
+
+SOURCE = shared.SOURCE
+# The comparison clicked, as the benchmark names it: the first button's.
+POWERS = None
 # How far a window line may be from the benchmark's figure and still agree:
 # TOLERANCE_MS plus TOLERANCE_PERCENT of the figure. The window's figures are
 # whole ms, so a difference of 1 ms is rounding.
 TOLERANCE_MS, TOLERANCE_PERCENT = 1, 15
-
-
-def load():
-    return subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip()
 
 
 def tolerance(ms=TOLERANCE_MS, percent=TOLERANCE_PERCENT):
@@ -74,14 +75,15 @@ def within(window, bench, ms=TOLERANCE_MS, percent=TOLERANCE_PERCENT):
 
 def bench_lines(bench, log):
     """The benchmark on Powers of Two: its window lines, (power, lookup) in ms."""
-    result = subprocess.run(bench + ["--benchmark_filter=PowersOfTwo", "--benchmark_color=false"],
+    result = subprocess.run(bench + [f"--benchmark_filter={POWERS.id}/", "--benchmark_color=false"],
                             capture_output=True, text=True)
     output = result.stdout.replace("\r", "") + result.stderr.replace("\r", "")
     if result.returncode != 0:
         raise Failure(f"the benchmark failed:\n{output}")
-    table = output[output.index(POWERS.caption):] if POWERS.caption in output else ""
+    heading = f"\n{POWERS.name} ("
+    table = output[output.index(heading):] if heading in output else ""
     figures = []
-    for routine in ("BitSetByPower", "BitSetByLookup"):
+    for routine in POWERS.routines:
         match = re.search(rf"{routine}.* ([-0-9.]+) ms$", table, re.MULTILINE)
         if match is None:
             raise Failure(f"no window line of {routine} in the benchmark's output:\n{output}")
@@ -100,15 +102,16 @@ def clicks_in_window(desk, bench, clicks, outputs):
     benches.append(bench_lines(bench, outputs))
     for click in range(1, clicks + 1):
         desk.mark_clipboard()
-        desk.click(POWERS.index)
+        desk.click(0)
         # Nothing is started while the loops run: on a virtual machine new
         # processes on the other CPUs were seen to slow the pinned one down
         # as much as fivefold, so the box is looked for only once a second.
-        box = wait_for(f"click {click}: a {EXPECTED.results_title} box",
+        box = wait_for(f"click {click}: a Results box",
                        lambda: next(iter(desk.boxes()), None), 120, interval=1)
         report = desk.await_new_clipboard(f"click {click}")
-        assert EXPECTED.is_report(POWERS.index, report), f"click {click}: the clipboard holds {report!r}"
-        reports.append(tuple(int(figure) for figure in re.findall(r"(-?\d+) ms", report)))
+        figures = tuple(int(figure) for figure in re.findall(r"(-?\d+) ms", report))
+        assert len(figures) == 3, f"click {click}: the clipboard holds {report!r}"
+        reports.append(figures)
         desk.dismiss(box, f"click {click}")
         benches.append(bench_lines(bench, outputs))
     desk.close(20)
@@ -117,12 +120,13 @@ def clicks_in_window(desk, bench, clicks, outputs):
 
 def measure(platform, desk, bench, clicks, pinned_cpu, results):
     print(f"\n== {platform}{', on CPU ' + pinned_cpu if pinned_cpu else ''}")
-    print(f"load before: {load()}")
+    print(f"load before: {shared.load()}")
     outputs = []
     reports, benches = clicks_in_window(desk, bench, clicks, outputs)
-    print("in order of measurement: benchmark runs (window lines of Using 2^Bit, Using Lookup")
-    print("in ms) and clicks on Powers of Two (overhead, Using 2^Bit, Using Lookup in ms), each")
-    print(f"click's Using 2^Bit compared with the runs on either side of it ({tolerance()}):")
+    power_label, lookup_label = (line.label for line in POWERS.lines)
+    print(f"in order of measurement: benchmark runs (window lines of {power_label}, {lookup_label}")
+    print(f"in ms) and clicks on {POWERS.name} (overhead, {power_label}, {lookup_label} in ms), each")
+    print(f"click's {power_label} compared with the runs on either side of it ({tolerance()}):")
     print(f"  benchmark  {benches[0][0]:g} {benches[0][1]:g}")
     agree = 0
     for number, report in enumerate(reports, start=1):
@@ -132,41 +136,41 @@ def measure(platform, desk, bench, clicks, pinned_cpu, results):
         print(f"  benchmark  {benches[number][0]:g} {benches[number][1]:g}")
     print(f"  {agree} of {len(reports)} clicks agree with a benchmark run beside them")
     overhead, power, lookup = (statistics.median(report[i] for report in reports) for i in range(3))
-    print(f"  medians: Loop overhead {overhead:g} ms, Using 2^Bit {power:g} ms, Using Lookup {lookup:g} ms")
+    print(f"  medians: Loop overhead {overhead:g} ms, {power_label} {power:g} ms, {lookup_label} {lookup:g} ms")
     bench_power, bench_lookup = (statistics.median(lines[i] for lines in benches) for i in range(2))
-    print(f"  benchmark medians: Using 2^Bit {bench_power:g} ms, Using Lookup {bench_lookup:g} ms; its last table:")
+    print(f"  benchmark medians: {power_label} {bench_power:g} ms, {lookup_label} {bench_lookup:g} ms; "
+          "its last table:")
     last = outputs[-1]
-    table = last[last.index(POWERS.caption):]
+    table = last[last.index(f"\n{POWERS.name} (") + 1:]
     print("\n".join("  " + line for line in table[:table.index("Ratio")].splitlines()
                     + [table[table.index("Ratio"):].splitlines()[0]]))
-    print(f"load after: {load()}")
+    print(f"load after: {shared.load()}")
     failed = 0
-    for label, window, bench_figure in (("Using 2^Bit", power, bench_power), ("Using Lookup", lookup, bench_lookup)):
+    for label, window, bench_figure in ((power_label, power, bench_power), (lookup_label, lookup, bench_lookup)):
         verdict = within(window, bench_figure)
         print(f"{'ok' if verdict.startswith('yes') else 'FAIL'}: {platform}: {label} within {tolerance()}: {verdict}")
         failed += not verdict.startswith("yes")
     # Looser, for the record: how far off a line that does not agree is.
-    print(f"  Using 2^Bit within {tolerance(0, 25)}: {within(power, bench_power, 0, 25)}")
-    print(f"  Using Lookup within {tolerance(1, 25)}: {within(lookup, bench_lookup, 1, 25)}")
+    print(f"  {power_label} within {tolerance(0, 25)}: {within(power, bench_power, 0, 25)}")
+    print(f"  {lookup_label} within {tolerance(1, 25)}: {within(lookup, bench_lookup, 1, 25)}")
     results[platform] = (power, bench_power)
     return failed
 
 
-def last_allowed_cpu():
-    with open("/proc/self/status") as status:
-        allowed = re.search(r"^Cpus_allowed_list:\s*(\S+)", status.read(), re.MULTILINE).group(1)
-    return allowed.split(",")[-1].split("-")[-1]
-
-
 def main():
+    global POWERS
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     linux_build = os.path.realpath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(SOURCE, "build", "ci"))
     windows_build = os.path.realpath(sys.argv[2] if len(sys.argv) > 2 else os.path.join(SOURCE, "build", "windows"))
     clicks = int(os.environ.get("WORDBENCH_AGREEMENT_CLICKS", "5"))
-    cpu = os.environ.get("WORDBENCH_AGREEMENT_CPU") or last_allowed_cpu()
+    cpu = os.environ.get("WORDBENCH_AGREEMENT_CPU") or shared.last_allowed_cpu()
     pinned = ["taskset", "-c", cpu] if shutil.which("taskset") else []
     if not pinned:
         print("no taskset: window and benchmark may run on different CPUs")
+    companion = shared.companion(linux_build, "") or shared.companion(windows_build, "wineprefix-agreement")
+    if companion is None:
+        sys.exit("FAIL: nothing to measure")
+    POWERS = shared.comparisons(companion)[0]
     failed, ran, results = 0, 0, {}
     shots = os.path.join(SOURCE, "build", "agreement-screenshots")
     with Processes() as processes:
@@ -218,7 +222,7 @@ def main():
     if ran == 2:
         window_ratio = results["Windows under Wine"][0] / results["Linux"][0] if results["Linux"][0] > 0 else None
         bench_ratio = results["Windows under Wine"][1] / results["Linux"][1] if results["Linux"][1] > 0 else None
-        print(f"\nUsing 2^Bit, Windows / Linux: window {'%.2f' % window_ratio if window_ratio else 'n/a'}, "
+        print(f"\n{POWERS.lines[0].label}, Windows / Linux: window {'%.2f' % window_ratio if window_ratio else 'n/a'}, "
               f"benchmark {'%.2f' % bench_ratio if bench_ratio else 'n/a'}")
     print()
     if failed:

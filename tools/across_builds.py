@@ -3,9 +3,8 @@
 on the compiler? Builds wordbench-bench in each of the presets below, runs
 them one after another on one CPU, and prints per routine the net per-call
 figure of each build, its ratio to the GCC build's, and whether the difference
-is real by the rank test of the benchmark's verdict (two-sided Mann-Whitney U,
-p < 0.05); then, per comparison, which routine each build finds faster and
-whether every build says the same.
+is real by the benchmark's own verdict; then, per comparison, which routine
+each build finds faster and whether every build says the same.
 
   ci                 GCC, the compiler barriers of inline assembly
   clang              Clang, the same barriers
@@ -21,8 +20,11 @@ the builds instead of letting it fall on one.
 
 Read from each run: only Google Benchmark's own "benchmarks" entries of
 --benchmark_out (one entry per repetition, run_name, run_type, real_time,
-time_unit); nothing of the benchmark's own "wordbench" member. How many calls
-a loop makes comes from tests/form1.json, the statement of the window.
+time_unit); nothing of the benchmark's own "wordbench" member. The
+comparisons (their ids, routines and calls per loop) and every judgement come
+from a Linux build's wordbench-bench (--wordbench_comparisons,
+--wordbench_judge), which times nothing for them: the script has no
+statistics of its own.
 
 Options:
   --presets P,...  the presets to build and run, GCC's first (default: all four)
@@ -31,12 +33,14 @@ Options:
   --no-build       run the builds as they are
   --record DIR     keep each run's JSON in DIR
   --from DIR       compare the JSON that --record kept instead of running
+  --companion PATH the wordbench-bench that judges (default: that of the first
+                   Linux preset's build)
 Flags after -- go to every run of wordbench-bench after the script's own
 --benchmark_repetitions=3, and win (e.g. --benchmark_filter=SignTest).
 Environment: JOBS, compilers to run at once when building (default: all processors).
 
 Exit status 0 when every build ran; the comparison itself decides nothing.
-The system's Python with Debian's python3-scipy.
+The system's Python.
 """
 
 import argparse
@@ -51,19 +55,9 @@ import sys
 import tempfile
 from dataclasses import dataclass, field
 
-from scipy.stats import mannwhitneyu
+import shared
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(HERE)
-STATEMENT = os.path.join(SOURCE, "tests", "form1.json")
-
-# As the verdict: a difference counts at p below 0.05; the exact distribution
-# of U up to this many values in all when there are no ties.
-ALPHA = 0.05
-EXACT_LIMIT = 50
-# Above this spread (stddev / median) a loop ran on a busy machine.
-NOISY_CV = 0.10
-
+SOURCE = shared.SOURCE
 EMPTY = "EmptyLoop"
 # Of each loop in each round.
 REPETITIONS = 3
@@ -82,33 +76,6 @@ PRESETS = [
     Preset("portable-barriers", "portable barriers"),
     Preset("windows", "MinGW-w64 (Wine)", windows=True),
 ]
-
-
-@dataclass(frozen=True)
-class Line:
-    routine: str
-    calls: int
-
-
-@dataclass(frozen=True)
-class Comparison:
-    name: str   # the button's caption
-    id: str     # the benchmarks' prefix
-    lines: tuple  # (first, second) Line
-
-
-def comparison_id(caption):
-    """The benchmarks' name of a comparison: its caption's words capitalised
-    and run together, "Sign Test 1" -> "SignTest1"."""
-    return "".join(word[:1].upper() + word[1:] for word in caption.split())
-
-
-def read_statement(path=STATEMENT):
-    with open(path, encoding="utf-8") as statement:
-        buttons = json.load(statement)["buttons"]
-    return [Comparison(button["caption"], comparison_id(button["caption"]),
-                       tuple(Line(line["routine"], line["calls"]) for line in button["lines"]))
-            for button in buttons]
 
 
 UNITS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -138,103 +105,29 @@ def pool(runs):
     return pooled
 
 
-def rank_test(first, second):
-    """The verdict's rank test: two-sided p of Mann-Whitney U, exact for
-    small samples without ties, otherwise the normal approximation with the
-    tie and continuity corrections."""
-    if not first or not second:
-        return 1.0
-    if len(set(first) | set(second)) == 1:
-        return 1.0
-    exact = len(first) + len(second) <= EXACT_LIMIT and len(set(first) | set(second)) == len(first) + len(second)
-    return float(mannwhitneyu(first, second, alternative="two-sided", use_continuity=True,
-                              method="exact" if exact else "asymptotic").pvalue)
-
-
-def shift_p(first, second):
-    """The verdict's test of no shift between the two samples: the rank
-    test, and where values of the two are exactly equal, the larger p of the
-    shifts just below and just above 0, where those ties break one way or
-    the other (the tied test itself where 0 is the middle of the pairwise
-    differences), so that no difference is found that a tie alone makes."""
-    if not any(a == b for a in first for b in second):
-        return rank_test(first, second)
-    gaps = [abs(a - b) for a in first for b in second if a != b]
-    epsilon = min(gaps) / 2 if gaps else 1.0
-    below, above = ([a + epsilon for a in first], [a - epsilon for a in first])
-    p = max(rank_test(below, second), rank_test(above, second))
-    center = len(first) * len(second) / 2
-
-    def u(sample):
-        return sum(1 for a in sample for b in second if a > b)
-    if u(below) >= center >= u(above):
-        p = max(p, rank_test(first, second))
-    return p
-
-
-def holm(p_values):
-    """Holm's step-down adjustment, as the verdict judges one run's
-    comparisons together: each p times the number not yet judged, in
-    increasing order, never below the one before, at most 1."""
-    adjusted = [0.0] * len(p_values)
-    running = 0.0
-    for rank, i in enumerate(sorted(range(len(p_values)), key=lambda i: p_values[i])):
-        running = max(running, min(1.0, (len(p_values) - rank) * p_values[i]))
-        adjusted[i] = running
-    return adjusted
-
-
-def smallest_p(n, m):
-    """The smallest p the test can give for samples of these sizes."""
-    return min(1.0, 2 / math.comb(n + m, n)) if n and m else 1.0
-
-
-def shift(first, second):
-    """The Hodges-Lehmann estimate of first - second: the median of all the
-    pairwise differences."""
-    return statistics.median(a - b for a in first for b in second)
-
-
 @dataclass
 class Difference:
-    """A sample against the base build's: its p, Holm-adjusted over the
-    build's figures as the verdict adjusts over a run's comparisons, and the
-    estimate of the shift."""
-    p: float
-    estimate: float
-    tested: bool = True  # False: too few repetitions for the test to find anything
-    adjusted: float = 1.0
+    """A sample against the base build's, as the benchmark's verdict judges
+    two routines: real when it finds one faster, each build's figures judged
+    together as the verdict judges a run's comparisons."""
+    verdict: dict
 
     @property
     def real(self):
-        return self.adjusted < ALPHA and self.estimate != 0
+        return self.verdict["faster"] in ("first", "second")
 
     def word(self):
         """"same", or the adjusted p of a real difference; the ratio beside
         it says which way."""
         if not self.real:
             return "same"
-        return "p<0.001" if self.adjusted < 0.001 else f"p={self.adjusted:.3f}"
+        adjusted = self.verdict["adjusted_p_value"]
+        return "p<0.001" if adjusted < 0.001 else f"p={adjusted:.3f}"
 
 
-def differ(sample, base):
-    if smallest_p(len(sample), len(base)) >= ALPHA:
-        return Difference(1.0, 0.0, tested=False)
-    return Difference(shift_p(sample, base), shift(sample, base))
-
-
-def adjust(differences):
-    """Holm's adjustment over those of DIFFERENCES that were tested."""
-    tested = [difference for difference in differences if difference.tested]
-    for difference, adjusted in zip(tested, holm([difference.p for difference in tested])):
-        difference.adjusted = adjusted
-
-
-def cv(values):
-    if len(values) < 2:
-        return 0.0
-    median = statistics.median(values)
-    return statistics.stdev(values) / median if median > 0 else 0.0
+def differences(judge, pairs):
+    """The Differences of PAIRS, [(sample, base)], judged together."""
+    return [Difference(verdict) for verdict in judge([([], sample, base) for sample, base in pairs])]
 
 
 @dataclass
@@ -242,7 +135,6 @@ class Figures:
     """One build's figures for one comparison, ns per call."""
     empty: list                 # the empty loop's repetitions, per turn
     gross: dict                 # routine -> its loop's repetitions, per call
-    noisy: list = field(default_factory=list)  # loops whose spread is above NOISY_CV
 
     @property
     def empty_median(self):
@@ -252,7 +144,7 @@ class Figures:
         return statistics.median(self.gross[routine]) - self.empty_median
 
     def net_repetitions(self, routine):
-        """Each repetition less the empty loop's median: what the rank test
+        """Each repetition less the empty loop's median: what the verdict
         compares between builds, whose empty loops differ."""
         return [value - self.empty_median for value in self.gross[routine]]
 
@@ -260,49 +152,45 @@ class Figures:
 def figures(loops, comparison):
     """The build's Figures for COMPARISON from its pooled loops, or None when
     any of the three loops is missing (a filter left it out)."""
-    calls = comparison.lines[0].calls
     empty = loops.get((comparison.id, EMPTY))
-    if not empty or any(not loops.get((comparison.id, line.routine)) for line in comparison.lines):
+    if not empty or any(not loops.get((comparison.id, routine)) for routine in comparison.routines):
         return None
-    result = Figures([value / calls for value in empty],
-                     {line.routine: [value / line.calls for value in loops[(comparison.id, line.routine)]]
-                      for line in comparison.lines})
-    for name, values in [("empty loop", result.empty)] + list(result.gross.items()):
-        if cv(values) > NOISY_CV:
-            result.noisy.append(f"{name} {100 * cv(values):.0f} %")
-    return result
+    return Figures([value / comparison.calls for value in empty],
+                   {routine: [value / comparison.calls for value in loops[(comparison.id, routine)]]
+                    for routine in comparison.routines})
 
 
-def verdicts(judged):
+def verdicts(judge, judged):
     """Which routine of each comparison is faster, as the benchmark's
-    verdict decides it from one run: the test of no shift on the two
-    routines' repetitions (the empty loop is in both), the comparisons'
-    p-values adjusted together by Holm's method, the direction from the
-    shift's estimate. JUDGED: [(comparison, Figures)] of one build. For each
-    comparison's name the faster routine's, or "indistinguishable" or "too
-    few repetitions"."""
-    words, tested = {}, []
-    for comparison, found in judged:
-        first, second = (found.gross[line.routine] for line in comparison.lines)
-        if smallest_p(len(first), len(second)) >= ALPHA:
-            words[comparison.name] = "too few repetitions"
-        else:
-            tested.append((comparison, shift_p(first, second), shift(first, second)))
-    for (comparison, _, estimate), adjusted in zip(tested, holm([p for _, p, _ in tested])):
-        if adjusted >= ALPHA or estimate == 0:
-            words[comparison.name] = "indistinguishable"
-        else:
-            words[comparison.name] = comparison.lines[0 if estimate < 0 else 1].routine
+    verdict decides it from one run. JUDGED: [(comparison, Figures)] of one
+    build. For each comparison's name its verdict, and the faster routine's
+    name, or "indistinguishable" or "too few repetitions"."""
+    said = judge([(found.empty, *(found.gross[routine] for routine in comparison.routines))
+                  for comparison, found in judged])
+    words = {}
+    for (comparison, _), verdict in zip(judged, said):
+        faster = {"first": 0, "second": 1}.get(verdict["faster"])
+        words[comparison.name] = (comparison.routines[faster] if faster is not None else verdict["faster"], verdict)
     return words
+
+
+def noisy(verdict, comparison, label):
+    """Where the verdict finds the spread large: the build and its noisiest
+    loop."""
+    if not verdict["noisy"]:
+        return None
+    loop = {"empty": "empty loop", "first": comparison.routines[0], "second": comparison.routines[1]}
+    return f"  noisy in {label}: {loop[verdict['noisiest']]} {100 * verdict['largest_cv']:.0f} %"
 
 
 CELL = 22  # a build's cell: figure, ratio, difference
 
 
-def report(comparisons, builds, out=None):
+def report(comparisons, builds, judge, out=None):
     """Prints the comparison of BUILDS, [(label, pooled loops)], the first
-    the base, to OUT (standard output). Returns, per comparison that every
-    build ran, whether every build reached the same verdict: {name: bool}."""
+    the base, to OUT (standard output), judged by JUDGE (shared.judge of a
+    companion). Returns, per comparison that every build ran, whether every
+    build reached the same verdict: {name: bool}."""
     labels = [label for label, _ in builds]
 
     def show(*text):
@@ -311,27 +199,34 @@ def report(comparisons, builds, out=None):
     def ratio(value, base):
         return value / base if base > 0 else math.nan
 
-    ran, rows = [], {}
-    for comparison in comparisons:
-        per_build = [figures(loops, comparison) for _, loops in builds]
-        if any(found is None for found in per_build):
-            ran.append((comparison, None))
-            continue
-        ran.append((comparison, per_build))
+    ran = [(comparison, [figures(loops, comparison) for _, loops in builds]) for comparison in comparisons]
+    ran = [(comparison, None if any(found is None for found in per_build) else per_build)
+           for comparison, per_build in ran]
+    judged = [(comparison, per_build) for comparison, per_build in ran if per_build is not None]
+
+    # Each row: its name, the base's figure, and each other build's figure,
+    # ratio and difference; each build's differences from the base judged
+    # together.
+    rows = {}
+    for comparison, per_build in judged:
         base = per_build[0]
-        # Each row: its name, the base's figure, and each other build's
-        # figure, ratio and difference.
         rows[comparison.name] = [("empty loop, a turn", base.empty_median,
                                   [(found.empty_median, ratio(found.empty_median, base.empty_median),
-                                    differ(found.empty, base.empty)) for found in per_build[1:]])]
-        for line in comparison.lines:
+                                    (found.empty, base.empty)) for found in per_build[1:]])]
+        for routine in comparison.routines:
             rows[comparison.name].append((
-                f"{line.routine}, net", base.net(line.routine),
-                [(found.net(line.routine), ratio(found.net(line.routine), base.net(line.routine)),
-                  differ(found.net_repetitions(line.routine), base.net_repetitions(line.routine)))
+                f"{routine}, net", base.net(routine),
+                [(found.net(routine), ratio(found.net(routine), base.net(routine)),
+                  (found.net_repetitions(routine), base.net_repetitions(routine)))
                  for found in per_build[1:]]))
     for build in range(len(builds) - 1):
-        adjust([others[build][2] for table in rows.values() for _, _, others in table])
+        column = [others for table in rows.values() for _, _, others in table]
+        for others, difference in zip(column, differences(judge, [others[build][2] for others in column])):
+            value, r, _ = others[build]
+            others[build] = (value, r, difference)
+
+    said = [verdicts(judge, [(comparison, per_build[build]) for comparison, per_build in judged])
+            for build in range(len(builds))]
 
     show(f"ns per call: each build's median over its repetitions; net: less the empty loop's median.\n"
          f"Beside each other build's figure its ratio to {labels[0]}'s, and whether the two differ\n"
@@ -348,35 +243,23 @@ def report(comparisons, builds, out=None):
             cells = [f"{base_value:>8.3f}"] + [f"{value:>8.3f} {r:>5.2f} {difference.word():<7}"
                                               for value, r, difference in others]
             show(f"  {name:<26}" + "  ".join(cells).rstrip())
-        for label, found in zip(labels, per_build):
-            if found.noisy:
-                show(f"  noisy in {label}: {', '.join(found.noisy)}")
+        for label, words in zip(labels, said):
+            line = noisy(words[comparison.name][1], comparison, label)
+            if line:
+                show(line)
 
-    judged = [(comparison, per_build) for comparison, per_build in ran if per_build is not None]
-    said = [verdicts([(comparison, per_build[build]) for comparison, per_build in judged])
-            for build in range(len(builds))]
-    agreement = {comparison.name: len({words[comparison.name] for words in said}) == 1
+    agreement = {comparison.name: len({words[comparison.name][0] for words in said}) == 1
                  for comparison, _ in judged}
     if agreement:
         show("\nVerdicts: the faster routine by that test on each build's two routines.")
         for comparison, _ in judged:
             show(f"  {comparison.name}: {'the same' if agreement[comparison.name] else 'NOT the same'} "
                  f"in every build\n    "
-                 + "; ".join(f"{label}: {words[comparison.name]}" for label, words in zip(labels, said)))
+                 + "; ".join(f"{label}: {words[comparison.name][0]}" for label, words in zip(labels, said)))
         if not all(agreement.values()):
             show("  Where the builds disagree, their code may differ: wordbench-bench --wordbench_disassemble\n"
                  "  shows the routines as each build made them.")
     return agreement
-
-
-def load():
-    return subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip()
-
-
-def last_allowed_cpu():
-    with open("/proc/self/status") as status:
-        allowed = re.search(r"^Cpus_allowed_list:\s*(\S+)", status.read(), re.MULTILINE).group(1)
-    return allowed.split(",")[-1].split("-")[-1]
 
 
 def build(preset, jobs):
@@ -501,6 +384,16 @@ def available(preset):
     return None
 
 
+def judging_companion(presets):
+    """A Linux build's wordbench-bench, the presets' first, to judge with."""
+    for preset in presets + PRESETS:
+        program = os.path.join(SOURCE, "build", preset.name, "bin", "wordbench-bench")
+        if not preset.windows and os.access(program, os.X_OK):
+            return [program]
+    sys.exit("FAIL: no Linux build's wordbench-bench to judge with: build the ci preset, or name one with "
+             "--companion")
+
+
 def main(argv):
     flags = [f"--benchmark_repetitions={REPETITIONS}"]
     if "--" in argv:
@@ -513,6 +406,7 @@ def main(argv):
     parser.add_argument("--no-build", action="store_true")
     parser.add_argument("--record")
     parser.add_argument("--from", dest="source")
+    parser.add_argument("--companion")
     args = parser.parse_args(argv)
     known = {preset.name: preset for preset in PRESETS}
     names = [name for name in args.presets.split(",") if name]
@@ -520,7 +414,6 @@ def main(argv):
     if unknown or not names:
         sys.exit(f"no preset {', '.join(unknown) or '(none given)'}; the presets are: {', '.join(known)}")
     presets = [known[name] for name in names]
-    comparisons = read_statement()
 
     if args.source:
         runs = recorded(args.source, presets)
@@ -540,17 +433,21 @@ def main(argv):
             jobs = int(os.environ.get("JOBS") or os.cpu_count() or 1)
             for preset in presets:
                 build(preset, jobs)
-        cpu = args.cpu or last_allowed_cpu()
+        cpu = args.cpu or shared.last_allowed_cpu()
         if args.record:
             os.makedirs(args.record, exist_ok=True)
-        print(f"\nRunning on CPU {cpu}, {args.rounds} round(s); load before: {load()}", flush=True)
+        print(f"\nRunning on CPU {cpu}, {args.rounds} round(s); load before: {shared.load()}", flush=True)
         runs = measure(presets, args.rounds, cpu, flags, args.record)
-        print(f"load after: {load()}")
+        print(f"load after: {shared.load()}")
 
+    companion = [args.companion] if args.companion else judging_companion(presets)
+
+    def judge(judged):
+        return shared.judge(companion, judged)
     builds = [(preset.label, pool(read_run(text) for text in runs[preset.name])) for preset in presets]
     counts = ", ".join(f"{preset.label} ({preset.name}, {len(runs[preset.name])})" for preset in presets)
     print(f"\nBuilds (preset, runs): {counts}\n")
-    report(comparisons, builds)
+    report(shared.comparisons(companion), builds, judge)
     return 0
 
 
