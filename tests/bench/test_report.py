@@ -88,8 +88,9 @@ def parse(text):
 
 def ns(value):
     """A figure as the page prints it: nanoseconds to the console's
-    precision."""
-    return f"{value:.3f}"
+    precision, a negative figure that rounds to zero as zero."""
+    text = f"{value:.3f}"
+    return text.removeprefix("-") if float(text) == 0 else text
 
 
 @dataclass
