@@ -305,6 +305,26 @@ def test_chromium_draws_the_page(report_run, request, tmp_path, scheme, dark):
         assert min(background) > 235, f"{png}: a background of {background} in the light scheme"
 
 
+def test_a_run_too_short_for_a_verdict(companion, tmp_path):
+    """Two repetitions allow no test: the page draws the repetitions, no
+    interval, and says why there is none, as the JSON does."""
+    page = tmp_path / "report.html"
+    ran = companion.run(*SHORT, "--benchmark_repetitions=2", "--benchmark_format=json",
+                        f"--wordbench_report={host_path(companion, page)}")
+    assert ran.status == 0, ran.said()
+    root = parse(page.read_text(encoding="utf-8"))
+    comparisons = json.loads(ran.out)["wordbench"]["comparisons"]
+    sections = [s for s in root.all("section") if s.attrs.get("id", "").startswith("section-")]
+    assert len(sections) == len(comparisons)
+    for comparison, section in zip(comparisons, sections):
+        svg = section.one("svg")
+        assert len(list(svg.all("circle", "point"))) == 3 * 2, comparison["id"]
+        assert not list(svg.all("line", "interval")), comparison["id"]
+        why = comparison["verdict"]["difference"]["missing"]
+        assert section.one("tr", "difference").one("td").words() == f"none: {why}"
+        assert why in section.one("figcaption").words()
+
+
 BAD_PATHS = {
     "a folder": lambda tmp: tmp,
     "a folder that is not there": lambda tmp: tmp / "not-there" / "report.html",
