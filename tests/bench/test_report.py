@@ -204,6 +204,20 @@ def test_the_page_says_the_verdicts_and_shows_the_code(report_run):
             assert list(listings[0].all("mark")), f"{comparison['id']}: different code, nothing marked"
 
 
+def test_the_page_says_how_the_run_was_made(report_run, companion):
+    """Enough to make the run again: the build, the machine, the date, the
+    repetitions and the command line."""
+    made = parse(report_run.page).one("dl")
+    said = dict(zip((dt.words() for dt in made.all("dt")), (dd.words() for dd in made.all("dd"))))
+    assert list(said) == ["Version", "Compiler", "Flags", "Optimiser barriers", "Processor", "Load average", "Date",
+                          "Repetitions", "Command line"]
+    assert said["Version"] == f"wordbench-bench {companion.version}"
+    assert said["Repetitions"].startswith(f"{REPETITIONS} of each loop, each at least 0.01 s"), said
+    assert "--wordbench_report=" in said["Command line"] and f"--benchmark_repetitions={REPETITIONS}" in \
+        said["Command line"], said
+    assert all(said.values()), said
+
+
 def test_nothing_is_fetched_and_nothing_runs(report_run):
     root = parse(report_run.page)
     assert not list(root.all("script")), "a script"
