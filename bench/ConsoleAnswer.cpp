@@ -1,5 +1,7 @@
 #include "ConsoleAnswer.h"
 
+#include "VerdictText.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "JsonOutput.h"
 
 #include "JsonDocument.h"
+#include "VerdictText.h"
 
 #include <fmt/format.h>
 
@@ -27,7 +28,8 @@ Json Number(const std::optional<double>& value)
 // takes a null for a result.
 Json IntervalJson(const Verdict::Figure& figure)
 {
-    Json json = {{"estimate", Number(figure.Value)}, {"low", Number(figure.Low)}, {"high", Number(figure.High)}};
+    Json json = {{"estimate", Number(figure.Value)}, {"low", Number(figure.Low)}, {"high", Number(figure.High)},
+                 {"low_open", figure.LowOpen}, {"high_open", figure.HighOpen}};
     if (!figure.Missing.empty())
         json["missing"] = figure.Missing;
     return json;
@@ -44,6 +46,21 @@ std::string_view LoopWord(Verdict::Loop loop)
         return "second";
     }
     return "empty";
+}
+
+// What was seen that could change the answer, each in words with the
+// routines' labels.
+Json WarningsJson(const Verdict::Judgement& judgement, std::string_view firstLabel, std::string_view secondLabel)
+{
+    Json warnings = Json::array();
+    for (const Verdict::Seen& seen : judgement.Warnings) {
+        Json warning = {{"kind", Verdict::Word(seen.What)}};
+        if (seen.What == Verdict::Warning::TwoSpeeds || seen.What == Verdict::Warning::Outliers)
+            warning["loop"] = LoopWord(seen.Where);
+        warning["text"] = Verdict::Describe(seen, judgement, firstLabel, secondLabel);
+        warnings.push_back(warning);
+    }
+    return warnings;
 }
 
 Json LoopJson(const LoopNames& names)
@@ -88,7 +105,17 @@ Json ResultJson(const ComparisonResult& comparison)
     Json json = ComparisonJson(loops);
     json["loops"] = {LoopJson(loops.Empty, *comparison.Empty), LoopJson(loops.First, *comparison.First),
                      LoopJson(loops.Second, *comparison.Second)};
-    json["verdict"] = VerdictJson(*comparison.Judgement, &loops, &comparison.VerdictText);
+    // The verdict's members, with the faster routine after the outcome
+    // and the words before why there was no test.
+    Json verdict = VerdictJson(*comparison.Judgement, loops.First.Label, loops.Second.Label);
+    Json ordered = {{"faster", verdict["faster"]}, {"faster_routine", FasterRoutine(*comparison.Judgement, loops)}};
+    for (auto& [key, value] : verdict.items())
+        if (key != "faster" && key != "missing")
+            ordered[key] = value;
+    ordered["text"] = comparison.VerdictText;
+    if (verdict.contains("missing"))
+        ordered["missing"] = verdict["missing"];
+    json["verdict"] = ordered;
     Json code = {{"same", comparison.Code.Same}};
     code[comparison.Code.First.Name] = CodeJson(comparison.Code.First);
     code[comparison.Code.Second.Name] = CodeJson(comparison.Code.Second);
@@ -98,24 +125,21 @@ Json ResultJson(const ComparisonResult& comparison)
 
 } // namespace
 
-Json VerdictJson(const Verdict::Judgement& judgement, const ComparisonLoops* loops, const std::string* text)
+Json VerdictJson(const Verdict::Judgement& judgement, std::string_view firstLabel, std::string_view secondLabel)
 {
     Json json = {{"faster", Verdict::Word(judgement.Result)}};
-    if (loops != nullptr)
-        json["faster_routine"] = FasterRoutine(judgement, *loops);
     json["p_value"] = Number(judgement.PValue);
     json["adjusted_p_value"] = Number(judgement.AdjustedPValue);
     json["comparisons"] = judgement.Comparisons;
-    json["level"] = Number(judgement.Level);
+    json["alpha"] = judgement.Alpha;
+    json["step_alpha"] = Number(judgement.StepAlpha);
+    json["confidence_level"] = judgement.StepAlpha ? Json(1 - *judgement.StepAlpha) : Json(nullptr);
     json["exact"] = judgement.Exact;
     json["difference"] = IntervalJson(judgement.Difference);
+    json["median_difference"] = Number(judgement.MedianDifference);
     json["ratio"] = IntervalJson(judgement.Ratio);
     json["no_net_time"] = judgement.NoNetTime;
-    json["largest_cv"] = Number(judgement.LargestCv);
-    json["noisiest"] = LoopWord(judgement.Noisiest);
-    json["noisy"] = judgement.Noisy;
-    if (text != nullptr)
-        json["text"] = *text;
+    json["warnings"] = WarningsJson(judgement, firstLabel, secondLabel);
     // No test, no p: why not.
     if (!judgement.NoTest.empty())
         json["missing"] = judgement.NoTest;

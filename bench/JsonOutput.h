@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <string_view>
 
 // The JSON output: the library's own document, with a member "wordbench"
 // holding per comparison its loops with every repetition, its verdict and
@@ -20,10 +21,10 @@ private:
     std::FILE* Out;
 };
 
-// A comparison's verdict as that member holds it. loops, when given, names
-// the faster routine; text, when given, is the verdict in words.
-nlohmann::ordered_json VerdictJson(const Verdict::Judgement& judgement, const ComparisonLoops* loops,
-                                   const std::string* text);
+// A comparison's verdict as that member holds it, the routines labelled as
+// given in its warnings' words.
+nlohmann::ordered_json VerdictJson(const Verdict::Judgement& judgement, std::string_view firstLabel,
+                                   std::string_view secondLabel);
 
 // What a comparison is, as that member names it: its name, id, calls per
 // loop and each loop's label, routine and benchmark name.

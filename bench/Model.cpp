@@ -1,5 +1,7 @@
 #include "Model.h"
 
+#include "VerdictText.h"
+
 #include <string_view>
 
 namespace {

@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <numeric>
-#include <random>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -14,10 +15,18 @@ namespace RankSum {
 namespace {
 
 // Up to this many values in all, the counts of the exact distribution of U
-// (at most C(50, 25), about 1.3e14) are whole numbers a double holds exactly.
+// (at most C(50, 25), about 1.3e14) are whole numbers a double holds exactly,
+// and the distribution under ties takes at most a few milliseconds.
 constexpr std::size_t ExactLimit = 50;
 
-constexpr int Resamples = 2000;
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+
+void RefuseNaN(std::span<const double> values)
+{
+    for (const double value : values)
+        if (std::isnan(value))
+            throw std::invalid_argument("a value that is not a number has no rank");
+}
 
 // How many of the C(n + m, n) orderings of two untied samples give each value
 // of U, 0 to n m: the coefficients of the Gaussian binomial [n + m choose n],
@@ -52,102 +61,358 @@ double Binomial(std::size_t n, std::size_t k)
     return std::round(result);
 }
 
-// Sum over the groups of equal values of t^3 - t, t the size of the group.
-double TieSum(std::vector<double> values)
+// A run of equal values in the pooled order, and how many of them are the
+// first sample's.
+struct Group {
+    std::size_t Size = 0;
+    std::size_t First = 0;
+};
+
+// How the two samples interleave at one shift (or ratio): how a pairwise
+// value compares with it decides which of its two values ranks lower.
+// Tied: a pairwise value equal to it makes its two values equal; otherwise
+// the shift lies just above it, between it and the next pairwise value.
+template <typename Pairwise>
+std::vector<Group> Pool(const std::vector<double>& first, const std::vector<double>& second, const Pairwise& pairwise,
+                        double at, bool tied)
 {
-    std::sort(values.begin(), values.end());
-    double sum = 0;
-    for (std::size_t i = 0; i < values.size();) {
-        std::size_t j = i;
-        while (j < values.size() && values[j] == values[i])
+    // -1: the first's value ranks lower, 0: the two are equal, 1: the second's.
+    const auto order = [&](double a, double b) {
+        const double value = pairwise(a, b);
+        if (value < at || (!tied && value == at))
+            return -1;
+        return value == at ? 0 : 1;
+    };
+    std::vector<Group> groups;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    const auto takeFirst = [&](Group& group) {
+        const double value = first[i];
+        while (i < first.size() && first[i] == value) {
+            ++i;
+            ++group.Size;
+            ++group.First;
+        }
+    };
+    const auto takeSecond = [&](Group& group) {
+        const double value = second[j];
+        while (j < second.size() && second[j] == value) {
             ++j;
-        const auto t = static_cast<double>(j - i);
-        sum += t * t * t - t;
-        i = j;
+            ++group.Size;
+        }
+    };
+    while (i < first.size() || j < second.size()) {
+        Group group;
+        if (j == second.size()) {
+            takeFirst(group);
+        } else if (i == first.size()) {
+            takeSecond(group);
+        } else {
+            const int which = order(first[i], second[j]);
+            if (which < 0) {
+                takeFirst(group);
+            } else if (which > 0) {
+                takeSecond(group);
+            } else {
+                // Rounding can make a pairwise value equal for neighbours
+                // too: whatever is equal to a member joins the group.
+                const double a = first[i];
+                const double b = second[j];
+                takeFirst(group);
+                takeSecond(group);
+                while ((i < first.size() && order(first[i], b) == 0) || (j < second.size() && order(a, second[j]) == 0)) {
+                    if (i < first.size() && order(first[i], b) == 0)
+                        takeFirst(group);
+                    else
+                        takeSecond(group);
+                }
+            }
+        }
+        groups.push_back(group);
     }
-    return sum;
+    return groups;
 }
 
-std::vector<double> Joined(std::span<const double> first, std::span<const double> second)
+// Twice U, a whole number: for each of the first's values the second's below
+// it, and half those equal to it.
+std::size_t TwiceU(const std::vector<Group>& groups)
 {
-    std::vector<double> all(first.begin(), first.end());
-    all.insert(all.end(), second.begin(), second.end());
-    return all;
+    std::size_t twice = 0;
+    std::size_t secondBelow = 0;
+    for (const Group& group : groups) {
+        const std::size_t second = group.Size - group.First;
+        twice += 2 * group.First * secondBelow + group.First * second;
+        secondBelow += second;
+    }
+    return twice;
 }
 
-// The distribution of U under no difference, for samples of n and m values
-// with the given ties: exact when there are none and few values, otherwise
-// normal with the tie correction.
+// The distribution of U under no difference, given the pooled values' runs of
+// equal values: exact for few values, otherwise normal with the tie
+// correction.
 class NullDistribution {
 public:
-    NullDistribution(std::size_t n, std::size_t m, double tieSum, bool exact)
-        : Exact(exact), Pairs(static_cast<double>(n * m))
+    NullDistribution(const std::vector<Group>& groups, std::size_t n, std::size_t m)
+        : Pairs(static_cast<double>(n * m))
     {
-        if (Exact) {
-            const std::vector<double> counts = UCounts(n, m);
-            Total = Binomial(n + m, n);
-            // Sums of whole numbers below 2^53: exact, in any order.
-            double sum = 0;
-            for (const double count : counts)
-                Below.push_back(sum += count);
+        const std::size_t all = n + m;
+        bool untied = true;
+        double tieSum = 0;
+        for (const Group& group : groups) {
+            const auto t = static_cast<double>(group.Size);
+            tieSum += t * t * t - t;
+            untied = untied && group.Size == 1;
+        }
+        Exact = all <= ExactLimit;
+        if (!Exact) {
+            const auto count = static_cast<double>(all);
+            Variance = Pairs / 12 * ((count + 1) - tieSum / (count * (count - 1)));
             return;
         }
-        const auto all = static_cast<double>(n + m);
-        Variance = Pairs / 12 * ((all + 1) - tieSum / (all * (all - 1)));
+        Total = Binomial(all, n);
+        std::vector<double> counts;
+        if (untied) {
+            // Twice U is even: U's counts at the even places.
+            const std::vector<double> u = UCounts(n, m);
+            counts.assign(2 * n * m + 1, 0.0);
+            for (std::size_t k = 0; k < u.size(); ++k)
+                counts[2 * k] = u[k];
+        } else {
+            counts = TiedCounts(groups, n, m);
+        }
+        // Sums of whole numbers below 2^53: exact, in any order.
+        double sum = 0;
+        for (const double count : counts)
+            Below.push_back(sum += count);
     }
 
-    // The two-sided p-value of u, the continuity correction applied to the
-    // normal approximation.
-    double PValue(double u) const
+    // The two-sided p-value of the twice-U given: twice the smaller tail, at
+    // most 1, the continuity correction applied to the normal approximation.
+    double PValue(std::size_t twiceU) const
     {
         if (Exact) {
-            const auto k = static_cast<std::size_t>(u);
-            const double lower = Below[k];                              // P(U <= u)
-            const double upper = Below.back() - (k == 0 ? 0 : Below[k - 1]); // P(U >= u)
+            const double lower = Below[twiceU];
+            const double upper = Below.back() - (twiceU == 0 ? 0 : Below[twiceU - 1]);
             return std::min(1.0, 2 * std::min(lower, upper) / Total);
         }
         if (Variance <= 0)
             return 1; // every value the same: no evidence of any difference
+        const double u = static_cast<double>(twiceU) / 2;
         const double z = std::max(0.0, std::abs(u - Pairs / 2) - 0.5) / std::sqrt(Variance);
         return std::min(1.0, std::erfc(z / std::sqrt(2.0)));
     }
 
-    bool Exact;
+    bool Exact = false;
 
 private:
+    // How many ways of dealing the pooled values give each twice-U, 0 to
+    // 2 n m: run by run, the number of the first's values it takes, each on
+    // the run's midrank, as many ways as choices of them within the run.
+    // Every count is a number of ways below C(n + m, n): exact in a double.
+    static std::vector<double> TiedCounts(const std::vector<Group>& groups, std::size_t n, std::size_t m)
+    {
+        // Twice the first's rank sum, n (n + 1) to n (2 (n + m) - n + 1).
+        const std::size_t top = n * (2 * (n + m) - n + 1);
+        std::vector<std::vector<double>> ways(n + 1, std::vector<double>(top + 1, 0.0));
+        ways[0][0] = 1;
+        std::size_t before = 0;
+        for (const Group& group : groups) {
+            const std::size_t twiceMidrank = 2 * before + group.Size + 1;
+            const std::size_t reach = std::min(n, before + group.Size);
+            for (std::size_t k = reach; k-- > 0;) {
+                for (std::size_t take = 1; take <= group.Size && k + take <= reach; ++take) {
+                    const double choices = Binomial(group.Size, take);
+                    const std::size_t add = take * twiceMidrank;
+                    const std::vector<double>& from = ways[k];
+                    std::vector<double>& to = ways[k + take];
+                    for (std::size_t s = 0; s + add <= top; ++s)
+                        if (from[s] != 0)
+                            to[s + add] += choices * from[s];
+                }
+            }
+            before += group.Size;
+        }
+        std::vector<double> counts(2 * n * m + 1, 0.0);
+        const std::size_t lowest = n * (n + 1);
+        for (std::size_t s = lowest; s <= top; ++s)
+            if (ways[n][s] != 0)
+                counts[s - lowest] = ways[n][s];
+        return counts;
+    }
+
     double Pairs;
     double Variance = 0;
     double Total = 1;
     std::vector<double> Below;
 };
 
+// The test at one shift, its distributions kept by the runs' sizes, which
+// alone decide them.
+template <typename Pairwise>
+class Tester {
+public:
+    Tester(std::span<const double> first, std::span<const double> second, const Pairwise& pairwise)
+        : First(first.begin(), first.end()), Second(second.begin(), second.end()), Pair(pairwise)
+    {
+        std::sort(First.begin(), First.end());
+        std::sort(Second.begin(), Second.end());
+    }
+
+    UTest At(double at, bool tied)
+    {
+        const std::vector<Group> groups = Pool(First, Second, Pair, at, tied);
+        std::vector<std::size_t> key;
+        bool untied = true;
+        for (const Group& group : groups) {
+            key.push_back(group.Size);
+            untied = untied && group.Size == 1;
+        }
+        if (untied)
+            key.clear(); // every untied pooling has the same distribution
+        auto found = Distributions.find(key);
+        if (found == Distributions.end())
+            found = Distributions.emplace(key, NullDistribution(groups, First.size(), Second.size())).first;
+        const std::size_t twice = TwiceU(groups);
+        return {static_cast<double>(twice) / 2, found->second.PValue(twice), found->second.Exact};
+    }
+
+private:
+    std::vector<double> First;
+    std::vector<double> Second;
+    Pairwise Pair;
+    std::map<std::vector<std::size_t>, NullDistribution> Distributions;
+};
+
+double SortedMedian(const std::vector<double>& sorted)
+{
+    const std::size_t half = sorted.size() / 2;
+    if (sorted.size() % 2 != 0)
+        return sorted[half];
+    // Halves first: the sum of two values near the largest double is not one.
+    return sorted[half - 1] / 2 + sorted[half] / 2;
+}
+
+// The estimate, the test at the value of no difference (none) and the
+// interval of every value the test does not reject at level, each value a
+// point of the pairwise values or a gap between two of them.
+template <typename Pairwise>
+Estimate Inverted(std::span<const double> first, std::span<const double> second, double level, double none,
+                  const Pairwise& pairwise, double estimate)
+{
+    Estimate result;
+    result.Value = estimate;
+    Tester<Pairwise> tester(first, second, pairwise);
+    std::vector<double> values;
+    values.reserve(first.size() * second.size());
+    for (const double a : first)
+        for (const double b : second)
+            values.push_back(pairwise(a, b));
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+
+    // Gap g lies above values[g - 1] and below values[g]; gap 0 below all.
+    const std::size_t gaps = values.size() + 1;
+    const auto gapAccepted = [&](std::size_t gap) {
+        return tester.At(gap == 0 ? -Infinity : values[gap - 1], false).PValue >= level;
+    };
+    const auto pointAccepted = [&](std::size_t index) { return tester.At(values[index], true).PValue >= level; };
+
+    // The test of no difference: on a pairwise value, or in a gap.
+    const auto at = static_cast<std::size_t>(std::lower_bound(values.begin(), values.end(), none) - values.begin());
+    const bool onValue = at < values.size() && values[at] == none;
+    result.Test = onValue ? tester.At(none, true) : tester.At(at == 0 ? -Infinity : values[at - 1], false);
+    const bool noneAccepted = result.Test.PValue >= level;
+
+    // The span of the accepted gaps, found from each end; a pairwise value on
+    // an end belongs to it when it is accepted too.
+    double low = Infinity;
+    double high = -Infinity;
+    bool lowOpen = false;
+    bool highOpen = false;
+    std::size_t lowGap = 0;
+    while (lowGap < gaps && !gapAccepted(lowGap))
+        ++lowGap;
+    if (lowGap < gaps) {
+        std::size_t highGap = gaps - 1;
+        while (!gapAccepted(highGap))
+            --highGap;
+        if (lowGap == 0) {
+            low = -Infinity;
+        } else {
+            low = values[lowGap - 1];
+            lowOpen = !pointAccepted(lowGap - 1);
+        }
+        if (highGap == gaps - 1) {
+            high = Infinity;
+        } else {
+            high = values[highGap];
+            highOpen = !pointAccepted(highGap);
+        }
+    } else {
+        // No gap accepted: the values piled on single pairwise values.
+        for (std::size_t index = 0; index < values.size(); ++index) {
+            if (pointAccepted(index)) {
+                low = std::min(low, values[index]);
+                high = std::max(high, values[index]);
+            }
+        }
+    }
+    if (low > high) {
+        // Nothing accepted at all: the interval shrinks to the estimate.
+        low = high = estimate;
+    }
+
+    // The interval holds the value of no difference exactly when the test
+    // does: a rejected one inside leaves the side of the estimate, an
+    // accepted one outside joins it.
+    const bool holds = (none > low || (none == low && !lowOpen)) && (none < high || (none == high && !highOpen));
+    if (noneAccepted && !holds) {
+        if (none <= low) {
+            low = none;
+            lowOpen = false;
+        }
+        if (none >= high) {
+            high = none;
+            highOpen = false;
+        }
+    } else if (!noneAccepted && holds) {
+        if (estimate > none || (estimate == none && high - none >= none - low)) {
+            low = none;
+            lowOpen = true;
+        } else {
+            high = none;
+            highOpen = true;
+        }
+    }
+    if (std::isfinite(low) && std::isfinite(high)) {
+        result.Low = low;
+        result.High = high;
+        result.LowOpen = lowOpen;
+        result.HighOpen = highOpen;
+    }
+    return result;
+}
+
 } // namespace
 
 double Median(std::span<const double> values)
 {
+    RefuseNaN(values);
     if (values.empty())
         return std::numeric_limits<double>::quiet_NaN();
     std::vector<double> sorted(values.begin(), values.end());
     std::sort(sorted.begin(), sorted.end());
-    const std::size_t half = sorted.size() / 2;
-    return sorted.size() % 2 != 0 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
+    return SortedMedian(sorted);
 }
 
 UTest MannWhitney(std::span<const double> first, std::span<const double> second)
 {
-    UTest result;
-    const std::size_t n = first.size();
-    const std::size_t m = second.size();
-    if (n == 0 || m == 0)
-        return result;
-    for (const double a : first)
-        for (const double b : second)
-            result.U += a > b ? 1.0 : a == b ? 0.5 : 0.0;
-    const double ties = TieSum(Joined(first, second));
-    const NullDistribution null(n, m, ties, n + m <= ExactLimit && ties == 0);
-    result.PValue = null.PValue(result.U);
-    result.Exact = null.Exact;
-    return result;
+    RefuseNaN(first);
+    RefuseNaN(second);
+    if (first.empty() || second.empty())
+        return {};
+    const auto difference = [](double a, double b) { return a - b; };
+    return Tester<decltype(difference)>(first, second, difference).At(0, true);
 }
 
 double SmallestPValue(std::size_t firstCount, std::size_t secondCount)
@@ -157,136 +422,54 @@ double SmallestPValue(std::size_t firstCount, std::size_t secondCount)
     return std::min(1.0, 2 / Binomial(firstCount + secondCount, firstCount));
 }
 
-Shift ShiftOf(std::span<const double> first, std::span<const double> second, double level)
+Estimate ShiftOf(std::span<const double> first, std::span<const double> second, double level)
 {
-    Shift result;
-    const std::size_t n = first.size();
-    const std::size_t m = second.size();
-    if (n == 0 || m == 0)
-        return result;
-    std::vector<double> differences;
-    differences.reserve(n * m);
+    RefuseNaN(first);
+    RefuseNaN(second);
+    if (first.empty() || second.empty())
+        return {};
+    // a - b is 0 exactly when a == b, and above 0 exactly when a > b.
+    const auto difference = [](double a, double b) { return a - b; };
+    std::vector<double> all;
+    all.reserve(first.size() * second.size());
     for (const double a : first)
         for (const double b : second)
-            differences.push_back(a - b);
-    std::sort(differences.begin(), differences.end());
-    result.Estimate = Median(differences);
-
-    // The distinct differences cut the shifts into gaps: gap g lies between
-    // the (g - 1)th and the gth distinct difference, gap 0 below them all. On
-    // first minus a shift in a gap no value of first equals one of second,
-    // so U is the number of differences above the gap, and the ties are
-    // those within each sample, the same in every gap.
-    std::vector<double> values;
-    std::vector<std::size_t> below; // differences below each distinct one
-    for (std::size_t i = 0; i < differences.size(); ++i) {
-        if (i == 0 || differences[i] != differences[i - 1]) {
-            values.push_back(differences[i]);
-            below.push_back(i);
-        }
-    }
-    const std::size_t gaps = values.size() + 1;
-    const std::size_t pairs = n * m;
-    const auto uInGap = [&](std::size_t gap) {
-        return static_cast<double>(gap == values.size() ? 0 : pairs - below[gap]);
-    };
-    const double within = TieSum({first.begin(), first.end()}) + TieSum({second.begin(), second.end()});
-    const NullDistribution null(n, m, within, n + m <= ExactLimit && within == 0);
-    const auto pInGap = [&](std::size_t gap) { return null.PValue(uInGap(gap)); };
-
-    // The test of no shift: 0 in a gap, or on a difference between two.
-    const auto at = static_cast<std::size_t>(std::lower_bound(values.begin(), values.end(), 0.0) - values.begin());
-    result.Test.U = 0;
-    for (const double d : differences)
-        result.Test.U += d > 0 ? 1.0 : d == 0 ? 0.5 : 0.0;
-    result.Test.Exact = null.Exact;
-    if (at == values.size() || values[at] != 0) {
-        result.Test.PValue = pInGap(at);
-    } else {
-        result.Test.PValue = std::max(pInGap(at), pInGap(at + 1));
-        // Where 0 is the middle of the differences the ties themselves are
-        // the evidence of no shift: the test as it counts them decides.
-        const double center = static_cast<double>(pairs) / 2;
-        if (uInGap(at) >= center && uInGap(at + 1) <= center) {
-            const UTest tied = MannWhitney(first, second);
-            if (tied.PValue > result.Test.PValue) {
-                result.Test.PValue = tied.PValue;
-                result.Test.Exact = tied.Exact;
-            }
-        }
-    }
-
-    // The gaps the test does not reject at level are a run, U falling from
-    // gap to gap; the interval is their span.
-    std::size_t low = gaps;
-    std::size_t high = 0;
-    for (std::size_t gap = 0; gap < gaps; ++gap) {
-        if (pInGap(gap) >= level) {
-            low = std::min(low, gap);
-            high = gap;
-        }
-    }
-    if (low == gaps) {
-        // Every shift but the one the differences are piled on is rejected.
-        result.Low = result.Estimate;
-        result.High = result.Estimate;
-    } else if (low > 0 && high < values.size()) {
-        result.Low = values[low - 1];
-        result.High = values[high];
-    }
-    return result;
+            all.push_back(difference(a, b));
+    std::sort(all.begin(), all.end());
+    return Inverted(first, second, level, 0.0, difference, SortedMedian(all));
 }
 
-Interval NetRatio(std::span<const double> numerator, std::span<const double> denominator,
-                  std::span<const double> base, double level)
+Estimate RatioOf(std::span<const double> first, std::span<const double> second, double base, double level)
 {
-    Interval result;
-    result.Estimate = std::numeric_limits<double>::quiet_NaN();
-    if (numerator.empty() || denominator.empty() || base.empty())
-        return result;
-    const auto ratio = [](double top, double bottom, double zero) {
-        return bottom - zero > 0 ? (top - zero) / (bottom - zero)
-                                 : std::numeric_limits<double>::quiet_NaN();
+    RefuseNaN(first);
+    RefuseNaN(second);
+    for (const std::span<const double> sample : {first, second})
+        for (const double value : sample)
+            if (!(value > base))
+                throw std::invalid_argument("a ratio of net times needs every time above the base");
+    if (first.empty() || second.empty())
+        return {};
+    // The ratio is 1 exactly when a == b and above 1 exactly when a > b, as
+    // the difference is 0 and above 0: the two tests at no difference are
+    // one.
+    const auto ratio = [base](double a, double b) {
+        if (a == b)
+            return 1.0;
+        const double value = (a - base) / (b - base);
+        if (value == 1.0)
+            return std::nextafter(1.0, a > b ? 2.0 : 0.0);
+        return value;
     };
-    result.Estimate = ratio(Median(numerator), Median(denominator), Median(base));
-    if (std::isnan(result.Estimate))
-        return result;
-
-    // mt19937_64's sequence is the same on every standard library; the
-    // distributions are not, so the index is taken from the raw numbers.
-    std::mt19937_64 random(20240229);
-    const auto resample = [&random](std::span<const double> values, std::vector<double>& into) {
-        into.resize(values.size());
-        for (double& value : into)
-            value = values[static_cast<std::size_t>(random() % values.size())];
-        return Median(into);
-    };
-    std::vector<double> ratios;
-    ratios.reserve(Resamples);
-    std::vector<double> scratch;
-    int undefined = 0;
-    for (int i = 0; i < Resamples; ++i) {
-        const double top = resample(numerator, scratch);
-        const double bottom = resample(denominator, scratch);
-        const double zero = resample(base, scratch);
-        const double value = ratio(top, bottom, zero);
-        if (std::isnan(value))
-            ++undefined;
-        else
-            ratios.push_back(value);
-    }
-    // An undefined ratio stands for an unbounded one: with too many of them
-    // the interval has no upper end.
-    const auto tail = static_cast<std::size_t>(level / 2 * Resamples);
-    if (static_cast<std::size_t>(undefined) > tail)
-        return result;
-    std::sort(ratios.begin(), ratios.end());
-    for (int i = 0; i < undefined; ++i)
-        ratios.push_back(std::numeric_limits<double>::infinity());
-    result.Low = ratios[tail];
-    result.High = ratios[ratios.size() - 1 - tail];
-    result.Valid = std::isfinite(result.High);
-    return result;
+    std::vector<double> all;
+    all.reserve(first.size() * second.size());
+    for (const double a : first)
+        for (const double b : second)
+            all.push_back(ratio(a, b));
+    std::sort(all.begin(), all.end());
+    // The median of the logarithms: the two middle ratios' geometric mean.
+    const std::size_t half = all.size() / 2;
+    const double estimate = all.size() % 2 != 0 ? all[half] : std::sqrt(all[half - 1]) * std::sqrt(all[half]);
+    return Inverted(first, second, level, 1.0, ratio, estimate);
 }
 
 std::vector<double> Holm(std::span<const double> pValues)
@@ -303,6 +486,27 @@ std::vector<double> Holm(std::span<const double> pValues)
         adjusted[order[rank]] = previous;
     }
     return adjusted;
+}
+
+std::vector<double> HolmLevels(std::span<const double> pValues, double alpha)
+{
+    std::vector<std::size_t> order(pValues.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return pValues[a] < pValues[b]; });
+    std::vector<double> levels(pValues.size());
+    bool stopped = false;
+    double level = alpha;
+    for (std::size_t rank = 0; rank < order.size(); ++rank) {
+        if (!stopped) {
+            level = alpha / static_cast<double>(order.size() - rank);
+            // Holm finds a difference exactly when every p up to this one
+            // is below its step's level.
+            stopped = !(pValues[order[rank]] < level);
+        }
+        levels[order[rank]] = level;
+    }
+    return levels;
 }
 
 } // namespace RankSum

@@ -7,30 +7,29 @@
 
 // The rank-sum machinery behind a verdict, on repeated timings of two
 // routines: the Mann-Whitney U test (Wilcoxon rank-sum test) of whether one is
-// faster, and distribution-free intervals for by how much. Timings on a busy
-// machine are skewed and have outliers, so nothing here assumes they are
-// normally distributed.
+// faster, and intervals for by how much, each interval the set of shifts (or
+// ratios) that very test does not reject. Ranks, not times, are compared, so
+// the test's error rate holds however the timings are spread; the interval
+// reads as a shift of one routine's timings against the other's.
+//
+// Every function refuses a value that is not a number (std::invalid_argument):
+// a NaN has no rank.
 namespace RankSum {
 
 // The error rate of one run's verdicts: the chance that any of its
 // comparisons is called faster when it is not stays below it.
 inline constexpr double Alpha = 0.05;
 
-struct Interval {
-    double Estimate = 0;
-    double Low = 0;
-    double High = 0;
-    bool Valid = false; // false: too few values for an interval at this level
-};
-
 struct UTest {
-    double U = 0;      // pairs in which the first sample's value is larger, ties counted half
-    double PValue = 1; // two-sided
-    bool Exact = false; // from the exact distribution of U, not its normal approximation
+    double U = 0;       // pairs in which the first sample's value is larger, ties counted half
+    double PValue = 1;  // two-sided
+    bool Exact = false; // from the exact permutation distribution of U, not its normal approximation
 };
 
-// The two-sided test of first against second: exact for small samples without
-// ties, otherwise the normal approximation with the tie and continuity
+// The two-sided test of first against second. Exact, with or without equal
+// values, up to 50 values in all: the distribution of U over every way of
+// dealing the pooled values (equal ones on their shared midrank) to the two
+// samples. Above that, the normal approximation with the tie and continuity
 // corrections.
 UTest MannWhitney(std::span<const double> first, std::span<const double> second);
 
@@ -38,33 +37,34 @@ UTest MannWhitney(std::span<const double> first, std::span<const double> second)
 // at or above a level, no difference can ever be found at it.
 double SmallestPValue(std::size_t firstCount, std::size_t secondCount);
 
-// The shift first - second, and whether it is 0.
-struct Shift {
-    // The Hodges-Lehmann estimate: the median of all pairwise differences.
-    double Estimate = 0;
-    // The test of a shift of 0. Where values of the two samples are exactly
-    // equal, a shift of 0 sits between the shifts just below and just above
-    // it, where those ties break one way or the other: p is the largest of
-    // theirs, so that no difference is found that a tie alone makes.
+// An estimate with the interval of every value the test does not reject at
+// the level asked for, and the test of the value that stands for "no
+// difference" (a shift of 0, a ratio of 1). The interval holds that value
+// exactly when the test's p is at or above the level.
+struct Estimate {
+    // The Hodges-Lehmann estimate: the median of all pairwise differences
+    // (of ratios, for a ratio).
+    double Value = 0;
     UTest Test;
-    // The interval at the level asked for: every shift the same test, on
-    // first minus that shift, does not find at that level, so that the
-    // interval leaves out 0 exactly when the test finds a difference. Its
-    // ends are pairwise differences. None when even the largest and the
-    // smallest shifts cannot be told apart from the data at that level (too
-    // few values).
+    // None when the test cannot reject even the most extreme values at this
+    // level (too few values for an interval).
     std::optional<double> Low;
     std::optional<double> High;
+    // An open end: the value at it is rejected, every value just inside is
+    // not. Only where equal values sit on the end.
+    bool LowOpen = false;
+    bool HighOpen = false;
 };
 
-Shift ShiftOf(std::span<const double> first, std::span<const double> second, double level);
+// The shift first - second.
+Estimate ShiftOf(std::span<const double> first, std::span<const double> second, double level);
 
-// (median(numerator) - median(base)) / (median(denominator) - median(base))
-// with a bootstrap percentile interval at level. The resampling is seeded, so
-// the same timings give the same interval. Not valid when the denominator's
-// net median is not above 0 in too many resamples.
-Interval NetRatio(std::span<const double> numerator, std::span<const double> denominator,
-                  std::span<const double> base, double level);
+// The ratio (first - base) / (second - base), each routine's time net of a
+// constant base: the shift of the logarithms of the net times, so that its
+// test at a ratio of 1 is the very test of ShiftOf at a shift of 0. Every
+// value of both samples must be above base (std::invalid_argument
+// otherwise).
+Estimate RatioOf(std::span<const double> first, std::span<const double> second, double base, double level);
 
 double Median(std::span<const double> values);
 
@@ -74,5 +74,12 @@ double Median(std::span<const double> values);
 // comparison finds a difference when its adjusted p is below Alpha, and the
 // chance that any finds one that is not there stays below Alpha.
 std::vector<double> Holm(std::span<const double> pValues);
+
+// The level each comparison is judged at in Holm's step-down at alpha: the
+// one of its step, alpha / (comparisons not yet judged), up to the first
+// step that finds nothing; that step's level for it and every one after it.
+// A comparison's p is below its level exactly when its adjusted p is below
+// alpha.
+std::vector<double> HolmLevels(std::span<const double> pValues, double alpha);
 
 } // namespace RankSum

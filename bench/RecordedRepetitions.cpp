@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -29,6 +30,7 @@ Verdict::Timings TimingsOf(const Json& comparison, const char* loop)
 int JudgeRecorded(std::FILE* out, const std::string& path)
 {
     std::vector<Verdict::LoopTimings> timings;
+    std::vector<std::pair<std::string, std::string>> labels;
     try {
         std::ifstream file(path, std::ios::binary);
         if (!file)
@@ -36,16 +38,20 @@ int JudgeRecorded(std::FILE* out, const std::string& path)
         std::ostringstream text;
         text << file.rdbuf();
         const Json document = Json::parse(text.str());
-        for (const Json& comparison : document.at("comparisons"))
+        for (const Json& comparison : document.at("comparisons")) {
             timings.push_back(
                 {TimingsOf(comparison, "empty"), TimingsOf(comparison, "first"), TimingsOf(comparison, "second")});
+            const Json named = comparison.value("labels", Json::array({"the first", "the second"}));
+            labels.emplace_back(named.at(0).get<std::string>(), named.at(1).get<std::string>());
+        }
     } catch (const std::exception& e) {
         fmt::print(stderr, "wordbench-bench: '{}' is not a file of repetitions to judge: {}\n", path, e.what());
         return 1;
     }
     Json verdicts = Json::array();
-    for (const Verdict::Judgement& judgement : Verdict::JudgeRun(timings))
-        verdicts.push_back(VerdictJson(judgement, nullptr, nullptr));
+    const std::vector<Verdict::Judgement> judgements = Verdict::JudgeRun(timings);
+    for (std::size_t i = 0; i < judgements.size(); ++i)
+        verdicts.push_back(VerdictJson(judgements[i], labels[i].first, labels[i].second));
     fmt::print(out, "{}\n", Json{{"verdicts", verdicts}}.dump(2));
     return 0;
 }

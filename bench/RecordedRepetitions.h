@@ -12,10 +12,12 @@
 // names them. Nothing is timed.
 
 // Reads path: {"comparisons": [{"empty": [...], "first": [...], "second":
-// [...]}, ...]}, each loop's repetitions in nanoseconds per call, judged
+// [...]}, ...]}, each loop's repetitions in nanoseconds per call, and
+// optionally "labels": [first, second] to name the two in words, judged
 // together as the comparisons of one run; writes {"verdicts": [...]}, each
-// as the JSON output's verdict without its words. Returns the exit status:
-// 0, or 1 after a line on stderr when path cannot be read as such.
+// as the JSON output's verdict without its faster routine and its text.
+// Returns the exit status: 0, or 1 after a line on stderr when path cannot
+// be read as such.
 int JudgeRecorded(std::FILE* out, const std::string& path);
 
 // Writes {"comparisons": [...]}: each comparison's name, id, calls per loop

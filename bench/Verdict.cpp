@@ -1,12 +1,9 @@
 #include "Verdict.h"
 
-#include "Defaults.h"
-
-#include <fmt/printf.h>
-
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <cstdio>
+#include <string>
 
 namespace Verdict {
 
@@ -14,54 +11,22 @@ namespace {
 
 using RankSum::Alpha;
 
-std::optional<double> Cv(const Timings& values)
-{
-    if (values.size() < 2)
-        return std::nullopt;
-    const double mean = std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
-    double squares = 0;
-    for (const double value : values)
-        squares += (value - mean) * (value - mean);
-    const double stddev = std::sqrt(squares / static_cast<double>(values.size() - 1));
-    const double median = RankSum::Median(values);
-    return median > 0 ? stddev / median : 0;
-}
-
-// printf's formats, written whole however long.
-template <typename... Args>
-std::string Format(const char* format, const Args&... args)
-{
-    return fmt::sprintf(format, args...);
-}
-
-// Nanoseconds to three places; a value those would show as 0 that is not 0,
-// to two significant digits, so that a bound beside 0 is not read as 0.
-std::string Ns(double ns)
-{
-    if (ns == 0)
-        return "0.000";
-    if (std::abs(ns) < 0.0005)
-        return Format("%.2g", ns);
-    return Format("%.3f", ns);
-}
-
-std::string PValue(double p)
-{
-    return p < 0.001 ? std::string("p < 0.001") : Format("p = %.3f", p);
-}
-
-std::string Percent(double fraction)
-{
-    std::string text = Format("%.1f", 100 * fraction);
-    if (text.ends_with(".0"))
-        text.resize(text.size() - 2);
-    return text + " %";
-}
-
-std::string Line(std::string_view text)
-{
-    return "  " + std::string(text) + "\n";
-}
+// The warnings' thresholds, tuned on the recorded runs and on the
+// simulation of null, shifted, discretised, two-speed and outlier timings
+// (bench/VerdictSimulation.cpp): on the project's quiet recordings none is
+// raised.
+//
+// An interval wider than this share of the faster routine's time, and wider
+// than the difference itself, leaves the answer open.
+constexpr double WideShare = 0.10;
+// Two clusters: each of at least this share of the repetitions (and two),
+// the gap between them wider than either cluster and than this share of the
+// median, so that a timer's last digit is no second speed.
+constexpr double ClusterShare = 0.2;
+constexpr double ClusterGapShare = 0.01;
+// An outlier lies further from the median than this many median absolute
+// deviations, scaled to a normal spread's standard deviation.
+constexpr double OutlierDeviations = 5;
 
 std::string_view LoopName(Loop loop)
 {
@@ -76,6 +41,19 @@ std::string_view LoopName(Loop loop)
     return "the empty loop";
 }
 
+const Timings& Of(const LoopTimings& timings, Loop loop)
+{
+    switch (loop) {
+    case Loop::First:
+        return timings.First;
+    case Loop::Second:
+        return timings.Second;
+    case Loop::Empty:
+        break;
+    }
+    return timings.Empty;
+}
+
 // A repetition that is not a time: not a number, infinite or negative.
 std::optional<double> FirstInvalid(const Timings& values)
 {
@@ -88,131 +66,214 @@ std::optional<double> FirstInvalid(const Timings& values)
 // Whether a routine's loop takes measurably longer than the empty loop.
 bool MeasurablyAbove(const Timings& loop, const Timings& empty)
 {
-    const RankSum::Shift net = RankSum::ShiftOf(loop, empty, Alpha);
-    return net.Test.PValue < Alpha && net.Low && *net.Low > 0;
+    if (RankSum::SmallestPValue(loop.size(), empty.size()) >= Alpha)
+        return false;
+    return RankSum::MannWhitney(loop, empty).PValue < Alpha && RankSum::Median(loop) > RankSum::Median(empty);
 }
 
-// Everything but the test of the two routines against each other.
-Judgement Prepare(const LoopTimings& timings)
+Figure FigureOf(const RankSum::Estimate& estimate)
+{
+    Figure figure;
+    figure.Value = estimate.Value;
+    figure.Low = estimate.Low;
+    figure.High = estimate.High;
+    figure.LowOpen = estimate.LowOpen;
+    figure.HighOpen = estimate.HighOpen;
+    return figure;
+}
+
+// Everything but the test's level: the invalid timings, too few repetitions,
+// the p of no difference.
+Judgement Prepare(const LoopTimings& timings, std::size_t family)
 {
     Judgement judgement;
     judgement.FirstRepetitions = timings.First.size();
     judgement.SecondRepetitions = timings.Second.size();
-    const Timings* loops[] = {&timings.Empty, &timings.First, &timings.Second};
     for (const Loop loop : {Loop::Empty, Loop::First, Loop::Second}) {
-        const Timings& values = *loops[static_cast<int>(loop)];
-        if (const std::optional<double> bad = FirstInvalid(values)) {
+        if (const std::optional<double> bad = FirstInvalid(Of(timings, loop))) {
             judgement.Result = Outcome::InvalidTimings;
             judgement.Invalid = loop;
-            judgement.NoTest = "a repetition of " + std::string(LoopName(loop)) + " is not a time ("
-                + Format("%g", *bad) + ")";
+            char value[32];
+            std::snprintf(value, sizeof value, "%g", *bad);
+            judgement.NoTest = "a repetition of " + std::string(LoopName(loop)) + " is not a time (" + value + ")";
             judgement.Difference.Missing = judgement.NoTest;
             judgement.Ratio.Missing = judgement.NoTest;
             return judgement;
         }
-        const std::optional<double> cv = Cv(values);
-        if (cv && (!judgement.LargestCv || *cv > *judgement.LargestCv)) {
-            judgement.LargestCv = cv;
-            judgement.Noisiest = loop;
-        }
     }
-    judgement.Noisy = judgement.LargestCv && *judgement.LargestCv > NoisyCv;
-    if (RankSum::SmallestPValue(timings.First.size(), timings.Second.size()) >= Alpha) {
-        judgement.NoTest = Format("too few repetitions: %d + %d cannot reach p below %g",
-                                  static_cast<int>(timings.First.size()),
-                                  static_cast<int>(timings.Second.size()), Alpha);
+    // Holm's first step is the strictest: a comparison whose smallest
+    // possible p cannot pass it could never be told apart in this run.
+    const double first = Alpha / static_cast<double>(std::max<std::size_t>(family, 1));
+    if (RankSum::SmallestPValue(timings.First.size(), timings.Second.size()) >= first) {
+        char threshold[32];
+        std::snprintf(threshold, sizeof threshold, "%.3g", first);
+        judgement.NoTest = "too few repetitions: " + std::to_string(timings.First.size()) + " + "
+            + std::to_string(timings.Second.size()) + " cannot reach p below " + threshold
+            + ", the first threshold of " + std::to_string(std::max<std::size_t>(family, 1))
+            + (family > 1 ? " comparisons judged together" : " comparison");
         judgement.Difference.Missing = judgement.NoTest;
         judgement.Ratio.Missing = judgement.NoTest;
         return judgement;
     }
     judgement.Result = Outcome::CannotTell;
-    const RankSum::UTest test = RankSum::ShiftOf(timings.First, timings.Second, Alpha).Test;
+    const RankSum::UTest test = RankSum::MannWhitney(timings.First, timings.Second);
     judgement.PValue = test.PValue;
     judgement.Exact = test.Exact;
     return judgement;
 }
 
-// The difference at the comparison's level, and the verdict and ratio that
-// follow from it.
-void Conclude(Judgement& judgement, const LoopTimings& timings)
+// The outcome of the test at level on these two samples, as the verdict
+// draws it.
+Outcome Decide(const RankSum::Estimate& shift, double level, std::size_t pairs)
 {
-    const double level = *judgement.Level;
-    const RankSum::Shift shift = RankSum::ShiftOf(timings.First, timings.Second, level);
-    judgement.Difference.Value = shift.Estimate;
-    judgement.Difference.Low = shift.Low;
-    judgement.Difference.High = shift.High;
-    if (!shift.Low)
-        judgement.Difference.Missing = "too few repetitions for an interval at this level";
-    // The interval and the adjusted test agree by construction; the verdict
-    // asks both, so that it never claims what its interval does not show.
-    const bool found = *judgement.AdjustedPValue < Alpha;
-    if (found && shift.High && *shift.High < 0)
-        judgement.Result = Outcome::FirstFaster;
-    else if (found && shift.Low && *shift.Low > 0)
-        judgement.Result = Outcome::SecondFaster;
-    else
-        judgement.Result = Outcome::CannotTell;
+    if (!(shift.Test.PValue < level))
+        return Outcome::CannotTell;
+    // U above half the pairs: the first's times are the larger.
+    return shift.Test.U > static_cast<double>(pairs) / 2 ? Outcome::SecondFaster : Outcome::FirstFaster;
+}
 
+// The net ratio, slower over faster, from the same test at the same level.
+void Ratio(Judgement& judgement, const LoopTimings& timings)
+{
     const bool firstFaster = judgement.Result == Outcome::FirstFaster;
-    const Timings& over = firstFaster ? timings.Second : timings.First;
-    const Timings& under = firstFaster ? timings.First : timings.Second;
-    const std::string routine = judgement.Result == Outcome::CannotTell ? "the second" : "the faster";
-    if (RankSum::SmallestPValue(under.size(), timings.Empty.size()) >= Alpha) {
-        judgement.Ratio.Missing = "too few repetitions of the empty loop to tell " + routine + " routine's time from it";
-        return;
+    const Loop over = firstFaster ? Loop::Second : Loop::First;
+    const Loop under = firstFaster ? Loop::First : Loop::Second;
+    for (const Loop loop : {under, over}) {
+        if (RankSum::SmallestPValue(Of(timings, loop).size(), timings.Empty.size()) >= Alpha) {
+            judgement.Ratio.Missing = "too few repetitions of the empty loop to tell the routines' time from it";
+            return;
+        }
+        if (!MeasurablyAbove(Of(timings, loop), timings.Empty)) {
+            judgement.Ratio.Missing = std::string(LoopName(loop)) + " takes no measurable time net of the empty loop";
+            judgement.NoNetTime = true;
+            judgement.WithoutNetTime = loop;
+            return;
+        }
     }
-    if (!MeasurablyAbove(under, timings.Empty)) {
-        judgement.Ratio.Missing = routine + " routine takes no measurable time net of the empty loop";
-        judgement.NoNetTime = true;
-        return;
+    const double base = RankSum::Median(timings.Empty);
+    for (const Loop loop : {under, over}) {
+        for (const double value : Of(timings, loop)) {
+            if (!(value > base)) {
+                judgement.Ratio.Missing = "a repetition of " + std::string(LoopName(loop))
+                    + " is no slower than the empty loop's median: no net time to divide by";
+                return;
+            }
+        }
     }
-    const RankSum::Interval ratio = RankSum::NetRatio(over, under, timings.Empty, level);
-    if (std::isnan(ratio.Estimate)) {
-        judgement.Ratio.Missing = "no net time below the ratio";
-        return;
+    judgement.Ratio = FigureOf(RankSum::RatioOf(Of(timings, over), Of(timings, under), base, *judgement.StepAlpha));
+    if (!judgement.Ratio.Low)
+        judgement.Ratio.Missing = "too few repetitions for an interval at this level";
+}
+
+// Two clusters: the widest gap in the sorted repetitions, wider than what
+// lies on either side of it.
+std::optional<double> ClusterGap(Timings values)
+{
+    const std::size_t n = values.size();
+    const auto least = std::max<std::size_t>(2, static_cast<std::size_t>(std::ceil(ClusterShare * static_cast<double>(n))));
+    if (n < 2 * least)
+        return std::nullopt;
+    std::sort(values.begin(), values.end());
+    std::size_t at = least;
+    for (std::size_t i = least; i + least <= n; ++i)
+        if (values[i] - values[i - 1] > values[at] - values[at - 1])
+            at = i;
+    const double gap = values[at] - values[at - 1];
+    const double below = values[at - 1] - values.front();
+    const double above = values.back() - values[at];
+    if (gap > below && gap > above && gap > ClusterGapShare * RankSum::Median(values))
+        return gap;
+    return std::nullopt;
+}
+
+// The repetitions far from the median, and those left without them.
+std::size_t WithoutOutliers(const Timings& values, Timings& kept)
+{
+    kept.clear();
+    const double median = RankSum::Median(values);
+    Timings deviations;
+    for (const double value : values)
+        deviations.push_back(std::abs(value - median));
+    const double spread = 1.4826 * RankSum::Median(deviations);
+    for (const double value : values)
+        if (spread == 0 || std::abs(value - median) <= OutlierDeviations * spread)
+            kept.push_back(value);
+    return values.size() - kept.size();
+}
+
+void Warn(Judgement& judgement, const LoopTimings& timings, const RankSum::Estimate& shift)
+{
+    const double level = *judgement.StepAlpha;
+    const double estimate = std::abs(shift.Value);
+    const double faster = std::min(RankSum::Median(timings.First), RankSum::Median(timings.Second));
+    if (shift.Low && shift.High) {
+        const double width = *shift.High - *shift.Low;
+        if (width > WideShare * faster && width > estimate)
+            judgement.Warnings.push_back({Warning::WideInterval});
+        const double medians = *judgement.MedianDifference;
+        if (medians < *shift.Low || medians > *shift.High)
+            judgement.Warnings.push_back({Warning::MediansApart});
     }
-    judgement.Ratio.Value = ratio.Estimate;
-    if (ratio.Valid) {
-        judgement.Ratio.Low = ratio.Low;
-        judgement.Ratio.High = ratio.High;
-    } else {
-        judgement.Ratio.Missing = "the resampled net times below the ratio reach 0: no interval";
+    for (const Loop loop : {Loop::First, Loop::Second}) {
+        const std::optional<double> gap = ClusterGap(Of(timings, loop));
+        if (gap && *gap > estimate / 2)
+            judgement.Warnings.push_back({Warning::TwoSpeeds, loop});
+    }
+    for (const Loop loop : {Loop::First, Loop::Second}) {
+        LoopTimings kept = timings;
+        Timings& values = loop == Loop::First ? kept.First : kept.Second;
+        const std::size_t outliers = WithoutOutliers(Of(timings, loop), values);
+        if (outliers == 0 || RankSum::SmallestPValue(kept.First.size(), kept.Second.size()) >= level)
+            continue;
+        const RankSum::Estimate without = RankSum::ShiftOf(kept.First, kept.Second, level);
+        const Outcome otherwise = Decide(without, level, kept.First.size() * kept.Second.size());
+        if (otherwise != judgement.Result)
+            judgement.Warnings.push_back({Warning::Outliers, loop, outliers, otherwise});
     }
 }
 
-// Why there is no ratio over the routine labelled below.
-std::string NoRatio(const Judgement& judgement, std::string_view below)
+// The difference at the comparison's level, and the verdict, ratio and
+// warnings that follow from it.
+void Conclude(Judgement& judgement, const LoopTimings& timings)
 {
-    if (judgement.NoNetTime)
-        return std::string(below) + " takes no measurable time net of the empty loop: no ratio";
-    return "no ratio: " + judgement.Ratio.Missing;
+    const double level = *judgement.StepAlpha;
+    const RankSum::Estimate shift = RankSum::ShiftOf(timings.First, timings.Second, level);
+    judgement.Difference = FigureOf(shift);
+    if (!shift.Low)
+        judgement.Difference.Missing = "too few repetitions for an interval at this level";
+    judgement.MedianDifference = RankSum::Median(timings.First) - RankSum::Median(timings.Second);
+    // The interval leaves out 0 exactly when p is below the level: one test.
+    judgement.Result = Decide(shift, level, timings.First.size() * timings.Second.size());
+    Ratio(judgement, timings);
+    Warn(judgement, timings, shift);
 }
 
 } // namespace
 
 std::vector<Judgement> JudgeRun(std::span<const LoopTimings> comparisons)
 {
+    // The family: every comparison with timings to judge.
+    std::size_t family = 0;
+    for (const LoopTimings& timings : comparisons)
+        family += FirstInvalid(timings.Empty) || FirstInvalid(timings.First) || FirstInvalid(timings.Second) ? 0u : 1u;
     std::vector<Judgement> judgements;
     std::vector<double> pValues;
     for (const LoopTimings& timings : comparisons) {
-        judgements.push_back(Prepare(timings));
+        judgements.push_back(Prepare(timings, family));
         if (judgements.back().PValue)
             pValues.push_back(*judgements.back().PValue);
     }
     const std::vector<double> adjusted = RankSum::Holm(pValues);
+    const std::vector<double> levels = RankSum::HolmLevels(pValues, Alpha);
     std::size_t tested = 0;
     for (std::size_t i = 0; i < judgements.size(); ++i) {
         Judgement& judgement = judgements[i];
         judgement.Comparisons = pValues.size();
         if (!judgement.PValue)
             continue;
-        const double p = *judgement.PValue;
-        const double q = adjusted[tested++];
-        judgement.AdjustedPValue = q;
-        // The level at which p stands to Alpha as the adjusted p does: the
-        // interval at it leaves out 0 exactly when the adjusted p is below
-        // Alpha.
-        judgement.Level = q > 0 ? Alpha * p / q : Alpha / static_cast<double>(pValues.size());
+        judgement.AdjustedPValue = adjusted[tested];
+        judgement.StepAlpha = levels[tested];
+        ++tested;
         Conclude(judgement, comparisons[i]);
     }
     return judgements;
@@ -221,119 +282,6 @@ std::vector<Judgement> JudgeRun(std::span<const LoopTimings> comparisons)
 Judgement Judge(const LoopTimings& timings)
 {
     return JudgeRun(std::span<const LoopTimings>(&timings, 1)).front();
-}
-
-std::string Preamble(std::span<const Judgement> judgements)
-{
-    std::size_t tested = 0;
-    for (const Judgement& judgement : judgements)
-        tested += judgement.PValue ? 1u : 0u;
-    std::string out = "Verdicts: the two routines' repetitions compared by a rank test (Mann-Whitney U);\n"
-                      "differences in ns a call, net of the empty loop, intervals with their signs.\n";
-    if (tested == 1)
-        out += Format("The chance that a comparison is called faster when it is not is below %s;\n"
-                      "its intervals are %s intervals.\n",
-                      Percent(Alpha).c_str(), Percent(1 - Alpha).c_str());
-    else if (tested > 1)
-        out += Format("The %d comparisons of this run are judged together (Holm's step-down): the\n"
-                      "chance that any of them is called faster when it is not is below %s, and\n"
-                      "each one's intervals are at the level it was judged at.\n",
-                      static_cast<int>(tested), Percent(Alpha).c_str());
-    return out;
-}
-
-std::string Describe(const Judgement& judgement, std::string_view name, std::string_view firstLabel,
-                     std::string_view secondLabel, bool sameCode)
-{
-    const auto text = [](std::string_view view) { return std::string(view); };
-    std::string out = text(name) + ": ";
-    const std::string labels[] = {"the empty loop", text(firstLabel), text(secondLabel)};
-    if (judgement.Result == Outcome::InvalidTimings) {
-        out += "no verdict: a repetition of " + labels[static_cast<int>(judgement.Invalid)]
-            + " is not a time\n";
-        return out + Line("(" + judgement.NoTest + "; nothing measured it: run again)");
-    }
-    if (judgement.Result == Outcome::TooFewRepetitions) {
-        out += Format("no verdict from %d + %d repetitions, too few for the test to find any "
-                      "difference\n",
-                      static_cast<int>(judgement.FirstRepetitions), static_cast<int>(judgement.SecondRepetitions));
-        return out + Line(Format("(run with --benchmark_repetitions=%d or more)", Defaults::Repetitions));
-    }
-
-    const bool firstFaster = judgement.Result == Outcome::FirstFaster;
-    const Figure& d = judgement.Difference;
-    const Figure& r = judgement.Ratio;
-    const bool interval = d.Low && d.High;
-    const std::string ratioRange = r.Low && r.High ? Format(" (%.2f to %.2f)", *r.Low, *r.High) : std::string();
-
-    if (judgement.Result == Outcome::CannotTell) {
-        out += text(firstLabel) + " and " + text(secondLabel) + " cannot be told apart on this machine\n";
-        out += Line(text(firstLabel) + " - " + text(secondLabel) + ": " + Ns(*d.Value) + " ns a call"
-                    + (interval ? " (" + Ns(*d.Low) + " to " + Ns(*d.High) + ")" : " (no interval: " + d.Missing + ")")
-                    + ", within the noise");
-        if (r.Value)
-            out += Line(Format("%s / %s net of the empty loop: %.2f%s", text(firstLabel).c_str(),
-                               text(secondLabel).c_str(), *r.Value, ratioRange.c_str()));
-        else
-            out += Line(NoRatio(judgement, secondLabel));
-    } else {
-        const std::string faster = text(firstFaster ? firstLabel : secondLabel);
-        const std::string slower = text(firstFaster ? secondLabel : firstLabel);
-        out += faster + " is faster\n";
-        // Slower minus faster, the way the sentence reads: both ends above 0.
-        const double sign = firstFaster ? -1 : 1;
-        out += Line("by " + Ns(sign * *d.Value) + " ns a call (" + Ns(sign * (firstFaster ? *d.High : *d.Low))
-                    + " to " + Ns(sign * (firstFaster ? *d.Low : *d.High)) + ")");
-        if (r.Value)
-            out += Line(Format("%s takes %.2f times as long net of the empty loop%s", slower.c_str(), *r.Value,
-                               ratioRange.c_str()));
-        else
-            out += Line(NoRatio(judgement, faster));
-    }
-    std::string sure = "how sure: " + PValue(*judgement.PValue);
-    if (judgement.Comparisons > 1)
-        sure += Format(" (adjusted %s over the %d comparisons of this run)",
-                       PValue(*judgement.AdjustedPValue).c_str(), static_cast<int>(judgement.Comparisons));
-    const std::string test = Format("Mann-Whitney U over %d + %d repetitions",
-                                    static_cast<int>(judgement.FirstRepetitions),
-                                    static_cast<int>(judgement.SecondRepetitions));
-    std::string spread = Percent(1 - *judgement.Level) + " intervals";
-    if (judgement.Comparisons > 1) {
-        out += Line(sure);
-        spread = test + "; " + spread;
-    } else {
-        out += Line(sure + ", " + test);
-    }
-    if (judgement.LargestCv)
-        spread += Format("; spread (cv) up to %.1f %% (%s)", 100 * *judgement.LargestCv,
-                         labels[static_cast<int>(judgement.Noisiest)].c_str());
-    out += Line(spread);
-    if (judgement.Noisy)
-        out += Line("the spread is large: the machine was busy; run again before trusting this");
-    if (sameCode) {
-        out += Line(judgement.Result == Outcome::CannotTell
-                        ? "the two routines are the same machine code: the same time is expected"
-                        : "but the two routines are the same machine code: the difference is the "
-                          "machine's noise, not the code's");
-    }
-    return out;
-}
-
-std::string_view Word(Outcome outcome)
-{
-    switch (outcome) {
-    case Outcome::FirstFaster:
-        return "first";
-    case Outcome::SecondFaster:
-        return "second";
-    case Outcome::CannotTell:
-        return "indistinguishable";
-    case Outcome::InvalidTimings:
-        return "invalid timings";
-    case Outcome::TooFewRepetitions:
-        break;
-    }
-    return "too few repetitions";
 }
 
 } // namespace Verdict

@@ -6,12 +6,12 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // Which routine of a comparison is faster, by how much and how sure, from the
 // repeated timings of its three loops. Only arithmetic on recorded figures: no
-// benchmark library, no timer, so that recorded runs can be judged again.
+// benchmark library, no timer, so that recorded runs can be judged again. The
+// words for it are VerdictText's.
 namespace Verdict {
 
 // A loop's repetitions, each in nanoseconds per call.
@@ -29,21 +29,35 @@ enum class Outcome {
     FirstFaster,
     SecondFaster,
     CannotTell,        // no difference the test can find on these timings
-    TooFewRepetitions, // so few that the test could not find one at all
+    TooFewRepetitions, // so few that the test could not find one at the run's level
     InvalidTimings,    // a repetition that is not a time: nothing to judge
 };
 
-// Above this spread (stddev / median) of a loop, the empty one included, the
-// machine was busy while it ran, and the verdict is to be read with care.
-inline constexpr double NoisyCv = 0.10;
-
 // A figure with its interval. Where there is none, or no interval, Missing
-// says why.
+// says why. An open end is left out: its value is rejected, all just inside
+// it are not.
 struct Figure {
     std::optional<double> Value;
     std::optional<double> Low;
     std::optional<double> High;
+    bool LowOpen = false;
+    bool HighOpen = false;
     std::string Missing;
+};
+
+// Something in the repetitions that could change the answer.
+enum class Warning {
+    WideInterval, // the difference's interval is wide against the difference and the routines' time
+    MediansApart, // the medians' difference lies outside the shift's interval
+    TwoSpeeds,    // a routine's repetitions form two clusters as far apart as the difference
+    Outliers,     // without a routine's outliers the outcome would be another
+};
+
+struct Seen {
+    Warning What = Warning::WideInterval;
+    Loop Where = Loop::First;    // TwoSpeeds, Outliers: whose repetitions
+    std::size_t Count = 0;       // Outliers: how many
+    Outcome Otherwise = Outcome::CannotTell; // Outliers: the outcome without them
 };
 
 struct Judgement {
@@ -57,23 +71,30 @@ struct Judgement {
     std::optional<double> AdjustedPValue;
     bool Exact = false;
     std::string NoTest;
-    // How many comparisons were judged together, and the level at which
-    // this one was: its intervals are 1 - Level intervals, and its
-    // difference leaves out 0 exactly when its adjusted p is below Alpha.
+    // How many comparisons were judged together (those with a test), the
+    // run's error rate, and the share of it this comparison was judged at:
+    // the level of its step in Holm's step-down. Its intervals are
+    // 1 - StepAlpha intervals, and leave out "no difference" exactly when p
+    // is below StepAlpha, which is when the verdict finds one.
     std::size_t Comparisons = 1;
-    std::optional<double> Level;
-    // First - second, nanoseconds per call. The empty loop's turn is in both
-    // and cancels out.
+    double Alpha = RankSum::Alpha;
+    std::optional<double> StepAlpha;
+    // First - second, nanoseconds per call, the shift estimate (the median
+    // of all pairwise differences) with its interval. The empty loop's turn
+    // is in both and cancels out.
     Figure Difference;
+    // Median of first - median of second: not the shift estimate, and apart
+    // from it where the repetitions ran at two speeds.
+    std::optional<double> MedianDifference;
     // The slower routine's net time over the faster's (first over second when
-    // they cannot be told apart), both net of the empty loop. None when the
-    // routine below cannot be told from the empty loop.
+    // they cannot be told apart), each net of the empty loop's median: the
+    // same test and estimate on the logarithms of the net times, so that its
+    // interval holds 1 exactly when the verdict is CannotTell. None, and
+    // why, when either routine cannot be told from the empty loop.
     Figure Ratio;
-    bool NoNetTime = false; // that routine cannot be told from the empty loop
-    // The largest spread of the three loops, and whose it is.
-    std::optional<double> LargestCv;
-    Loop Noisiest = Loop::Empty;
-    bool Noisy = false;
+    bool NoNetTime = false; // a routine cannot be told from the empty loop
+    Loop WithoutNetTime = Loop::Second;
+    std::vector<Seen> Warnings;
     // With InvalidTimings: the loop with a repetition that is not a time.
     Loop Invalid = Loop::Empty;
 };
@@ -84,20 +105,5 @@ std::vector<Judgement> JudgeRun(std::span<const LoopTimings> comparisons);
 
 // One comparison judged alone.
 Judgement Judge(const LoopTimings& timings);
-
-// What the verdicts of a run rest on, for above them: a few lines, each
-// ending in a newline, the first starting "Verdicts: ".
-std::string Preamble(std::span<const Judgement> judgements);
-
-// The verdict in words, for the end of the output: a headline and indented
-// lines, each ending in a newline. The labels are the window's, e.g.
-// "Using 2^Bit". sameCode: the two routines were found to be the same machine
-// code, which settles a difference the test finds as the machine's noise.
-std::string Describe(const Judgement& judgement, std::string_view name, std::string_view firstLabel,
-                     std::string_view secondLabel, bool sameCode);
-
-// The outcome as one word for machine-readable output: "first", "second",
-// "indistinguishable", "too few repetitions" or "invalid timings".
-std::string_view Word(Outcome outcome);
 
 } // namespace Verdict

@@ -166,7 +166,7 @@ def verdicts(judge, judged):
     build. For each comparison's name its verdict, and the faster routine's
     name, or "indistinguishable" or "too few repetitions"."""
     said = judge([(found.empty, *(found.gross[routine] for routine in comparison.routines))
-                  for comparison, found in judged])
+                  for comparison, found in judged], [comparison.routines for comparison, _ in judged])
     words = {}
     for (comparison, _), verdict in zip(judged, said):
         faster = {"first": 0, "second": 1}.get(verdict["faster"])
@@ -174,13 +174,12 @@ def verdicts(judge, judged):
     return words
 
 
-def noisy(verdict, comparison, label):
-    """Where the verdict finds the spread large: the build and its noisiest
-    loop."""
-    if not verdict["noisy"]:
+def warned(verdict, label):
+    """What the verdict saw in a build's repetitions that could change its
+    answer, in its own words."""
+    if not verdict["warnings"]:
         return None
-    loop = {"empty": "empty loop", "first": comparison.routines[0], "second": comparison.routines[1]}
-    return f"  noisy in {label}: {loop[verdict['noisiest']]} {100 * verdict['largest_cv']:.0f} %"
+    return f"  seen in {label}: {'; '.join(warning['text'] for warning in verdict['warnings'])}"
 
 
 CELL = 22  # a build's cell: figure, ratio, difference
@@ -244,7 +243,7 @@ def report(comparisons, builds, judge, out=None):
                                               for value, r, difference in others]
             show(f"  {name:<26}" + "  ".join(cells).rstrip())
         for label, words in zip(labels, said):
-            line = noisy(words[comparison.name][1], comparison, label)
+            line = warned(words[comparison.name][1], label)
             if line:
                 show(line)
 
@@ -442,8 +441,8 @@ def main(argv):
 
     companion = [args.companion] if args.companion else judging_companion(presets)
 
-    def judge(judged):
-        return shared.judge(companion, judged)
+    def judge(judged, labels=None):
+        return shared.judge(companion, judged, labels)
     builds = [(preset.label, pool(read_run(text) for text in runs[preset.name])) for preset in presets]
     counts = ", ".join(f"{preset.label} ({preset.name}, {len(runs[preset.name])})" for preset in presets)
     print(f"\nBuilds (preset, runs): {counts}\n")

@@ -85,14 +85,17 @@ def comparisons(command):
             for entry in listed]
 
 
-def judge(command, judged):
+def judge(command, judged, labels=None):
     """The companion's verdicts on JUDGED, [(empty, first, second)], each a
     loop's repetitions in ns per call, judged together as one run's
-    comparisons; one dict each, as its JSON output's "verdict"."""
-    document = {"comparisons": [{"empty": list(empty), "first": list(first), "second": list(second)}
-                                for empty, first, second in judged]}
+    comparisons; one dict each, as its JSON output's "verdict". LABELS,
+    [(first, second)], name the two of each in the verdicts' words."""
+    comparisons = [{"empty": list(empty), "first": list(first), "second": list(second)}
+                   for empty, first, second in judged]
+    for comparison, named in zip(comparisons, labels or []):
+        comparison["labels"] = list(named)
     with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as file:
-        json.dump(document, file)
+        json.dump({"comparisons": comparisons}, file)
     try:
         return json.loads(_output(command + [f"--wordbench_judge={file.name}"]))["verdicts"]
     finally:

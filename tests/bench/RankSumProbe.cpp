@@ -1,6 +1,7 @@
 // The rank-sum figures of samples given on standard input, for the reference
-// check against SciPy: one sample pair a line, "LEVEL N A1 .. AN M B1 .. BM",
-// answered by "P LOW HIGH", an end without a value as "none".
+// check against rank_sum_reference.py: one sample pair a line,
+// "LEVEL N A1 .. AN M B1 .. BM", answered by "P LOW HIGH LOWOPEN HIGHOPEN",
+// an end without a value as "none", an open end as 1.
 
 #include "RankSum.h"
 
@@ -43,11 +44,11 @@ int main()
         const std::vector<double> second = ReadSample(line);
         if (!line)
             return 2;
-        const RankSum::Shift shift = RankSum::ShiftOf(first, second, level);
+        const RankSum::Estimate shift = RankSum::ShiftOf(first, second, level);
         std::printf("%.17g", shift.Test.PValue);
         Print(shift.Low);
         Print(shift.High);
-        std::printf("\n");
+        std::printf(" %d %d\n", shift.LowOpen ? 1 : 0, shift.HighOpen ? 1 : 0);
     }
     return 0;
 }

@@ -1,18 +1,36 @@
 #!/usr/bin/python3
 """rank_sum_reference.py: the rank-sum figures of the verdicts worked out
-independently with SciPy's Mann-Whitney U test: the p-value of no shift and
-the interval at a level, by trying the test on first minus every shift (a
-point inside each gap between two pairwise differences). Where values of the
-two samples are exactly equal, p is the largest of the test just beside 0
-and, where 0 is the middle of the differences, at 0.
+independently, in exact rational arithmetic: the p-value of no shift and the
+interval at a level, by trying the test on first minus every shift, on each
+pairwise difference and inside each gap between two.
+
+The test is the permutation test of the rank sum given the pooled values'
+midranks: every way of dealing the pooled values to the two samples counted
+(with Python's whole numbers), up to 50 values; above that the normal
+approximation with the tie and continuity corrections, as SciPy's
+mannwhitneyu gives it. Two-sided: twice the smaller tail.
+
+The interval is the span of every shift the test does not reject; an end is
+open where the difference on it is rejected and the gap inside it is not.
+Where the span would hold a rejected shift of 0, it keeps the side of the
+estimate; where it would miss an accepted one, it reaches it: the interval
+holds 0 exactly when p is at or above the level.
 
 Run as a program, it prints the figures VerdictTest.cpp expects of its
 samples; test_rank_sum_reference.py holds the program's figures against it
-on many more. Debian: python3-scipy. Not part of the program.
+on many more. The samples are whole numbers (timings in units of their last
+recorded digit), on which the program's arithmetic is exact too. Debian:
+python3-scipy. Not part of the program.
 """
 
-import numpy as np
+from collections import Counter
+from fractions import Fraction
+from functools import lru_cache
+from math import comb
+
 from scipy import stats
+
+EXACT_LIMIT = 50
 
 CASES = {
     "TiedNineAndNine": ([10, 11, 12, 12, 13, 14, 15, 16, 11],
@@ -21,56 +39,111 @@ CASES = {
                           [12, 13, 14, 15, 15, 16, 17, 18], 0.05),
     "SeparatedTenAndTen": (list(range(1, 11)), list(range(11, 21)), 0.05),
     "SeparatedTenAndTenAtHolmsFirstStep": (list(range(1, 11)), list(range(11, 21)), 0.05 / 3),
-    # Recorded-like timings, 26 + 26 repetitions: p just below 0.05, one
-    # without a value of one sample equal to one of the other, one with.
+    # Ties that straddle 0: every shift either side of it breaks them one
+    # way.
+    "TiesStraddlingZero": ([30] * 14, [20] * 4 + [30] * 10, 0.05),
+    # Recorded-like timings, 26 + 26 repetitions in hundredths of a
+    # nanosecond: p just below 0.05, one without a value of one sample equal
+    # to one of the other, one with.
     "NearlyFiveInAHundred": (
-        [9.96, 10.26, 10.12, 10.15, 9.61, 9.85, 10.21, 10.65, 9.73, 9.83, 10.00, 10.14, 10.38,
-         9.61, 9.87, 9.54, 9.44, 10.43, 9.79, 9.58, 10.46, 9.95, 10.14, 10.24, 10.04, 9.64],
-        [10.40, 9.89, 10.92, 10.59, 9.80, 10.25, 10.09, 10.32, 9.77, 10.37, 10.08, 10.02, 10.56,
-         9.82, 10.52, 9.91, 9.98, 10.59, 10.56, 10.23, 10.08, 10.08, 10.08, 10.44, 9.68, 9.86], 0.05),
+        [996, 1026, 1012, 1015, 961, 985, 1021, 1065, 973, 983, 1000, 1014, 1038,
+         961, 987, 954, 944, 1043, 979, 958, 1046, 995, 1014, 1024, 1004, 964],
+        [1040, 989, 1092, 1059, 980, 1025, 1009, 1032, 977, 1037, 1008, 1002, 1056,
+         982, 1052, 991, 998, 1059, 1056, 1023, 1008, 1008, 1008, 1044, 968, 986], 0.05),
     "NearlyFiveInAHundredTied": (
-        [9.43, 9.60, 10.18, 9.79, 10.16, 10.37, 9.89, 10.08, 10.62, 10.21, 10.55, 10.46, 10.23,
-         9.97, 9.75, 9.67, 10.15, 10.14, 9.95, 10.25, 9.82, 10.33, 10.01, 9.99, 10.00, 9.97],
-        [10.92, 9.69, 10.22, 10.54, 10.39, 10.08, 10.69, 9.85, 9.78, 10.34, 9.73, 9.46, 10.43,
-         10.40, 10.39, 10.02, 10.22, 9.88, 10.69, 10.41, 10.39, 9.59, 10.41, 10.62, 10.53, 10.41], 0.05),
-    "Overlapping26And26": ([float(v) for v in range(0, 52, 2)],
-                           [float(v) + 7.5 for v in range(0, 52, 2)], 0.05),
+        [943, 960, 1018, 979, 1016, 1037, 989, 1008, 1062, 1021, 1055, 1046, 1023,
+         997, 975, 967, 1015, 1014, 995, 1025, 982, 1033, 1001, 999, 1000, 997],
+        [1092, 969, 1022, 1054, 1039, 1008, 1069, 985, 978, 1034, 973, 946, 1043,
+         1040, 1039, 1002, 1022, 988, 1069, 1041, 1039, 959, 1041, 1062, 1053, 1041], 0.05),
 }
 
 
+def twice_midranks(values):
+    """Twice the pooled values' midranks, whole numbers, in the order given."""
+    order = sorted(range(len(values)), key=lambda i: values[i])
+    ranks = [0] * len(values)
+    i = 0
+    while i < len(order):
+        j = i
+        while j < len(order) and values[order[j]] == values[order[i]]:
+            j += 1
+        for k in range(i, j):
+            ranks[order[k]] = i + 1 + j
+        i = j
+    return ranks
+
+
+@lru_cache(maxsize=None)
+def rank_sum_counts(ranks, n):
+    """How many ways of choosing n of the (twice) ranks give each sum."""
+    ways = [Counter({0: 1})] + [Counter() for _ in range(n)]
+    for rank in ranks:
+        for k in range(n - 1, -1, -1):
+            for total, count in ways[k].items():
+                ways[k + 1][total + rank] += count
+    return ways[n]
+
+
 def p_at(first, second, shift):
-    both = np.concatenate([first - shift, second])
-    method = "exact" if len(both) <= 50 and len(np.unique(both)) == len(both) else "asymptotic"
-    return stats.mannwhitneyu(first - shift, second, method=method, use_continuity=True).pvalue
+    """The two-sided p of first - shift against second."""
+    shifted = [Fraction(a) - shift for a in first]
+    pooled = shifted + [Fraction(b) for b in second]
+    n, m = len(first), len(second)
+    ranks = twice_midranks(pooled)
+    w = sum(ranks[:n])
+    if n + m <= EXACT_LIMIT:
+        counts = rank_sum_counts(tuple(sorted(ranks)), n)
+        lower = sum(c for t, c in counts.items() if t <= w)
+        upper = sum(c for t, c in counts.items() if t >= w)
+        return min(1.0, 2 * min(lower, upper) / comb(n + m, n))
+    return stats.mannwhitneyu([float(v) for v in shifted], [float(b) for b in second], method="asymptotic",
+                              use_continuity=True).pvalue
 
 
 def reference(first, second, level):
-    """(p, low, high); low and high None when the interval has no ends."""
-    first, second = np.array(first, float), np.array(second, float)
-    differences = np.subtract.outer(first, second).ravel()
-    values = np.unique(differences)
-    gaps = [values[0] - 1] + [(a + b) / 2 for a, b in zip(values, values[1:])] + [values[-1] + 1]
-    p_gap = [p_at(first, second, g) for g in gaps]
-    accepted = [i for i, p in enumerate(p_gap) if p >= level]
-    if not accepted:
-        low = high = float(np.median(differences))
-    elif accepted[0] == 0 or accepted[-1] == len(gaps) - 1:
-        low = high = None
+    """(p, low, high, low_open, high_open); low and high None when the
+    interval has no ends."""
+    differences = sorted(Fraction(a) - Fraction(b) for a in first for b in second)
+    values = sorted(set(differences))
+    half = len(differences) // 2
+    estimate = differences[half] if len(differences) % 2 else (differences[half - 1] + differences[half]) / 2
+    # Each shift tried: below all, each difference, each gap, above all.
+    tried = [(values[0] - 1, "gap")]
+    for k, value in enumerate(values):
+        tried.append((value, "point"))
+        tried.append((value + 1 if k + 1 == len(values) else (value + values[k + 1]) / 2, "gap"))
+    accepted = [p_at(first, second, shift) >= level for shift, _ in tried]
+    p = p_at(first, second, Fraction(0))
+    if accepted[0] or accepted[-1]:
+        return p, None, None, False, False
+    chosen = [i for i, ok in enumerate(accepted) if ok]
+    if not chosen:
+        low = high = estimate
+        low_open = high_open = False
     else:
-        low, high = values[accepted[0] - 1], values[accepted[-1]]
-    if 0 in values:
-        i = int(np.searchsorted(values, 0))
-        p = max(p_gap[i], p_gap[i + 1])
-        # 0 in the middle of the differences: the ties counted half decide too.
-        centre = len(differences) / 2
-        if np.sum(differences >= 0) >= centre >= np.sum(differences > 0):
-            p = max(p, p_at(first, second, 0.0))
-    else:
-        p = p_at(first, second, 0.0)
-    return p, low, high
+        first_i, last_i = chosen[0], chosen[-1]
+        # A gap on an end: the difference below (above) it, open.
+        low = tried[first_i][0] if tried[first_i][1] == "point" else tried[first_i - 1][0]
+        low_open = tried[first_i][1] == "gap"
+        high = tried[last_i][0] if tried[last_i][1] == "point" else tried[last_i + 1][0]
+        high_open = tried[last_i][1] == "gap"
+    zero = Fraction(0)
+    holds = (zero > low or (zero == low and not low_open)) and (zero < high or (zero == high and not high_open))
+    if p >= level and not holds:
+        if zero <= low:
+            low, low_open = zero, False
+        if zero >= high:
+            high, high_open = zero, False
+    elif p < level and holds:
+        if estimate > 0 or (estimate == 0 and high >= -low):
+            low, low_open = zero, True
+        else:
+            high, high_open = zero, True
+    return p, float(low), float(high), low_open, high_open
 
 
 if __name__ == "__main__":
     for name, (first, second, level) in CASES.items():
-        p, low, high = reference(first, second, level)
-        print(f"{name}: p = {p:.6f}, interval {low:g} to {high:g} at {level:.4f}")
+        p, low, high, low_open, high_open = reference(first, second, level)
+        print(f"{name}: p = {p!r}, interval {'(' if low_open else '['}{low:g} to {high:g}{')' if high_open else ']'}"
+              f" at {level:.4f}")

@@ -45,7 +45,7 @@ COMPARISONS = _statement()
 
 @pytest.fixture(scope="module")
 def judge(companion):
-    return lambda judged: shared.judge(companion.command, judged)
+    return lambda judged, labels=None: shared.judge(companion.command, judged, labels)
 
 
 def recorded(preset):

@@ -1,0 +1,259 @@
+#include "VerdictText.h"
+
+#include "Defaults.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace Verdict {
+
+namespace {
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+std::string Format(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 0) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, again);
+    va_end(again);
+    return buffer.data();
+}
+
+// Nanoseconds to three places; a value those would show as 0 that is not 0,
+// to two significant digits, so that a bound beside 0 is not read as 0.
+std::string Ns(double ns)
+{
+    if (ns == 0)
+        return "0.000";
+    if (std::abs(ns) < 0.0005)
+        return Format("%.2g", ns);
+    return Format("%.3f", ns);
+}
+
+// An end of an interval; an open one at 0 is not 0 itself.
+std::string End(double ns, bool open)
+{
+    if (open && ns == 0)
+        return "just over 0";
+    return Ns(ns);
+}
+
+std::string PValue(double p)
+{
+    return p < 0.001 ? std::string("p < 0.001") : Format("p = %.3f", p);
+}
+
+std::string Percent(double fraction)
+{
+    std::string text = Format("%.1f", 100 * fraction);
+    if (text.ends_with(".0"))
+        text.resize(text.size() - 2);
+    return text + " %";
+}
+
+std::string Line(std::string_view text)
+{
+    return "  " + std::string(text) + "\n";
+}
+
+std::string Label(Loop loop, std::string_view firstLabel, std::string_view secondLabel)
+{
+    switch (loop) {
+    case Loop::First:
+        return std::string(firstLabel);
+    case Loop::Second:
+        return std::string(secondLabel);
+    case Loop::Empty:
+        break;
+    }
+    return "the empty loop";
+}
+
+std::string Ratio(const Figure& ratio)
+{
+    std::string text = Format("%.2f", *ratio.Value);
+    if (ratio.Low && ratio.High)
+        text += Format(" (%.2f to %.2f)", *ratio.Low, *ratio.High);
+    return text;
+}
+
+// Why there is no ratio.
+std::string NoRatio(const Judgement& judgement, std::string_view firstLabel, std::string_view secondLabel)
+{
+    if (judgement.NoNetTime)
+        return Label(judgement.WithoutNetTime, firstLabel, secondLabel)
+            + " takes no measurable time net of the empty loop: no ratio";
+    return "no ratio: " + judgement.Ratio.Missing;
+}
+
+} // namespace
+
+std::string Preamble(std::span<const Judgement> judgements)
+{
+    std::size_t tested = 0;
+    for (const Judgement& judgement : judgements)
+        tested += judgement.PValue ? 1u : 0u;
+    std::string out = "Verdicts: the two routines' repetitions compared by a rank test (Mann-Whitney U);\n"
+                      "differences in ns a call, net of the empty loop, intervals with their signs. The\n"
+                      "difference is the shift estimate (the median of the differences between every\n"
+                      "repetition of one routine and every repetition of the other), not the medians'.\n";
+    if (tested == 1)
+        out += Format("The chance that a comparison is called faster when it is not is below %s;\n"
+                      "its intervals are %s intervals.\n",
+                      Percent(RankSum::Alpha).c_str(), Percent(1 - RankSum::Alpha).c_str());
+    else if (tested > 1)
+        out += Format("The %d comparisons of this run are judged together (Holm's step-down): the\n"
+                      "chance that any of them is called faster when it is not is below %s. Each\n"
+                      "one's intervals are at the level of its step, so together they cover the\n"
+                      "true values less often than each one alone.\n",
+                      static_cast<int>(tested), Percent(RankSum::Alpha).c_str());
+    return out;
+}
+
+std::string Describe(const Judgement& judgement, std::string_view name, std::string_view firstLabel,
+                     std::string_view secondLabel, bool sameCode)
+{
+    const auto text = [](std::string_view view) { return std::string(view); };
+    std::string out = text(name) + ": ";
+    if (judgement.Result == Outcome::InvalidTimings) {
+        out += "no verdict: a repetition of " + Label(judgement.Invalid, firstLabel, secondLabel)
+            + " is not a time\n";
+        return out + Line("(" + judgement.NoTest + "; nothing measured it: run again)");
+    }
+    if (judgement.Result == Outcome::TooFewRepetitions) {
+        out += Format("no verdict: too few repetitions (%d + %d)\n", static_cast<int>(judgement.FirstRepetitions),
+                      static_cast<int>(judgement.SecondRepetitions));
+        return out + Line(Format("(%s; run with --benchmark_repetitions=%d or more)", judgement.NoTest.c_str(),
+                                 Defaults::Repetitions));
+    }
+
+    const bool firstFaster = judgement.Result == Outcome::FirstFaster;
+    const Figure& d = judgement.Difference;
+    const Figure& r = judgement.Ratio;
+    const bool interval = d.Low && d.High;
+
+    if (judgement.Result == Outcome::CannotTell) {
+        out += text(firstLabel) + " and " + text(secondLabel) + " cannot be told apart on this machine\n";
+        out += Line(text(firstLabel) + " - " + text(secondLabel) + ": " + Ns(*d.Value) + " ns a call"
+                    + (interval ? " (" + Ns(*d.Low) + " to " + Ns(*d.High) + ")" : " (no interval: " + d.Missing + ")")
+                    + ", within the noise");
+        if (r.Value)
+            out += Line(text(firstLabel) + " / " + text(secondLabel) + " net of the empty loop: " + Ratio(r));
+        else
+            out += Line(NoRatio(judgement, firstLabel, secondLabel));
+    } else {
+        const std::string faster = text(firstFaster ? firstLabel : secondLabel);
+        const std::string slower = text(firstFaster ? secondLabel : firstLabel);
+        out += faster + " is faster\n";
+        // Slower minus faster, the way the sentence reads: both ends above 0.
+        const double sign = firstFaster ? -1 : 1;
+        std::string by = "by " + Ns(sign * *d.Value) + " ns a call";
+        if (interval)
+            by += " (" + End(sign * (firstFaster ? *d.High : *d.Low), firstFaster ? d.HighOpen : d.LowOpen) + " to "
+                + End(sign * (firstFaster ? *d.Low : *d.High), firstFaster ? d.LowOpen : d.HighOpen) + ")";
+        else
+            by += " (no interval: " + d.Missing + ")";
+        out += Line(by);
+        if (r.Value)
+            out += Line(slower + " takes " + Ratio(r) + " times as long net of the empty loop");
+        else
+            out += Line(NoRatio(judgement, firstLabel, secondLabel));
+    }
+    if (judgement.MedianDifference)
+        out += Line("the medians differ by " + Ns(*judgement.MedianDifference) + " ns (" + text(firstLabel) + " - "
+                    + text(secondLabel) + ")");
+    std::string chance = PValue(*judgement.PValue)
+        + ", the chance of a difference at least this clear if the two took the same time";
+    if (judgement.Comparisons > 1)
+        chance += Format(" (adjusted %s over the %d comparisons of this run)", PValue(*judgement.AdjustedPValue).c_str(),
+                         static_cast<int>(judgement.Comparisons));
+    out += Line(chance);
+    out += Line(Format("Mann-Whitney U over %d + %d repetitions, %s; %s intervals",
+                       static_cast<int>(judgement.FirstRepetitions), static_cast<int>(judgement.SecondRepetitions),
+                       judgement.Exact ? "exact" : "normal approximation", Percent(1 - *judgement.StepAlpha).c_str()));
+    for (const Seen& seen : judgement.Warnings)
+        out += Line("warning: " + Describe(seen, judgement, firstLabel, secondLabel));
+    if (sameCode) {
+        out += Line(judgement.Result == Outcome::CannotTell
+                        ? "the two routines are the same machine code: the same time is expected"
+                        : "but the two routines are the same machine code: the difference is the "
+                          "machine's noise, not the code's");
+    }
+    return out;
+}
+
+std::string Describe(const Seen& seen, const Judgement& judgement, std::string_view firstLabel,
+                     std::string_view secondLabel)
+{
+    const std::string where = Label(seen.Where, firstLabel, secondLabel);
+    switch (seen.What) {
+    case Warning::WideInterval:
+        return "a wide interval: a difference anywhere in it fits these repetitions; run again, or with more "
+               "repetitions";
+    case Warning::MediansApart:
+        return "two speeds: the medians differ by " + Ns(*judgement.MedianDifference)
+            + " ns, outside the interval of the shift estimate; the repetitions ran at two speeds";
+    case Warning::TwoSpeeds:
+        return "two speeds in " + where + ": its repetitions form two clusters as far apart as the difference";
+    case Warning::Outliers: {
+        std::string otherwise;
+        switch (seen.Otherwise) {
+        case Outcome::FirstFaster:
+            otherwise = std::string(firstLabel) + " faster";
+            break;
+        case Outcome::SecondFaster:
+            otherwise = std::string(secondLabel) + " faster";
+            break;
+        default:
+            otherwise = "cannot be told apart";
+            break;
+        }
+        return Format("outliers in %s: without its %d farthest repetition%s the verdict would be \"%s\"",
+                      where.c_str(), static_cast<int>(seen.Count), seen.Count == 1 ? "" : "s", otherwise.c_str());
+    }
+    }
+    return {};
+}
+
+std::string_view Word(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::FirstFaster:
+        return "first";
+    case Outcome::SecondFaster:
+        return "second";
+    case Outcome::CannotTell:
+        return "indistinguishable";
+    case Outcome::InvalidTimings:
+        return "invalid timings";
+    case Outcome::TooFewRepetitions:
+        break;
+    }
+    return "too few repetitions";
+}
+
+std::string_view Word(Warning warning)
+{
+    switch (warning) {
+    case Warning::WideInterval:
+        return "wide interval";
+    case Warning::MediansApart:
+        return "medians apart";
+    case Warning::TwoSpeeds:
+        return "two speeds";
+    case Warning::Outliers:
+        break;
+    }
+    return "outliers";
+}
+
+} // namespace Verdict

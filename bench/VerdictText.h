@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Verdict.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+// The verdict in words, the same wherever it is shown: the console, the JSON
+// and the report page all say it in these.
+namespace Verdict {
+
+// What the verdicts of a run rest on, for above them: a few lines, each
+// ending in a newline, the first starting "Verdicts: ".
+std::string Preamble(std::span<const Judgement> judgements);
+
+// The verdict in words, for the end of the output: a headline and indented
+// lines, each ending in a newline. The labels are the window's, e.g.
+// "Using 2^Bit". sameCode: the two routines were found to be the same machine
+// code, which settles a difference the test finds as the machine's noise.
+std::string Describe(const Judgement& judgement, std::string_view name, std::string_view firstLabel,
+                     std::string_view secondLabel, bool sameCode);
+
+// A warning in words, without its "warning: ": what was seen, e.g. "two
+// speeds in Using Lookup".
+std::string Describe(const Seen& seen, const Judgement& judgement, std::string_view firstLabel,
+                     std::string_view secondLabel);
+
+// The outcome as one word for machine-readable output: "first", "second",
+// "indistinguishable", "too few repetitions" or "invalid timings".
+std::string_view Word(Outcome outcome);
+
+// A warning as one word for machine-readable output: "wide interval",
+// "medians apart", "two speeds" or "outliers".
+std::string_view Word(Warning warning);
+
+} // namespace Verdict
