@@ -3,6 +3,7 @@
 #include "ConsoleAnswer.h"
 #include "Markup.h"
 #include "ReportStyle.h"
+#include "VerdictText.h"
 #include "WholeFile.h"
 
 #include <fmt/format.h>
