@@ -181,7 +181,13 @@ std::optional<double> ClusterGap(Timings values)
     const double gap = values[at] - values[at - 1];
     const double below = values[at - 1] - values.front();
     const double above = values.back() - values[at];
-    if (gap > below && gap > above && gap > ClusterGapShare * RankSum::Median(values))
+    // A coarse clock's step between two of its readings is no second speed:
+    // the gap must span more than two of the smallest steps seen.
+    double step = gap;
+    for (std::size_t i = 1; i < n; ++i)
+        if (values[i] > values[i - 1])
+            step = std::min(step, values[i] - values[i - 1]);
+    if (gap > below && gap > above && gap > 2 * step && gap > ClusterGapShare * RankSum::Median(values))
         return gap;
     return std::nullopt;
 }
@@ -214,10 +220,16 @@ void Warn(Judgement& judgement, const LoopTimings& timings, const RankSum::Estim
         if (medians < *shift.Low || medians > *shift.High)
             judgement.Warnings.push_back({Warning::MediansApart});
     }
-    for (const Loop loop : {Loop::First, Loop::Second}) {
-        const std::optional<double> gap = ClusterGap(Of(timings, loop));
-        if (gap && *gap > estimate / 2)
-            judgement.Warnings.push_back({Warning::TwoSpeeds, loop});
+    // A difference found where a routine's repetitions jump between two
+    // speeds by as much as the difference's nearer end: the jump alone could
+    // make it. Where none is found, the jumps widen the interval instead.
+    if (judgement.Result != Outcome::CannotTell && shift.Low && shift.High) {
+        const double nearer = std::min(std::abs(*shift.Low), std::abs(*shift.High));
+        for (const Loop loop : {Loop::First, Loop::Second}) {
+            const std::optional<double> gap = ClusterGap(Of(timings, loop));
+            if (gap && *gap >= nearer)
+                judgement.Warnings.push_back({Warning::TwoSpeeds, loop});
+        }
     }
     for (const Loop loop : {Loop::First, Loop::Second}) {
         LoopTimings kept = timings;

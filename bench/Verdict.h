@@ -49,7 +49,7 @@ struct Figure {
 enum class Warning {
     WideInterval, // the difference's interval is wide against the difference and the routines' time
     MediansApart, // the medians' difference lies outside the shift's interval
-    TwoSpeeds,    // a routine's repetitions form two clusters as far apart as the difference
+    TwoSpeeds,    // a routine's repetitions jump between two speeds by as much as the difference found
     Outliers,     // without a routine's outliers the outcome would be another
 };
 

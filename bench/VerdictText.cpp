@@ -203,7 +203,7 @@ std::string Describe(const Seen& seen, const Judgement& judgement, std::string_v
         return "two speeds: the medians differ by " + Ns(*judgement.MedianDifference)
             + " ns, outside the interval of the shift estimate; the repetitions ran at two speeds";
     case Warning::TwoSpeeds:
-        return "two speeds in " + where + ": its repetitions form two clusters as far apart as the difference";
+        return "two speeds in " + where + ": its repetitions jump between two speeds by as much as the difference found";
     case Warning::Outliers: {
         std::string otherwise;
         switch (seen.Otherwise) {
