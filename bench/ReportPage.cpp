@@ -77,6 +77,15 @@ int TickDecimals(double step)
     return step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
 }
 
+// 95, 97.5, 98.3: a level as the verdict's words give it.
+std::string Percent(double fraction)
+{
+    std::string text = Decimal(100 * fraction, 1);
+    if (text.ends_with(".0"))
+        text.resize(text.size() - 2);
+    return text;
+}
+
 std::string Px(double value)
 {
     return Decimal(value, 1);
@@ -288,14 +297,17 @@ void FiguresTable(Markup& page, const ComparisonResult& comparison)
 
     const Verdict::Judgement& judgement = *comparison.Judgement;
     page.Open("table");
-    page.Element("caption", "The verdict's figures, with their intervals");
+    page.Element("caption", judgement.StepAlpha
+                                ? fmt::format("The verdict's figures, with their {} % intervals",
+                                              Percent(1 - *judgement.StepAlpha))
+                                : std::string("The verdict's figures"));
     page.Open("thead").Open("tr");
     for (const char* heading : {"Figure", "Estimate", "Low", "High"})
         page.Element("th", {{"scope", "col"}}, heading);
     page.Close().Close();
     page.Open("tbody");
-    const auto row = [&](const std::string& name, const Verdict::Figure& figure, bool ns) {
-        page.Open("tr", {{"class", ns ? "difference" : "ratio"}});
+    const auto row = [&](const char* kind, const std::string& name, const Verdict::Figure& figure, bool ns) {
+        page.Open("tr", {{"class", kind}});
         page.Element("th", {{"scope", "row"}}, name);
         if (!Finite(figure.Value)) {
             page.Element("td", {{"colspan", "3"}}, "none: " + WhyNone(figure));
@@ -308,8 +320,14 @@ void FiguresTable(Markup& page, const ComparisonResult& comparison)
         }
         page.Close();
     };
-    row(DifferenceName(comparison) + ", ns per call", judgement.Difference, true);
-    row("Ratio of the net times", judgement.Ratio, false);
+    row("difference", DifferenceName(comparison) + ", ns per call (the shift estimate)", judgement.Difference, true);
+    // The medians' difference beside it: apart from the shift estimate
+    // where the repetitions ran at two speeds.
+    Verdict::Figure medians;
+    medians.Value = judgement.MedianDifference;
+    medians.Missing = "no medians";
+    row("medians", "Difference of the medians, ns per call", medians, true);
+    row("ratio", "Ratio of the net times", judgement.Ratio, false);
     page.Close().Close();
 }
 
