@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # check.sh [PART...]: builds and runs the tests of each PART named, or of every
 # part when none is, installing what the tests need first. The parts:
+#   style     the house rules (.clang-format, .flake8) on the lines changed
+#             since the merge base with main (scripts/check-style.py)
 #   ci        the Linux program and its tests with GCC, warnings as errors:
 #             unit tests, the proof that the timed work runs, the window tests
 #             and the end-to-end tests on a private X server
 #   clang     the same with Clang
 #   portable-barriers  the same with Clang over the volatile-store optimiser
 #             barriers that Visual C++ builds use
-#   sanitize  the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
+#   sanitize  the unit tests, the companion's verdicts, rank sums and JSON
+#             among them, under AddressSanitizer and UndefinedBehaviorSanitizer
 #   windows   the Windows program, cross-built with MinGW-w64, its tests under Wine
 #   packages  the .deb, .tar.gz, .zip and Windows installer built and checked,
 #             then built again in another environment and compared byte for
@@ -16,7 +19,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-all_parts=(ci clang portable-barriers sanitize windows packages)
+all_parts=(style ci clang portable-barriers sanitize windows packages)
 parts=("$@")
 [ ${#parts[@]} -gt 0 ] || parts=("${all_parts[@]}")
 for part in "${parts[@]}"; do
@@ -32,6 +35,9 @@ jobs=${JOBS:-$(nproc)}
 for part in "${parts[@]}"; do
     echo "=== $part"
     case $part in
+        style)
+            /usr/bin/python3 scripts/check-style.py
+            ;;
         packages)
             export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
             # pytest tests on the end-to-end harness (tests/e2e/package), with

@@ -29,6 +29,7 @@ test_packages=(
     sway wtype wl-clipboard grim jq
     dbus at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pytest python3-scipy python3-psutil
     zip faketime
+    clang-format flake8 # the house rules (scripts/check-style.py)
     chromium tidy # the companion's report page, drawn and validated
 )
 

@@ -5,11 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 using namespace WordOps;
 
 namespace {
+
+// A figure as a case's name may hold it: letters, digits and underscores.
+std::string Named(long long value)
+{
+    return value < 0 ? "Minus" + std::to_string(-value) : std::to_string(value);
+}
+
+std::string Hex(std::int32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(static_cast<std::uint32_t>(value)));
+    return text;
+}
 
 // The two bit tests answer the same question; each case is checked against both.
 struct BitCase {
@@ -28,6 +43,7 @@ TEST_P(BitSet, BothRoutinesGiveTheExpectedFlag)
     EXPECT_EQ(BitSetByLookup(c.Value, c.Bit), c.ByLookup) << "Value " << c.Value << " Bit " << c.Bit;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(OutsideTheWord, BitSet, ::testing::Values(
     // Bits 16 to 30 of a sign-extended value: set exactly when it is negative;
     // the table has no such entry.
@@ -44,7 +60,9 @@ INSTANTIATE_TEST_SUITE_P(OutsideTheWord, BitSet, ::testing::Values(
     // Negative bits: 2^-1 = 0.5 rounds to 0 (ties to even), smaller powers too.
     BitCase{-1, -1, false, false},
     BitCase{-1, -2, false, false},
-    BitCase{-1, std::numeric_limits<std::int16_t>::min(), false, false}));
+    BitCase{-1, std::numeric_limits<std::int16_t>::min(), false, false}),
+    [](const auto& testCase) { return "Value" + Named(testCase.param.Value) + "Bit" + Named(testCase.param.Bit); });
+// clang-format on
 
 // Within the word both routines read bit Bit of the 16-bit pattern, sign bit included.
 TEST(BitSetWithinWord, MatchesThePatternForEveryBit)
@@ -136,6 +154,7 @@ TEST_P(MakeWord, BothRoutinesAssembleTheSignedWord)
     EXPECT_EQ(MakeWordByMath(c.Hi, c.Lo), c.Expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Edges, MakeWord, ::testing::Values(
     MakeWordCase{128, 255, -32513},
     MakeWordCase{127, 255, 32767},
@@ -143,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(Edges, MakeWord, ::testing::Values(
     MakeWordCase{255, 255, -1},
     MakeWordCase{0, 0, 0},
     MakeWordCase{0x12, 0x34, 0x1234},
-    MakeWordCase{0xFE, 0x01, -511}));
+    MakeWordCase{0xFE, 0x01, -511}),
+    [](const auto& testCase) { return "Hi" + Named(testCase.param.Hi) + "Lo" + Named(testCase.param.Lo); });
+// clang-format on
 
 TEST(MakeWordAllBytes, BothRoutinesAgreeWithTheBitPattern)
 {
@@ -172,6 +193,7 @@ TEST_P(SwapWords, BothRoutinesSwapTheHalves)
     EXPECT_EQ(SwapWordsByMath(c.Value), c.Expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Edges, SwapWords, ::testing::Values(
     SwapCase{-28918, -1895104513},
     SwapCase{0x12345678, 0x56781234},
@@ -179,6 +201,8 @@ INSTANTIATE_TEST_SUITE_P(Edges, SwapWords, ::testing::Values(
     SwapCase{std::numeric_limits<std::int32_t>::min(), 0x8000},
     SwapCase{-1, -1},
     SwapCase{0, 0},
-    SwapCase{std::numeric_limits<std::int32_t>::max(), -32769}));
+    SwapCase{std::numeric_limits<std::int32_t>::max(), -32769}),
+    [](const auto& testCase) { return Hex(testCase.param.Value); });
+// clang-format on
 
 } // namespace

@@ -123,6 +123,7 @@ def test_the_csv_output_is_csv(companion):
     assert all(row[0].startswith(ids) for row in body), ran.said()
 
 
+@pytest.mark.needs("disassembly")
 def test_the_machine_code(companion):
     """The code behind the lines, from the program itself: the power routine
     calls pow, the lookup PowerOfTwo; with GCC the pair of Sign Test 2 is the
@@ -139,6 +140,9 @@ def test_the_machine_code(companion):
     assert re.search(pattern, ran.out), ran.said()
 
 
+# Packaging strips the program; the unwind tables libunwind reads stay. A
+# Windows Release build is stripped already.
+@pytest.mark.needs("disassembly", "strip")
 def test_the_machine_code_of_a_stripped_program(companion, tmp_path):
     """Packaging strips the program; the unwind tables and relocations the
     listing reads stay."""

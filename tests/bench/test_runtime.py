@@ -8,6 +8,8 @@ import subprocess
 
 import pytest
 
+pytestmark = pytest.mark.needs("linux")
+
 
 def _output(command, **options):
     return subprocess.run(command, check=True, capture_output=True, text=True, timeout=60, **options).stdout

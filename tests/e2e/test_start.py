@@ -23,6 +23,9 @@ NO_DISPLAY = {"DISPLAY": None, "WAYLAND_DISPLAY": None, "WAYLAND_SOCKET": None, 
 # Longer than the program gives a display to answer.
 REFUSAL_SECONDS = 15
 
+# Each case makes the displays it needs, all of them X servers.
+pytestmark = pytest.mark.desks("linux-x11")
+
 
 @pytest.fixture
 def program(request):

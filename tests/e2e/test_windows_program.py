@@ -45,6 +45,7 @@ def check_client(probe, what, dpi):
 
 
 @pytest.mark.desks("windows-wine")
+@pytest.mark.dpis(96, 144)
 def test_the_window_as_windows_has_it(desk):
     wine, dpi = desk.wine, desk.dpi
     window = desk.start()
@@ -127,7 +128,7 @@ def move_to_monitor(desk, state, to, dx, dy):
     left, top = x + dx, y + dy
     print(f"to {to} DPI from {before}: suggested {width}x{height} scaled, at {left},{top}")
     output = wine.dpi_change(EXPECTED.title, to, (left, top, left + width * to // before + 10,
-                                                    top + height * to // before + 10))
+                                                  top + height * to // before + 10))
     state["dpi"] = to
     probe = probe_once(desk, f"the window at {left},{top} as suggested", lambda probe: probe.window[:2] == (left, top))
     print(probe.output)

@@ -91,7 +91,10 @@ class Program:
         who sees the window still there after a look presses Alt+F4 again;
         so does this, once, saying what it saw, within the same deadline."""
         deadline = time.monotonic() + seconds
-        gone = lambda: not self.running() or not self.display.windows(title)
+
+        def gone():
+            return not self.running() or not self.display.windows(title)
+
         self.display.close_window(window)
         pressed = "Alt+F4"
         if not _within(gone, min(self.LOOK_SECONDS, seconds)):
@@ -173,6 +176,7 @@ def known_exit_hang(pid):
     for tid, name, state, syscall, wchan in threads:
         evidence.append(f"  thread {tid} {name}: state {state}, system call {syscall}, in {wchan}")
     print(f"process {pid} still runs; its threads:\n" + "\n".join(evidence))
+
     def in_futex(thread):
         return thread[3] == _FUTEX_SYSCALL or "futex" in (thread[4] or "")
 
