@@ -69,10 +69,10 @@ Markup& Markup::Close()
     Out += "</" + name + ">";
     // A line after each block keeps the page readable as text; after an
     // inline element it would be a space on the page.
-    static constexpr std::string_view Blocks[] = {
-        "html", "head", "body", "header", "main", "footer", "section", "h1", "h2", "h3", "p", "pre",
-        "figure", "figcaption", "table", "thead", "tbody", "tr", "ul", "ol", "li", "dl", "div", "style",
-        "title", "svg", "g", "desc"};
+    static constexpr std::string_view Blocks[] = {"html",  "head",  "body",  "header", "main", "footer", "section",
+                                                  "h1",    "h2",    "h3",    "p",      "pre",  "figure", "figcaption",
+                                                  "table", "thead", "tbody", "tr",     "ul",   "ol",     "li",
+                                                  "dl",    "div",   "style", "title",  "svg",  "g",      "desc"};
     if (std::find(std::begin(Blocks), std::end(Blocks), name) != std::end(Blocks))
         Out += '\n';
     return *this;
@@ -153,8 +153,8 @@ std::string Decimal(double value, int decimals)
     if (!std::isfinite(value))
         throw std::invalid_argument("not a number to print");
     char text[64];
-    const std::to_chars_result result
-        = std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed, decimals);
+    const std::to_chars_result result =
+        std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed, decimals);
     if (result.ec != std::errc())
         throw std::invalid_argument("a number too long to print");
     std::string out(text, result.ptr);

@@ -96,8 +96,8 @@ std::string Px(double value)
 void DrawTicks(Markup& page, const Axis& axis, double y, std::string_view name)
 {
     page.Open("g", {{"class", "ticks"}, {"data-axis", std::string(name)}});
-    page.Empty("line", {{"class", "axis"}, {"x1", Px(axis.Left)}, {"x2", Px(axis.Right)}, {"y1", Px(y)},
-                        {"y2", Px(y)}});
+    page.Empty("line",
+               {{"class", "axis"}, {"x1", Px(axis.Left)}, {"x2", Px(axis.Right)}, {"y1", Px(y)}, {"y2", Px(y)}});
     const int decimals = TickDecimals(axis.Step);
     const long count = std::lround((axis.High - axis.Low) / axis.Step);
     for (long i = 0; i <= count; ++i) {
@@ -178,17 +178,21 @@ Sentences Describe(const ComparisonResult& comparison)
 {
     const std::vector<Loop> loops = LoopsOf(comparison);
     Sentences out;
-    out.Title = NameOf(comparison) + ": every repetition of its three loops, in nanoseconds per call, "
-                                     "and the difference between the two routines";
+    out.Title = NameOf(comparison)
+        + ": every repetition of its three loops, in nanoseconds per call, "
+          "and the difference between the two routines";
     out.Description = "On one axis of nanoseconds per call, a point for every repetition of each loop, its median "
                       "marked: ";
     for (std::size_t i = 0; i < loops.size(); ++i)
-        out.Description += fmt::format("{}{}, {} repetitions, median {}",
-                                       i == 0 ? "" : i + 1 == loops.size() ? " and " : ", ", loops[i].Names.Label,
-                                       loops[i].Repetitions.Each.size(), Ns(loops[i].Repetitions.Median));
+        out.Description +=
+            fmt::format("{}{}, {} repetitions, median {}",
+                        i == 0                      ? ""
+                            : i + 1 == loops.size() ? " and "
+                                                    : ", ",
+                        loops[i].Names.Label, loops[i].Repetitions.Each.size(), Ns(loops[i].Repetitions.Median));
     const Verdict::Figure& difference = comparison.Judgement->Difference;
-    out.Description += fmt::format(". On a second axis, {} minus {}: ", comparison.Loops.First.Label,
-                                   comparison.Loops.Second.Label);
+    out.Description +=
+        fmt::format(". On a second axis, {} minus {}: ", comparison.Loops.First.Label, comparison.Loops.Second.Label);
     if (const auto interval = IntervalOf(difference))
         out.Description += fmt::format("{} ns a call, with an interval from {} to {}, which {}.",
                                        Ns(interval->Estimate), Ns(interval->Low), Ns(interval->High),
@@ -219,8 +223,12 @@ void StripChart(Markup& page, const ComparisonResult& comparison, const std::str
     const double height = stripsBottom + 34 + (interval ? 92 : 0);
     const Sentences sentences = Describe(comparison);
     const std::string description = id + "-description";
-    page.Open("svg", {{"xmlns", "http://www.w3.org/2000/svg"}, {"viewBox", "0 0 " + Px(Width) + " " + Px(height)},
-                      {"role", "img"}, {"aria-label", sentences.Title}, {"aria-describedby", description}});
+    page.Open("svg",
+              {{"xmlns", "http://www.w3.org/2000/svg"},
+               {"viewBox", "0 0 " + Px(Width) + " " + Px(height)},
+               {"role", "img"},
+               {"aria-label", sentences.Title},
+               {"aria-describedby", description}});
     page.Element("title", sentences.Title);
     page.Element("desc", {{"id", description}}, sentences.Description);
 
@@ -233,13 +241,22 @@ void StripChart(Markup& page, const ComparisonResult& comparison, const std::str
         const std::vector<double>& each = loop.Repetitions.Each;
         for (std::size_t r = 0; r < each.size(); ++r) {
             if (std::isfinite(each[r]))
-                page.Empty("circle", {{"class", "point"}, {"cx", Px(axis.X(each[r]))}, {"cy", Px(middle + Spread(r))},
-                                      {"r", "3.5"}, {"data-value", Ns(each[r])}});
+                page.Empty("circle",
+                           {{"class", "point"},
+                            {"cx", Px(axis.X(each[r]))},
+                            {"cy", Px(middle + Spread(r))},
+                            {"r", "3.5"},
+                            {"data-value", Ns(each[r])}});
         }
         if (std::isfinite(loop.Repetitions.Median)) {
             const double x = axis.X(loop.Repetitions.Median);
-            page.Empty("line", {{"class", "median"}, {"x1", Px(x)}, {"x2", Px(x)}, {"y1", Px(middle - 14)},
-                                {"y2", Px(middle + 14)}, {"data-value", Ns(loop.Repetitions.Median)}});
+            page.Empty("line",
+                       {{"class", "median"},
+                        {"x1", Px(x)},
+                        {"x2", Px(x)},
+                        {"y1", Px(middle - 14)},
+                        {"y2", Px(middle + 14)},
+                        {"data-value", Ns(loop.Repetitions.Median)}});
         }
         page.Close();
     }
@@ -259,13 +276,27 @@ void StripChart(Markup& page, const ComparisonResult& comparison, const std::str
         page.Open("g", {{"class", "difference"}});
         page.Element("text", {{"x", Px(PlotLeft)}, {"y", Px(top - 8)}},
                      DifferenceName(comparison) + ", ns per call: the estimate, its interval, and zero dashed");
-        page.Empty("line", {{"class", "zero"}, {"x1", Px(small.X(0))}, {"x2", Px(small.X(0))},
-                            {"y1", Px(middle - 14)}, {"y2", Px(middle + 14)}, {"data-value", "0"}});
-        page.Empty("line", {{"class", "interval"}, {"x1", Px(small.X(interval->Low))},
-                            {"x2", Px(small.X(interval->High))}, {"y1", Px(middle)}, {"y2", Px(middle)},
-                            {"data-low", Ns(interval->Low)}, {"data-high", Ns(interval->High)}});
-        page.Empty("circle", {{"class", "estimate"}, {"cx", Px(small.X(interval->Estimate))}, {"cy", Px(middle)},
-                              {"r", "4.5"}, {"data-value", Ns(interval->Estimate)}});
+        page.Empty("line",
+                   {{"class", "zero"},
+                    {"x1", Px(small.X(0))},
+                    {"x2", Px(small.X(0))},
+                    {"y1", Px(middle - 14)},
+                    {"y2", Px(middle + 14)},
+                    {"data-value", "0"}});
+        page.Empty("line",
+                   {{"class", "interval"},
+                    {"x1", Px(small.X(interval->Low))},
+                    {"x2", Px(small.X(interval->High))},
+                    {"y1", Px(middle)},
+                    {"y2", Px(middle)},
+                    {"data-low", Ns(interval->Low)},
+                    {"data-high", Ns(interval->High)}});
+        page.Empty("circle",
+                   {{"class", "estimate"},
+                    {"cx", Px(small.X(interval->Estimate))},
+                    {"cy", Px(middle)},
+                    {"r", "4.5"},
+                    {"data-value", Ns(interval->Estimate)}});
         page.Close();
         DrawTicks(page, small, middle + 16, "difference");
     }
@@ -297,10 +328,10 @@ void FiguresTable(Markup& page, const ComparisonResult& comparison)
 
     const Verdict::Judgement& judgement = *comparison.Judgement;
     page.Open("table");
-    page.Element("caption", judgement.StepAlpha
-                                ? fmt::format("The verdict's figures, with their {} % intervals",
-                                              Percent(1 - *judgement.StepAlpha))
-                                : std::string("The verdict's figures"));
+    page.Element("caption",
+                 judgement.StepAlpha ? fmt::format("The verdict's figures, with their {} % intervals",
+                                                   Percent(1 - *judgement.StepAlpha))
+                                     : std::string("The verdict's figures"));
     page.Open("thead").Open("tr");
     for (const char* heading : {"Figure", "Estimate", "Low", "High"})
         page.Element("th", {{"scope", "col"}}, heading);
@@ -347,8 +378,8 @@ std::vector<Row> SideBySide(const Disassembly::Listing& left, const Disassembly:
     std::vector<std::vector<std::size_t>> common(a.size() + 1, std::vector<std::size_t>(b.size() + 1, 0));
     for (std::size_t i = a.size(); i-- > 0;)
         for (std::size_t j = b.size(); j-- > 0;)
-            common[i][j] = a[i].Text == b[j].Text ? common[i + 1][j + 1] + 1
-                                                  : std::max(common[i + 1][j], common[i][j + 1]);
+            common[i][j] =
+                a[i].Text == b[j].Text ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
     std::vector<Row> rows;
     std::vector<const Disassembly::Instruction*> onlyLeft;
     std::vector<const Disassembly::Instruction*> onlyRight;
@@ -356,8 +387,8 @@ std::vector<Row> SideBySide(const Disassembly::Listing& left, const Disassembly:
         // The instructions of each side between two common ones, paired
         // off row by row.
         for (std::size_t k = 0; k < std::max(onlyLeft.size(), onlyRight.size()); ++k)
-            rows.push_back({k < onlyLeft.size() ? onlyLeft[k] : nullptr, k < onlyRight.size() ? onlyRight[k] : nullptr,
-                            false});
+            rows.push_back(
+                {k < onlyLeft.size() ? onlyLeft[k] : nullptr, k < onlyRight.size() ? onlyRight[k] : nullptr, false});
         onlyLeft.clear();
         onlyRight.clear();
     };
@@ -377,8 +408,7 @@ std::vector<Row> SideBySide(const Disassembly::Listing& left, const Disassembly:
     return rows;
 }
 
-void CodeCell(Markup& page, const Disassembly::Listing& listing, const Disassembly::Instruction* instruction,
-              bool same)
+void CodeCell(Markup& page, const Disassembly::Listing& listing, const Disassembly::Instruction* instruction, bool same)
 {
     page.Open("td");
     if (instruction != nullptr) {
@@ -419,10 +449,11 @@ void MachineCode(Markup& page, const RunModel& run, const ComparisonResult& comp
         page.Close().Close();
         return;
     }
-    page.Element("p", fmt::format("{}: {}; {}: {}. Instructions that the other routine does not have at that place "
-                                  "are marked.",
-                                  code.First.Name, Disassembly::Summary(code.First), code.Second.Name,
-                                  Disassembly::Summary(code.Second)));
+    page.Element("p",
+                 fmt::format("{}: {}; {}: {}. Instructions that the other routine does not have at that place "
+                             "are marked.",
+                             code.First.Name, Disassembly::Summary(code.First), code.Second.Name,
+                             Disassembly::Summary(code.Second)));
     page.Open("table", {{"class", "code"}});
     page.Element("caption", NameOf(comparison) + ": the two routines side by side");
     page.Open("thead").Open("tr");
@@ -552,7 +583,8 @@ std::string ReportPageText(const RunModel& run)
     return page.Finish();
 }
 
-ReportPage::ReportPage(std::string path) : Path(std::move(path))
+ReportPage::ReportPage(std::string path)
+    : Path(std::move(path))
 {
 }
 

@@ -20,8 +20,9 @@ TEST(Markup, EscapesTextAndAttributeValues)
 {
     Markup page("en");
     page.Element("p", {{"title", "a \"quoted\" 'name' & <more>"}}, "<script>alert('x') && \"y\"</script>");
-    EXPECT_EQ(Body(page), "<p title=\"a &quot;quoted&quot; &#39;name&#39; &amp; &lt;more&gt;\">"
-                          "&lt;script&gt;alert(&#39;x&#39;) &amp;&amp; &quot;y&quot;&lt;/script&gt;</p>\n");
+    EXPECT_EQ(Body(page),
+              "<p title=\"a &quot;quoted&quot; &#39;name&#39; &amp; &lt;more&gt;\">"
+              "&lt;script&gt;alert(&#39;x&#39;) &amp;&amp; &quot;y&quot;&lt;/script&gt;</p>\n");
 }
 
 TEST(Markup, StartsWithTheDoctypeAndTheLanguage)
@@ -56,14 +57,20 @@ const Refused RefusedCases[] = {
     {"ElementNameWithAQuote", [](Markup& page) { page.Element("p\"", "x"); }},
     {"EmptyElementName", [](Markup& page) { page.Empty(""); }},
     {"NameStartingWithADigit", [](Markup& page) { page.Open("1p"); }},
-    {"AttributeNameWithAnEquals", [](Markup& page) { page.Open("p", {{"a=b", "c"}}); }},
-    {"AttributeNameWithAnAngle", [](Markup& page) { page.Empty("meta", {{"a><script", "c"}}); }},
+    {"AttributeNameWithAnEquals",
+     [](Markup& page) {
+         page.Open("p", {{"a=b", "c"}});
+     }},
+    {"AttributeNameWithAnAngle",
+     [](Markup& page) {
+         page.Empty("meta", {{"a><script", "c"}});
+     }},
     {"StyleSheetEndingItsElement", [](Markup& page) { page.StyleSheet("p {} </STYLE><script>"); }},
     {"StyleSheetOpeningAComment", [](Markup& page) { page.StyleSheet("<!-- p {}"); }},
     {"CloseWithNothingOpen", [](Markup& page) { page.Close().Close(); }},
 };
 
-class MarkupRefuses : public testing::TestWithParam<Refused> {};
+class MarkupRefuses : public testing::TestWithParam<Refused> { };
 
 TEST_P(MarkupRefuses, WhatCouldBecomeOtherMarkup)
 {
@@ -72,7 +79,9 @@ TEST_P(MarkupRefuses, WhatCouldBecomeOtherMarkup)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MarkupRefuses, testing::ValuesIn(RefusedCases),
-                         [](const testing::TestParamInfo<Refused>& instance) { return std::string(instance.param.Case); });
+                         [](const testing::TestParamInfo<Refused>& instance) {
+                             return std::string(instance.param.Case);
+                         });
 
 TEST(Markup, RefusesToFinishWithAnElementOpen)
 {
@@ -98,7 +107,7 @@ const Printed PrintedCases[] = {
     {"Large", 123456789.0, 1, "123456789.0"},
 };
 
-class DecimalPrints : public testing::TestWithParam<Printed> {};
+class DecimalPrints : public testing::TestWithParam<Printed> { };
 
 TEST_P(DecimalPrints, FixedPointWithoutTheLocale)
 {
@@ -106,7 +115,9 @@ TEST_P(DecimalPrints, FixedPointWithoutTheLocale)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecimalPrints, testing::ValuesIn(PrintedCases),
-                         [](const testing::TestParamInfo<Printed>& instance) { return std::string(instance.param.Case); });
+                         [](const testing::TestParamInfo<Printed>& instance) {
+                             return std::string(instance.param.Case);
+                         });
 
 TEST(Decimal, RefusesWhatIsNotANumber)
 {
