@@ -16,8 +16,8 @@
 
 namespace {
 
-// The defaults, as flags; flags given on the command line come later and
-// win. The repetitions of the loops are run in random order, so that a
+// The defaults, as flags; the environment and the command line come later
+// and win. The repetitions of the loops are run in random order, so that a
 // change of the machine's speed during the run falls on all of them alike
 // rather than on whichever ran then.
 std::vector<std::string> DefaultFlags()
@@ -27,15 +27,71 @@ std::vector<std::string> DefaultFlags()
             "--benchmark_enable_random_interleaving=true"};
 }
 
-// The library's reading of a boolean flag's value.
-bool Truthy(std::string_view value)
+// The library's flags that it also reads from the environment, as
+// BENCHMARK_ and the name in capitals.
+constexpr const char* FromEnvironment[] = {
+    "benchmark_list_tests", "benchmark_filter", "benchmark_min_time", "benchmark_min_warmup_time",
+    "benchmark_repetitions", "benchmark_enable_random_interleaving", "benchmark_report_aggregates_only",
+    "benchmark_display_aggregates_only", "benchmark_format", "benchmark_out", "benchmark_out_format",
+    "benchmark_color", "benchmark_counters_tabular", "benchmark_perf_counters", "benchmark_context",
+    "benchmark_time_unit",
+};
+
+// The library's boolean flags that it takes as they are; its two aggregate
+// flags are the program's to read.
+constexpr std::string_view LibraryBooleans[] = {
+    "benchmark_list_tests", "benchmark_enable_random_interleaving", "benchmark_counters_tabular",
+};
+
+// After everything else, so that they win: the library never hears of a file
+// to write, which the program writes itself, nor of aggregates only, since
+// the verdict needs every repetition.
+constexpr const char* Always[] = {
+    "--benchmark_out=",
+    "--benchmark_report_aggregates_only=false",
+    "--benchmark_display_aggregates_only=false",
+};
+
+// One flag as given, and how a line refusing it names it.
+struct Given {
+    std::string Arg;
+    std::string Said; // empty for a default
+};
+
+// Built by appending: GCC 12 warns wrongly of an overlap in "'" + text.
+std::string Quoted(std::string_view text)
 {
-    if (value.size() == 1)
-        return std::isalnum(static_cast<unsigned char>(value[0])) && std::string_view("0fFnN").find(value[0]) == std::string_view::npos;
-    std::string lower(value);
+    std::string quoted(1, '\'');
+    quoted.append(text).append(1, '\'');
+    return quoted;
+}
+
+std::string Lower(std::string_view text)
+{
+    std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return !(lower == "false" || lower == "no" || lower == "off");
+    return lower;
+}
+
+std::string Upper(std::string_view text)
+{
+    std::string upper(text);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper;
+}
+
+// A boolean flag's value in the forms the library documents; anything else,
+// which the library would read as true, is no boolean.
+std::optional<bool> Boolean(std::string_view value)
+{
+    const std::string lower = Lower(value);
+    if (lower == "true" || lower == "yes" || lower == "on" || lower == "1")
+        return true;
+    if (lower == "false" || lower == "no" || lower == "off" || lower == "0")
+        return false;
+    return std::nullopt;
 }
 
 // The value of --name=value in arg, when arg is that flag.
@@ -47,14 +103,23 @@ std::optional<std::string_view> FlagValue(std::string_view arg, std::string_view
     return arg.substr(3 + name.size());
 }
 
-// The value of --name or --name=value in arg, when arg is that boolean flag.
-std::optional<bool> BoolFlag(std::string_view arg, std::string_view name)
+// Whether arg is the boolean flag name, as --name or --name=value; its value,
+// or what is wrong with it, in value and error.
+bool BoolFlag(const Given& given, std::string_view name, bool& value, std::string& error)
 {
-    if (arg.starts_with("--") && arg.substr(2) == name)
+    const std::string_view arg = given.Arg;
+    if (arg.starts_with("--") && arg.substr(2) == name) {
+        value = true;
         return true;
-    if (const auto value = FlagValue(arg, name))
-        return Truthy(*value);
-    return std::nullopt;
+    }
+    if (!arg.starts_with("--") || arg.substr(2, name.size()) != name || arg.size() <= 2 + name.size()
+        || arg[2 + name.size()] != '=')
+        return false;
+    if (const auto read = Boolean(arg.substr(3 + name.size())))
+        value = *read;
+    else if (error.empty())
+        error = given.Said + ": the value must be true or false (or 1, 0, yes, no, on, off)";
+    return true;
 }
 
 std::optional<long> WholeNumber(std::string_view text)
@@ -86,36 +151,66 @@ bool OneOf(std::string_view value, std::initializer_list<std::string_view> allow
 // Reads one of the library's flags that the program needs the value of, or
 // whose value the library would misread; a later one overrides an earlier.
 // Returns what is wrong with it, or nothing.
-std::string CheckLibraryFlag(std::string_view arg, Options& options)
+std::string CheckLibraryFlag(const Given& given, Options& options)
 {
-    // Built by appending: GCC 12 warns wrongly of an overlap in "'" + arg.
-    std::string given(1, '\'');
-    given.append(arg).append(1, '\'');
+    const std::string_view arg = given.Arg;
     if (const auto value = FlagValue(arg, "benchmark_repetitions")) {
         const auto number = WholeNumber(*value);
         // The library keeps a place for every repetition before it starts.
         if (!number || *number < 1 || *number > 1000000)
-            return given + ": the repetitions must be a whole number from 1 to 1000000";
+            return given.Said + ": the repetitions must be a whole number from 1 to 1000000";
         options.Repetitions = static_cast<int>(*number);
+        options.RepetitionsGiven = given.Said;
     } else if (const auto time = FlagValue(arg, "benchmark_min_time")) {
         const auto number = RealNumber(*time);
         if (!number || !(*number > 0))
-            return given + ": the minimum time of a repetition must be a number of seconds above 0";
+            return given.Said + ": the minimum time of a repetition must be a number of seconds above 0";
         options.MinTime = *number;
+        options.MinTimeGiven = given.Said;
+    } else if (const auto warmup = FlagValue(arg, "benchmark_min_warmup_time")) {
+        const auto number = RealNumber(*warmup);
+        if (!number || !(*number >= 0))
+            return given.Said + ": the warm-up time must be a number of seconds, 0 or more";
+        options.MinWarmupTime = *number;
+        options.MinWarmupTimeGiven = given.Said;
+    } else if (const auto filter = FlagValue(arg, "benchmark_filter")) {
+        options.FilterText = *filter;
+        options.FilterGiven = given.Said;
     } else if (const auto format = FlagValue(arg, "benchmark_format")) {
         if (!OneOf(*format, {"console", "json", "csv"}))
-            return given + ": the output format must be console, json or csv";
-    } else if (const auto out = FlagValue(arg, "benchmark_out_format")) {
-        if (!OneOf(*out, {"console", "json", "csv"}))
-            return given + ": the format of --benchmark_out must be console, json or csv";
+            return given.Said + ": the output format must be console, json or csv";
+    } else if (const auto outFormat = FlagValue(arg, "benchmark_out_format")) {
+        if (!OneOf(*outFormat, {"console", "json", "csv"}))
+            return given.Said + ": the format of --benchmark_out must be console, json or csv";
+        options.OutFormat = *outFormat;
     } else if (const auto unit = FlagValue(arg, "benchmark_time_unit")) {
         if (!OneOf(*unit, {"ns", "us", "ms", "s"}))
-            return given + ": the time unit must be ns, us, ms or s";
+            return given.Said + ": the time unit must be ns, us, ms or s";
     } else if (const auto color = FlagValue(arg, "benchmark_color")) {
         if (color->empty())
-            return given + ": the colour must be auto, true or false";
+            return given.Said + ": the colour must be auto, true or false";
     }
     return {};
+}
+
+// The library's flags as the environment gives them, each as the flag of
+// the same value.
+std::vector<Given> Environment()
+{
+    std::vector<Given> given;
+    for (const char* name : FromEnvironment) {
+        const std::string variable = Upper(name);
+        if (const char* value = std::getenv(variable.c_str()))
+            given.push_back({"--" + std::string(name) + "=" + value, variable + "=" + value + " in the environment"});
+    }
+    return given;
+}
+
+std::string Seconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
 }
 
 } // namespace
@@ -124,45 +219,82 @@ Options ParseCommandLine(int argc, char** argv)
 {
     Options options;
     options.LibraryArgs.push_back(argc > 0 ? argv[0] : "wordbench-bench");
-    const std::vector<std::string> defaults = DefaultFlags();
-    std::vector<std::string_view> given(defaults.begin(), defaults.end());
+    std::vector<Given> given;
+    for (const std::string& arg : DefaultFlags())
+        given.push_back({arg, {}});
+    for (Given& variable : Environment())
+        given.push_back(std::move(variable));
     for (int i = 1; i < argc; ++i)
-        given.push_back(argv[i]);
-    for (const std::string_view arg : given) {
+        given.push_back({argv[i], Quoted(argv[i])});
+    std::string& error = options.Error;
+    for (const Given& flag : given) {
+        const std::string_view arg = flag.Arg;
+        bool value = false;
         if (arg == "-h") {
             options.Help = true;
-        } else if (const auto help = BoolFlag(arg, "help")) {
-            options.Help = *help;
+        } else if (BoolFlag(flag, "help", value, error)) {
+            options.Help = value;
         } else if (arg == "--version") {
             options.Version = true;
-        } else if (const auto disassemble = BoolFlag(arg, "wordbench_disassemble")) {
-            options.Disassemble = *disassemble;
+        } else if (BoolFlag(flag, "wordbench_disassemble", value, error)) {
+            options.Disassemble = value;
         } else if (const auto page = FlagValue(arg, "wordbench_report")) {
             options.Report = std::string(*page);
-            if (options.Report.empty() && options.Error.empty())
-                options.Error = "'--wordbench_report=': the report needs the name of a file to write";
+            if (options.Report.empty() && error.empty())
+                error = "'--wordbench_report=': the report needs the name of a file to write";
         } else if (arg == "--wordbench_report") {
-            if (options.Error.empty())
-                options.Error = "'--wordbench_report' needs the name of a file: --wordbench_report=FILE.html";
+            if (error.empty())
+                error = "'--wordbench_report' needs the name of a file: --wordbench_report=FILE.html";
         } else if (const auto judge = FlagValue(arg, "wordbench_judge")) {
             options.Judge = std::string(*judge);
-        } else if (const auto comparisons = BoolFlag(arg, "wordbench_comparisons")) {
-            options.ListComparisons = *comparisons;
-        } else if (const auto table = BoolFlag(arg, "wordbench_loop_table")) {
-            options.LoopTable = *table;
-        } else if (const auto report = BoolFlag(arg, "benchmark_report_aggregates_only")) {
+        } else if (BoolFlag(flag, "wordbench_comparisons", value, error)) {
+            options.ListComparisons = value;
+        } else if (BoolFlag(flag, "wordbench_loop_table", value, error)) {
+            options.LoopTable = value;
+        } else if (BoolFlag(flag, "benchmark_report_aggregates_only", value, error)
+                   || BoolFlag(flag, "benchmark_display_aggregates_only", value, error)) {
             // These decide only what the library's table shows: the verdict
             // needs every repetition, so the library never hears of them.
-            options.ShowRepetitions = !*report;
-        } else if (const auto display = BoolFlag(arg, "benchmark_display_aggregates_only")) {
-            options.ShowRepetitions = !*display;
+            options.ShowRepetitions = !value;
+        } else if (const auto out = FlagValue(arg, "benchmark_out")) {
+            options.OutPath = out->empty() ? std::nullopt : std::optional<std::string>(*out);
         } else {
-            if (options.Error.empty())
-                options.Error = CheckLibraryFlag(arg, options);
+            bool library = false;
+            for (const std::string_view name : LibraryBooleans)
+                library = library || BoolFlag(flag, name, value, error);
+            if (!library && error.empty())
+                error = CheckLibraryFlag(flag, options);
             options.LibraryArgs.emplace_back(arg);
         }
     }
+    for (const char* arg : Always)
+        options.LibraryArgs.emplace_back(arg);
     return options;
+}
+
+std::string RunTooLong(const Options& options, std::size_t loops)
+{
+    const double least = static_cast<double>(loops)
+        * (options.MinWarmupTime + options.Repetitions * options.MinTime);
+    if (least <= LongestRun)
+        return {};
+    std::string named;
+    for (const std::string* given : {&options.RepetitionsGiven, &options.MinTimeGiven, &options.MinWarmupTimeGiven})
+        if (!given->empty())
+            named += (named.empty() ? "" : " with ") + *given;
+    std::string run = std::to_string(loops) + " loops of " + std::to_string(options.Repetitions)
+        + " repetitions of at least " + Seconds(options.MinTime);
+    if (options.MinWarmupTime > 0)
+        run += " after a warm-up of " + Seconds(options.MinWarmupTime);
+    return (named.empty() ? "the defaults" : named) + ": " + run + " would take more than a day; a run may take "
+        + Seconds(LongestRun) + " at most";
+}
+
+std::string NotAFlag(std::string_view arg)
+{
+    const std::string quoted = Quoted(arg);
+    return (arg.starts_with("-") ? "unknown flag " + quoted : quoted + " is not a flag")
+        + "; wordbench-bench --help lists the flags";
 }
 
 void PrintHelp()
@@ -211,13 +343,18 @@ void PrintHelp()
         "and the progress line go to stderr. The library's aggregate flags decide only\n"
         "what its table shows: the verdicts take every repetition.\n"
         "\n"
-        "Its defaults for Google Benchmark's flags, which the command line overrides:\n"
+        "Its defaults for Google Benchmark's flags, which Google Benchmark's environment\n"
+        "variables (BENCHMARK_REPETITIONS=30, ...) override, and the command line both:\n"
         "  %s %s\n"
         "  %s\n"
+        "A run that would take more than a day at the least is refused: each loop\n"
+        "picked by the filter, warmed up for --benchmark_min_warmup_time and then\n"
+        "timed in its repetitions of --benchmark_min_time seconds, may add up to\n"
+        "%g s at most (9 loops of %d repetitions: --benchmark_min_time=%g).\n"
         "\n"
         "Google Benchmark's flags:\n",
         fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), defaults[0].c_str(), defaults[1].c_str(),
-        defaults[2].c_str());
+        defaults[2].c_str(), LongestRun, Defaults::Repetitions, LongestRun / (9 * Defaults::Repetitions));
     benchmark::PrintDefaultHelp();
 }
 

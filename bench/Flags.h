@@ -1,16 +1,21 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// The command line: wordbench-bench's own flags, read in the library's forms
-// (--flag, --flag=true, --flag=false and the library's other words for
-// them), and the library's flags, handed on to it after the defaults that
-// make a whole run take about ten seconds. The values the library would
-// misread are refused here, each with one line.
+// The command line: wordbench-bench's own flags, read in the library's
+// boolean forms (--flag, --flag=true, --flag=false, 1, 0, yes, no, on, off),
+// and the library's flags, handed on to it after the defaults that make a
+// whole run take about ten seconds. The library's BENCHMARK_... environment
+// variables come between the two: they beat the defaults, as the library's
+// users expect, and the command line beats them. The values the library
+// would misread are refused here, each with one line.
 struct Options {
-    std::vector<std::string> LibraryArgs; // argv[0], the defaults, then the user's
+    std::vector<std::string> LibraryArgs; // argv[0], the defaults, the environment's, then the user's
     bool Help = false;
     bool Version = false;
     bool Disassemble = false;
@@ -21,10 +26,31 @@ struct Options {
     std::string Report;           // when not empty, the file to write the report page to
     int Repetitions = 0;
     double MinTime = 0;
+    double MinWarmupTime = 0;
+    std::string FilterText;             // --benchmark_filter
+    std::string FilterGiven;            // and how it was given, empty for none
+    std::optional<std::string> OutPath; // --benchmark_out, which the program writes itself
+    std::string OutFormat = "json";     // --benchmark_out_format
+    // How the figures a run's length rests on were given, as the line that
+    // refuses a run too long names them; empty for the defaults.
+    std::string RepetitionsGiven;
+    std::string MinTimeGiven;
+    std::string MinWarmupTimeGiven;
     std::string Error; // when not empty, what is wrong with the command line
 };
 
 Options ParseCommandLine(int argc, char** argv);
+
+// The longest a run may take at the least, in seconds: a day.
+constexpr double LongestRun = 86400;
+
+// Empty when a run of loops loops, each warmed up and then measured in its
+// repetitions of at least the minimum time, can end within LongestRun;
+// otherwise the line that refuses it.
+std::string RunTooLong(const Options& options, std::size_t loops);
+
+// The line for an argument the library did not take either.
+std::string NotAFlag(std::string_view arg);
 
 // What the program does, its own flags, then the library's.
 void PrintHelp();
@@ -32,6 +58,5 @@ void PrintHelp();
 void PrintVersion();
 
 // For the library, which calls it before it ends the program with status 0
-// when it refuses a flag's value itself, such as one given in its
-// BENCHMARK_... environment variables: ends it with status 2 instead.
+// when it refuses a flag's value itself: ends it with status 2 instead.
 [[noreturn]] void RefusedByLibrary();

@@ -167,9 +167,11 @@ bool JsonOutput::Render(const RunModel& run)
     for (const ComparisonResult& comparison : run.Comparisons)
         if (comparison.Judgement)
             comparisons.push_back(ResultJson(comparison));
+    Json member = {{"unit", "ns per call"}, {"comparisons", comparisons}};
+    if (!run.NothingRan.empty())
+        member["nothing_ran"] = run.NothingRan;
     try {
-        fmt::print(Out, "{}",
-                   JsonDocument(run.LibraryJson, "wordbench", {{"unit", "ns per call"}, {"comparisons", comparisons}}));
+        fmt::print(Out, "{}", JsonDocument(run.LibraryJson, "wordbench", std::move(member)));
     } catch (const std::exception& e) {
         fmt::print(stderr, "wordbench-bench: Google Benchmark's JSON output cannot be read: {}\n", e.what());
         return false;

@@ -6,7 +6,11 @@
 // routine of each pair is faster and how sure that is, and the machine code of
 // both, read from this very program, which shows why.
 
+#include "CheckedOutput.h"
 #include "CollectingReporter.h"
+#include "ExitStatus.h"
+#include "FileReporter.h"
+#include "Filter.h"
 #include "Flags.h"
 #include "Listings.h"
 #include "Progress.h"
@@ -22,13 +26,16 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #ifdef _WIN32
-#ifndef NOMINMAX // MinGW-w64's C++ library defines it already
+#ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 #endif
 
@@ -57,22 +64,39 @@ OutputFormat FormatOf(benchmark::BenchmarkReporter* display)
     return OutputFormat::Csv;
 }
 
-} // namespace
+// One line on stderr for a run that cannot start.
+void Refuse(const std::string& why)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "wordbench-bench: %s\n", why.c_str());
+}
 
-int main(int argc, char** argv)
+// The library's JSON of a run in which nothing ran: the machine's
+// description, and no benchmarks.
+std::string NothingRanJson()
+{
+    std::ostringstream library;
+    benchmark::JSONReporter reporter;
+    reporter.SetOutputStream(&library);
+    reporter.ReportContext(benchmark::BenchmarkReporter::Context());
+    reporter.Finalize();
+    return library.str();
+}
+
+int Run(int argc, char** argv)
 {
     Options options = ParseCommandLine(argc, argv);
     if (options.Help) {
         PrintHelp();
-        return 0;
+        return CheckedExit(Ran);
     }
     if (options.Version) {
         PrintVersion();
-        return 0;
+        return CheckedExit(Ran);
     }
     if (!options.Error.empty()) {
-        std::fprintf(stderr, "wordbench-bench: %s\n", options.Error.c_str());
-        return 2;
+        Refuse(options.Error);
+        return BadCommandLine;
     }
 
     std::vector<char*> args;
@@ -81,28 +105,63 @@ int main(int argc, char** argv)
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data(), RefusedByLibrary);
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 2;
+    if (count > 1) {
+        Refuse(NotAFlag(args[1]));
+        return BadCommandLine;
+    }
 
     const std::vector<ComparisonLoops> comparisons = NameComparisonLoops();
     if (options.Disassemble) {
         PrintListings(stdout, comparisons);
-        return 0;
+        return CheckedExit(Ran);
     }
     if (options.ListComparisons) {
         PrintComparisons(stdout, comparisons);
-        return 0;
+        return CheckedExit(Ran);
     }
     if (!options.Judge.empty())
-        return JudgeRecorded(stdout, options.Judge);
+        return CheckedExit(JudgeRecorded(stdout, options.Judge));
 
-    WarnIfUnoptimised();
+    const Filter filter(options.FilterText);
+    if (!filter.Problem().empty()) {
+        Refuse(options.FilterGiven + ": the filter is not an extended regular expression: " + filter.Problem());
+        return BadCommandLine;
+    }
+    std::size_t selected = 0;
+    for (const ComparisonLoops& comparison : comparisons)
+        for (const LoopNames* loop : {&comparison.Empty, &comparison.First, &comparison.Second})
+            selected += filter.Selects(loop->Name) ? 1U : 0U;
+    if (const std::string tooLong = RunTooLong(options, selected); !tooLong.empty()) {
+        Refuse(tooLong);
+        return BadCommandLine;
+    }
+
 #ifdef _WIN32
     // The answer's text is UTF-8.
     SetConsoleOutputCP(CP_UTF8);
 #endif
     const std::unique_ptr<benchmark::BenchmarkReporter> display(benchmark::CreateDefaultDisplayReporter());
     const OutputFormat format = FormatOf(display.get());
+    if (selected == 0) {
+        // Still the output of a run, the JSON one document, saying so.
+        RunModel run;
+        run.NothingRan = options.FilterGiven
+            + ": the filter picks no benchmark; wordbench-bench --benchmark_list_tests lists them";
+        Refuse(run.NothingRan);
+        if (format == OutputFormat::Json)
+            run.LibraryJson = NothingRanJson();
+        for (const std::unique_ptr<Renderer>& renderer : RenderersFor(options, format, [] {}))
+            renderer->Render(run);
+        return CheckedExit(NothingMatched);
+    }
+
+    OutputFile out;
+    if (options.OutPath && !out.Open(*options.OutPath))
+        return WriteFailed;
+    const std::unique_ptr<benchmark::BenchmarkReporter> fileReporter =
+        out.IsOpen() ? FileReporter(options.OutFormat, out.Stream()) : nullptr;
+
+    WarnIfUnoptimised();
     // The library's JSON is read back as data, to be written out again with
     // the verdicts in it.
     std::ostringstream libraryJson;
@@ -112,26 +171,42 @@ int main(int argc, char** argv)
     // JSON or CSV wants nothing but them.
     std::optional<Progress> progress;
     if (format == OutputFormat::Console && Progress::StderrIsTerminal())
-        progress.emplace(stderr, options.Repetitions, options.MinTime, benchmark::GetBenchmarkFilter());
+        progress.emplace(stderr, options.Repetitions, options.MinTime, filter);
     RegisterAll(comparisons, progress ? &*progress : nullptr);
 
     // On the console the answer comes first; the library's own table of the
     // loops, when asked for, after it.
     CollectingReporter reporter(display.get(), options.ShowRepetitions, format == OutputFormat::Console);
+    std::optional<AlsoToFile> both;
+    if (fileReporter)
+        both.emplace(&reporter, fileReporter.get());
     RunContext context = DescribeRun(argc, argv, options.Repetitions, options.MinTime);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks(both ? static_cast<benchmark::BenchmarkReporter*>(&*both) : &reporter);
     if (progress)
         progress->Finish();
     RunModel run = reporter.Model(comparisons, std::move(context));
     run.LibraryJson = libraryJson.str();
 
-    int status = 0;
+    int status = Ran;
     for (const std::unique_ptr<Renderer>& renderer : RenderersFor(options, format, [&] { reporter.Replay(); }))
         if (!renderer->Render(run))
-            status = 1;
+            status = renderer->Failure();
     if (format == OutputFormat::Console && !run.Empty())
         WarnIfUnoptimised();
-    std::fflush(stdout);
     benchmark::Shutdown();
-    return status;
+    out.Close();
+    return CheckedExit(status);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    HoldClosedStandardStreams();
+    try {
+        return Run(argc, argv);
+    } catch (const std::system_error& e) {
+        // The formatting library's way of saying that a write failed.
+        return WriteThrew(e);
+    }
 }

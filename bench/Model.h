@@ -88,6 +88,8 @@ struct RunModel {
     // The library's own JSON of the run, when it was asked for, for the JSON
     // output to carry.
     std::string LibraryJson;
+    // Why nothing ran, when the run was not started: the JSON output says so.
+    std::string NothingRan;
 
     // Nothing was run, as with --benchmark_list_tests or a filter that
     // matches nothing.

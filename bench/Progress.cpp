@@ -1,40 +1,26 @@
 #include "Progress.h"
 
+#include "Filter.h"
 #include "Model.h"
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <io.h>
+#include <windows.h>
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
 namespace {
-
-// Whether the library runs the benchmark of this name, by its own reading of
-// --benchmark_filter: an extended regular expression searched for in the
-// name, "all" or nothing for every benchmark, a leading "-" for those that do
-// not match. The name it matches carries the suffix of wall-clock timing.
-bool Selected(const std::string& filter, const std::string& name)
-{
-    std::string pattern = filter;
-    if (pattern.empty() || pattern == "all")
-        return true;
-    bool negative = false;
-    if (pattern[0] == '-') {
-        pattern.erase(0, 1);
-        negative = true;
-    }
-    try {
-        return std::regex_search(name + "/real_time", std::regex(pattern, std::regex::extended)) != negative;
-    } catch (const std::regex_error&) {
-        // The library refuses it and runs nothing.
-        return false;
-    }
-}
 
 std::string Left(double seconds)
 {
@@ -46,10 +32,28 @@ std::string Left(double seconds)
     return text;
 }
 
+// The columns of the terminal out is, 0 when it does not say. Asked at every
+// line, as a window can be made narrower during a run.
+std::size_t Columns(std::FILE* out)
+{
+#ifdef _WIN32
+    CONSOLE_SCREEN_BUFFER_INFO console;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(handle, &console) || console.dwSize.X <= 0)
+        return 0;
+    return static_cast<std::size_t>(console.dwSize.X);
+#else
+    winsize size{};
+    if (ioctl(fileno(out), TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
+#endif
+}
+
 } // namespace
 
-Progress::Progress(std::FILE* out, int repetitions, double minTime, const std::string& filter)
-    : Out(out), Repetitions(repetitions), MinTime(minTime), Filter(filter),
+Progress::Progress(std::FILE* out, int repetitions, double minTime, const Filter& filter)
+    : Out(out), Repetitions(repetitions), MinTime(minTime), Selection(filter),
       Started(std::chrono::steady_clock::now())
 {
 }
@@ -59,7 +63,7 @@ Progress::Loop Progress::Add(const ComparisonLoops& comparison, const LoopNames&
     LoopProgress tracked;
     tracked.Said = std::string(comparison.Compared->Name) + ", "
         + (&loop == &comparison.Empty ? std::string("empty loop") : loop.Routine);
-    tracked.Runs = Selected(Filter, loop.Name);
+    tracked.Runs = Selection.Selects(loop.Name);
     Loops.push_back(std::move(tracked));
     return Loops.size() - 1;
 }
@@ -85,12 +89,28 @@ void Progress::Show(const LoopProgress& last)
     const auto runs = std::count_if(Loops.begin(), Loops.end(), [](const LoopProgress& t) { return t.Runs; });
     const int total = std::max(Done, static_cast<int>(runs) * Repetitions);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
-    std::string line = last.Said + ": " + std::to_string(Done) + " of " + std::to_string(total)
-        + " repetitions done, " + (Done < total ? Left(elapsed * (total - Done) / Done) : "judging");
-    // Written over the line before, whose end a shorter line blanks out.
+    const std::string count = std::to_string(Done) + " of " + std::to_string(total);
+    const std::string left = Done < total ? Left(elapsed * (total - Done) / Done) : "judging";
+    const std::string comparison = last.Said.substr(0, last.Said.find(','));
+    // The last column stays free: some terminals wrap as soon as it is
+    // written, and the carriage return would then go to the new row.
+    const std::size_t columns = Columns(Out);
+    const std::size_t room = columns > 1 ? columns - 1 : std::string::npos;
+    std::string line;
+    for (const std::string& form : {last.Said + ": " + count + " repetitions done, " + left,
+                                    comparison + ": " + count + " repetitions done, " + left,
+                                    comparison + ": " + count + " done, " + left, count + " done, " + left}) {
+        line = form;
+        if (line.size() <= room)
+            break;
+    }
+    if (line.size() > room)
+        line.resize(room);
+    // Written over the line before, whose end a shorter line blanks out;
+    // never beyond the room, which the line before kept to as well.
     const std::size_t width = line.size();
     if (width < Width)
-        line.append(Width - width, ' ');
+        line.append(std::min(Width, room) - width, ' ');
     Width = width;
     std::fprintf(Out, "\r%s", line.c_str());
     std::fflush(Out);
@@ -100,7 +120,9 @@ void Progress::Finish()
 {
     if (!AnyShown)
         return;
-    std::fprintf(Out, "\r%s\r", std::string(Width, ' ').c_str());
+    const std::size_t columns = Columns(Out);
+    const std::size_t width = columns > 1 ? std::min(Width, columns - 1) : Width;
+    std::fprintf(Out, "\r%s\r", std::string(width, ' ').c_str());
     std::fflush(Out);
     AnyShown = false;
 }

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+class Filter;
 struct ComparisonLoops;
 struct LoopNames;
 
 // How far a run is, on one line of a terminal that is rewritten as the loops
 // end: which comparison ran last, how many of the repetitions are done, and
 // about how long the rest takes. A whole run takes seconds to minutes and
-// says nothing else until its end.
+// says nothing else until its end. The line is kept within the terminal's
+// width, shorter forms first, then cut: a line that wrapped could not be
+// written over, and its rows would stay behind.
 class Progress {
 public:
     using Loop = std::size_t;
@@ -21,7 +24,7 @@ public:
     // a loop that runs that long is one repetition, shorter ones are the
     // library finding how many turns make a repetition. filter: the library's
     // --benchmark_filter, which decides which loops run at all.
-    Progress(std::FILE* out, int repetitions, double minTime, const std::string& filter);
+    Progress(std::FILE* out, int repetitions, double minTime, const Filter& filter);
 
     // A loop about to be registered; the number to report its ends with.
     Loop Add(const ComparisonLoops& comparison, const LoopNames& loop);
@@ -47,11 +50,11 @@ private:
     std::FILE* Out;
     int Repetitions;
     double MinTime;
-    std::string Filter;
+    const Filter& Selection;
     std::vector<LoopProgress> Loops;
     int Done = 0;
     std::chrono::steady_clock::time_point Started;
     std::chrono::steady_clock::time_point Shown;
     bool AnyShown = false;
-    std::size_t Width = 0; // of the line on the terminal now
+    std::size_t Width = 0; // of the line on the terminal now, in characters
 };

@@ -596,6 +596,7 @@ bool ReportPage::Render(const RunModel& run)
     const std::string problem = WriteWhole(Path, ReportPageText(run));
     if (problem.empty())
         return true;
-    fmt::print(stderr, "wordbench-bench: the report cannot be written to '{}': {}\n", Path, problem);
+    std::fflush(stdout);
+    fmt::print(stderr, "wordbench-bench: cannot write the report '{}': {}\n", Path, problem);
     return false;
 }

@@ -17,6 +17,7 @@ public:
     explicit ReportPage(std::string path);
 
     bool Render(const RunModel& run) override;
+    ExitStatus Failure() const override { return WriteFailed; }
 
 private:
     std::string Path;

@@ -6,13 +6,14 @@ import os
 import pty
 import re
 import select
+import subprocess
 import tempfile
 import time
 from dataclasses import dataclass
 
 from harness.expected import EXPECTED
 from harness.processes import Processes, run
-from harness.waits import Failure
+from harness.waits import Failure, wait_for
 
 # A run as short as the library allows while every loop still runs: what is
 # checked is the form of the output, never its figures.
@@ -41,6 +42,28 @@ def _as_drawn(text):
     text = re.sub(r"\x1b\[\?25[lh]", "", text)
     text = text.replace("\x1b[K\x1b[1C", " ")
     return re.sub(r"\x1b\[[0-9;]*[A-Za-z]", "", text)
+
+
+@dataclass
+class Shown:
+    """A run in a terminal window: its status and stdout, the window's rows
+    once it has ended (its scrollback too), and everything the terminal was
+    sent, as it drew it."""
+    status: int
+    out: str
+    rows: list
+    sent: str
+
+    def said(self):
+        screen = "\n".join(self.rows)
+        return f"exit status {self.status}\n--- the window\n{screen}\n--- sent to it\n{self.sent!r}"
+
+
+# How a shell hands the program a standard output that takes no writes.
+STDOUTS = {
+    "full": 'exec "$@" >/dev/full',  # a disk that is full
+    "closed": 'exec "$@" >&-',       # none at all
+}
 
 
 @dataclass(frozen=True)
@@ -74,6 +97,47 @@ class Companion:
         """The program with ARGS, its output and status once it has ended."""
         result = run((command or self.command) + list(args), env=env, seconds=seconds, check=False)
         return Ran(result.returncode, _text(result.stdout), _text(result.stderr))
+
+    def writing_into(self, stdout, *args, seconds=120):
+        """The program with ARGS and a standard output that cannot be written,
+        one of STDOUTS, as a shell gives it."""
+        return self.run(*args, seconds=seconds, command=["sh", "-c", STDOUTS[stdout], "sh", *self.command])
+
+    def in_window(self, columns, *args, seconds=120):
+        """The program with ARGS in a terminal window COLUMNS wide (tmux, on a
+        server of its own), its stderr there and its stdout in a file, as a
+        person runs it; what the window shows once it has ended."""
+        with tempfile.TemporaryDirectory() as folder:
+            socket, go, out = (os.path.join(folder, name) for name in ("tmux", "go", "out"))
+            sent = os.path.join(folder, "sent")
+            os.mkfifo(go)
+            tmux = ["tmux", "-S", socket, "-f", os.devnull]
+            # The program waits until everything the terminal is sent is
+            # recorded; the window stays open after it, until told.
+            script = 'read _ < "$0"; out=$1; shift; "$@" > "$out"; echo "ended with $?"; read _ < "$0"'
+            run(tmux + ["new-session", "-d", "-x", str(columns), "-y", "50", "sh", "-c", script, go, out,
+                        *self.command, *args], what="tmux")
+            try:
+                run(tmux + ["pipe-pane", "-o", f"cat >> '{sent}'"], what="tmux")
+                with open(go, "w") as fifo:
+                    fifo.write("go\n")
+
+                def screen():
+                    return run(tmux + ["capture-pane", "-p", "-S", "-"], what="tmux").stdout.decode(errors="replace")
+
+                ended = wait_for(f"{' '.join(self.command + list(args))} to end in the window",
+                                 lambda: re.search(r"^ended with (\d+)$", screen(), re.MULTILINE), seconds=seconds,
+                                 detail=lambda: "it shows:\n" + screen())
+                rows = screen().splitlines()
+                with open(go, "w") as fifo:
+                    fifo.write("end\n")
+            finally:
+                subprocess.run(tmux + ["kill-server"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            with open(out, "rb") as written:
+                stdout = _text(written.read())
+            with open(sent, "rb") as received:
+                drawn = received.read().decode(errors="replace")
+        return Shown(int(ended[1]), stdout, rows, _as_drawn(drawn) if self.windows else drawn)
 
     def on_terminal(self, *args, seconds=120):
         """The program with ARGS and its stderr on a terminal, as in a shell;

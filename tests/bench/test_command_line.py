@@ -1,12 +1,33 @@
 """wordbench-bench's command line as a person types it: its own help and
-version, its own flags in the library's forms, one clear line and a failing
-status for a value it cannot take, and a progress line on a terminal only."""
+version, its own flags in the library's forms, one clear line and the exit
+status its manual page names for a value it cannot take, a filter that picks
+nothing or output that cannot be written, the library's environment
+variables over its defaults, and a progress line on a terminal only, within
+the terminal's width."""
 
+import json
+import os
 import re
 
 import pytest
 
 from bench_harness import COMPARISONS, SHORT
+
+# The exit statuses, as the manual page names them.
+BAD_COMMAND_LINE = 2
+NOTHING_MATCHED = 3
+WRITE_FAILED = 4
+
+# One loop, twice: a run that writes all its output and ends at once.
+ONE_LOOP = (*SHORT, "--benchmark_repetitions=2", f"--benchmark_filter={COMPARISONS[0].id}/EmptyLoop")
+
+
+def said_alone(ran, start="wordbench-bench: "):
+    """The one line on stderr that says what went wrong, in the program's own
+    words; the library's description of the machine may come before it."""
+    lines = [line for line in ran.err.splitlines() if line.startswith(start)]
+    assert len(lines) == 1, f"not one line starting {start!r}:\n{ran.said()}"
+    return lines[0]
 
 
 @pytest.mark.parametrize("flag", ["--help", "-h"])
@@ -38,6 +59,7 @@ LISTING = ("The routines as this build made them", "No machine code to show")
 
 
 @pytest.mark.parametrize("flag, lists", [
+    ("--wordbench_disassemble=TRUE", True),
     ("--wordbench_disassemble", True),
     ("--wordbench_disassemble=true", True),
     ("--wordbench_disassemble=1", True),
@@ -60,20 +82,146 @@ def test_its_flags_in_the_library_forms(companion, flag, lists):
 BAD_VALUES = ["--benchmark_repetitions=-5", "--benchmark_repetitions=0", "--benchmark_repetitions=ten",
               "--benchmark_format=bogus", "--benchmark_out_format=bogus", "--benchmark_time_unit=minutes",
               "--benchmark_min_time=soon", "--benchmark_min_time=0", "--benchmark_color=", "--no_such_flag",
-              "--wordbench_report", "--wordbench_report="]
+              "--wordbench_report", "--wordbench_report=",
+              # Values of a boolean that the library would take as true.
+              "--wordbench_disassemble=maybe", "--wordbench_loop_table=", "--benchmark_list_tests=sure",
+              "--benchmark_enable_random_interleaving=2",
+              # Runs that could not end within a day.
+              "--benchmark_min_time=inf", "--benchmark_min_time=1e400", "--benchmark_min_time=1000",
+              "--benchmark_repetitions=1000000", "--benchmark_min_warmup_time=1e9", "--benchmark_min_warmup_time=-1",
+              # A filter the library cannot compile.
+              "--benchmark_filter=(", "--benchmark_filter=[z-a]"]
+
+# The library's variables, which take the place of the defaults; they are
+# refused as the flag of the same value would be.
+BAD_VARIABLES = {"BENCHMARK_FORMAT": "bogus", "BENCHMARK_REPETITIONS": "ten", "BENCHMARK_MIN_TIME": "inf",
+                 "BENCHMARK_ENABLE_RANDOM_INTERLEAVING": "maybe", "BENCHMARK_FILTER": "(",
+                 # Only a value that beats the default makes this run too long.
+                 "BENCHMARK_MIN_TIME=1000": None}
 
 
 @pytest.mark.parametrize("args, env, named", [
     *(pytest.param([flag], None, flag, id=flag) for flag in BAD_VALUES),
-    pytest.param([], {"BENCHMARK_FORMAT": "bogus"}, "BENCHMARK_", id="BENCHMARK_FORMAT=bogus"),
+    *(pytest.param([], dict([name.split("=")] if value is None else [(name, value)]), name.split("=")[0],
+                   id=name if value is None else f"{name}={value}")
+      for name, value in BAD_VARIABLES.items()),
 ])
 def test_a_bad_value_is_one_clear_line(companion, args, env, named):
     ran = companion.run(*args, env=env, seconds=60)
-    # A failing status of its own, not a crash (an abort was 134).
-    assert 0 < ran.status < 128, ran.said()
+    assert ran.status == BAD_COMMAND_LINE, ran.said()
     assert ran.out.strip() == "", ran.said()
-    lines = ran.err.strip().splitlines()
-    assert len(lines) == 1 and named in lines[0], ran.said()
+    line = said_alone(ran)
+    assert named in line, ran.said()
+    # The library reads its variables before the program starts, and says
+    # so itself when it cannot read a number.
+    if not env:
+        assert ran.err.strip() == line, ran.said()
+
+
+@pytest.mark.parametrize("arg", ["--bogus", "-x", "stray"])
+def test_an_unknown_flag_in_its_own_words(companion, arg):
+    """The program's own line, not the library's with the build's path, and
+    where the flags are listed."""
+    ran = companion.run(arg)
+    assert ran.status == BAD_COMMAND_LINE, ran.said()
+    assert ran.out == "", ran.said()
+    line = said_alone(ran)
+    assert ran.err.strip() == line and f"'{arg}'" in line and "--help" in line, ran.said()
+    assert os.path.dirname(companion.program) not in line, ran.said()
+
+
+def test_the_help_states_the_longest_run(companion):
+    ran = companion.run("--help")
+    assert ran.status == 0, ran.said()
+    assert "more than a day" in ran.out and "86400 s" in ran.out, ran.said()
+
+
+@pytest.mark.parametrize("filter, format", [
+    ("NoSuchLoop", "console"),
+    ("NoSuchLoop", "json"),
+    ("-.", "console"),  # every name left out
+    ("-.", "json"),
+])
+def test_a_filter_that_picks_nothing(companion, filter, format):
+    """Its own status and one line; in JSON still one document, which says
+    that nothing ran."""
+    ran = companion.run(f"--benchmark_filter={filter}", f"--benchmark_format={format}")
+    assert ran.status == NOTHING_MATCHED, ran.said()
+    assert f"={filter}'" in said_alone(ran), ran.said()
+    if format == "console":
+        assert ran.out == "", ran.said()
+        return
+    document = json.loads(ran.out)
+    assert document["benchmarks"] == [] and document["wordbench"]["comparisons"] == [], ran.said()
+    assert filter in document["wordbench"]["nothing_ran"], ran.said()
+
+
+@pytest.mark.parametrize("where", ["missing folder", "directory"])
+def test_a_file_that_cannot_be_made_is_said_before_the_run(companion, tmp_path, where):
+    path = tmp_path / "missing" / "run.json" if where == "missing folder" else tmp_path
+    ran = companion.run(*ONE_LOOP, f"--benchmark_out={path}")
+    assert ran.status == WRITE_FAILED, ran.said()
+    assert ran.out == "", f"it ran:\n{ran.said()}"
+    assert ran.err.strip() == said_alone(ran, "wordbench-bench: cannot write"), ran.said()
+
+
+@pytest.mark.parametrize("args", [
+    ["--help"], ["--version"], ["--benchmark_list_tests"], ["--wordbench_disassemble"],
+    list(ONE_LOOP), [*ONE_LOOP, "--benchmark_format=json"], [*ONE_LOOP, "--benchmark_format=csv"],
+], ids=lambda args: " ".join(arg for arg in args if arg not in ONE_LOOP) or "a run")
+@pytest.mark.parametrize("stdout", ["full", "closed"])
+def test_output_that_cannot_be_written_is_said(companion, stdout, args):
+    ran = companion.writing_into(stdout, *args)
+    assert ran.status == WRITE_FAILED, ran.said()
+    assert "standard output" in said_alone(ran, "wordbench-bench: cannot write"), ran.said()
+
+
+@pytest.mark.parametrize("format", ["json", "csv", "console"])
+def test_a_file_that_cannot_be_written_is_said(companion, format):
+    ran = companion.run(*ONE_LOOP, "--benchmark_out=/dev/full", f"--benchmark_out_format={format}")
+    assert ran.status == WRITE_FAILED, ran.said()
+    assert "/dev/full" in said_alone(ran, "wordbench-bench: cannot write"), ran.said()
+    assert ran.out.startswith(f"{COMPARISONS[0].caption}: "), f"no answer on stdout:\n{ran.said()}"
+
+
+def test_the_file_is_the_librarys_output(companion, tmp_path):
+    """--benchmark_out is Google Benchmark's JSON, with every repetition."""
+    path = tmp_path / "run.json"
+    ran = companion.run(*ONE_LOOP, f"--benchmark_out={path}")
+    assert ran.status == 0, ran.said()
+    document = json.loads(path.read_text())
+    assert list(document) == ["context", "benchmarks"], document
+    repetitions = [run for run in document["benchmarks"] if run["run_type"] == "iteration"]
+    assert len(repetitions) == 2, document["benchmarks"]
+
+
+def repetitions_run(companion, *args, env):
+    """How many repetitions of a loop a run made, and the order in which
+    the loops ended."""
+    ran = companion.run(*SHORT, "--benchmark_format=json", *args, env=env)
+    assert ran.status == 0, ran.said()
+    medians = [run for run in json.loads(ran.out)["benchmarks"] if run.get("aggregate_name") == "median"]
+    assert len({run["repetitions"] for run in medians}) == 1, medians
+    return medians[0]["repetitions"], [run["run_name"] for run in medians]
+
+
+@pytest.mark.parametrize("env, args, repetitions", [
+    ({"BENCHMARK_REPETITIONS": "3"}, [], 3),                                  # the environment beats the default
+    ({"BENCHMARK_REPETITIONS": "3"}, ["--benchmark_repetitions=2"], 2),       # the command line beats both
+])
+def test_the_environment_beats_the_defaults(companion, env, args, repetitions):
+    made, _ = repetitions_run(companion, f"--benchmark_filter={COMPARISONS[0].id}/EmptyLoop", *args, env=env)
+    assert made == repetitions
+
+
+def test_the_environment_turns_the_random_order_off(companion):
+    """In the order of the loops, each loop's repetitions one after the
+    other, rather than in random order."""
+    _, ended = repetitions_run(companion, "--benchmark_repetitions=2",
+                               env={"BENCHMARK_ENABLE_RANDOM_INTERLEAVING": "false"})
+    registered = [f"{comparison.id}/{loop}/real_time" for comparison in COMPARISONS
+                  for loop in ("EmptyLoop",) + comparison.routines]
+    assert ended == registered
 
 
 # A line starts at the start of the terminal's line; the first one after a
@@ -113,3 +261,24 @@ def test_no_progress_off_a_terminal(companion):
     ran = companion.run(*SHORT, "--benchmark_repetitions=2")
     assert ran.status == 0, ran.said()
     assert "repetitions done" not in ran.err and "\r" not in ran.err, ran.said()
+
+
+# The progress line's forms, longest first: each drops what the one before had
+# most of.
+FITTED = re.compile(r"(?:[^,:\r\n]+, [^:\r\n]+: |[^,:\r\n]+: )?\d+ of \d+ (repetitions )?done, "
+                    r"(about \d+ (s|min) left|judging) *")
+
+
+def test_progress_in_a_narrow_window(companion):
+    """At 50 columns each line fits into one row, and once the answer is
+    written nothing of them is left in the window."""
+    columns = 50
+    shown = companion.in_window(columns, *SHORT, "--benchmark_repetitions=3")
+    assert shown.status == 0, shown.said()
+    assert shown.out.startswith(f"{COMPARISONS[0].caption}: "), shown.said()
+    lines = [line for line in re.split(r"[\r\n]", shown.sent) if "done, " in line]
+    assert lines, f"no progress in the window:\n{shown.said()}"
+    for line in lines:
+        assert FITTED.fullmatch(line) and len(line) < columns, f"{line!r} does not fit:\n{shown.said()}"
+    left = [row for row in shown.rows if re.search(r"\bleft\b|judging|done,", row)]
+    assert not left, f"rows of progress left behind: {left}\n{shown.said()}"

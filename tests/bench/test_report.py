@@ -349,13 +349,14 @@ BAD_PATHS = {
 @pytest.mark.parametrize("where", BAD_PATHS)
 @pytest.mark.parametrize("output", ["console", "json"])
 def test_a_report_that_cannot_be_written(companion, tmp_path, where, output):
-    """One line on stderr, status 1, and the answer on stdout whole."""
+    """One line on stderr, the status of a failed write, and the answer on
+    stdout whole."""
     path = BAD_PATHS[where](tmp_path)
     ran = companion.run(*SHORT, "--benchmark_repetitions=2", f"--benchmark_format={output}",
                         f"--wordbench_report={host_path(companion, path)}")
-    assert ran.status == 1, ran.said()
+    assert ran.status == 4, ran.said()  # a write that failed
     said = [line for line in ran.err.splitlines() if line.startswith("wordbench-bench:")]
-    assert len(said) == 1 and said[0].startswith("wordbench-bench: the report cannot be written to "), ran.said()
+    assert len(said) == 1 and said[0].startswith("wordbench-bench: cannot write the report "), ran.said()
     if output == "json":
         assert len(json.loads(ran.out)["wordbench"]["comparisons"]) == len(COMPARISONS), ran.said()
     else:
