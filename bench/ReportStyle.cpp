@@ -91,9 +91,8 @@ dd { margin: 0; overflow-wrap: anywhere; }
 dd code { font-family: ui-monospace, "DejaVu Sans Mono", monospace; font-size: 0.9em; }
 @media print {
   body { max-width: none; padding: 0; font-size: 10.5pt; }
-  section { break-inside: avoid-page; }
-  figure, table { break-inside: avoid; }
-  h2 { break-after: avoid; }
+  figure, table, .answer, .details { break-inside: avoid; }
+  h2, h3, .answer { break-after: avoid; }
 }
 )css";
 }

@@ -292,6 +292,14 @@ def _pixel(png, x, y):
     return tuple(int(v) for v in out.split(","))
 
 
+def _chromium_command(profile):
+    command = [_chromium(), "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+               "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}"]
+    if os.geteuid() == 0:
+        command.insert(1, "--no-sandbox")
+    return command
+
+
 @pytest.mark.parametrize("scheme, dark", [("light", False), ("dark", True)])
 def test_chromium_draws_the_page(report_run, request, tmp_path, scheme, dark):
     """Headless Chromium, with a profile of its own and nothing of the
@@ -302,13 +310,9 @@ def test_chromium_draws_the_page(report_run, request, tmp_path, scheme, dark):
     png = os.path.join(folder, f"report-{scheme}.png")
     if os.path.exists(png):
         os.remove(png)
-    command = [_chromium(), "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-               "--disable-component-update", "--disable-sync", f"--user-data-dir={tmp_path / 'profile'}",
-               "--hide-scrollbars", "--window-size=1000,2400",
-               f"--blink-settings=preferredColorScheme={0 if dark else 1}", f"--screenshot={png}",
-               "file://" + report_run.path]
-    if os.geteuid() == 0:
-        command.insert(1, "--no-sandbox")
+    command = _chromium_command(tmp_path / "profile") + [
+        "--hide-scrollbars", "--window-size=1000,2400", f"--blink-settings=preferredColorScheme={0 if dark else 1}",
+        f"--screenshot={png}", "file://" + report_run.path]
     drawn = subprocess.run(command, capture_output=True, text=True, timeout=120,
                            env={**os.environ, "HOME": str(tmp_path)})
     assert drawn.returncode == 0 and os.path.getsize(png) > 0, drawn.stderr
@@ -337,6 +341,19 @@ def test_a_run_too_short_for_a_verdict(companion, tmp_path):
         why = comparison["verdict"]["difference"]["missing"]
         assert section.one("tr", "difference").one("td").words() == f"none: {why}"
         assert why in section.one("figcaption").words()
+
+
+def test_chromium_prints_it_on_a4(report_run, tmp_path):
+    """Printed, every page is A4: 595 by 842 points."""
+    pdf = tmp_path / "report.pdf"
+    command = _chromium_command(tmp_path / "profile") + [
+        "--no-pdf-header-footer", f"--print-to-pdf={pdf}", "file://" + report_run.path]
+    printed = subprocess.run(command, capture_output=True, text=True, timeout=120,
+                             env={**os.environ, "HOME": str(tmp_path)})
+    assert printed.returncode == 0 and pdf.exists(), printed.stderr
+    boxes = re.findall(rb"/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\]", pdf.read_bytes())
+    assert boxes, f"{pdf}: no page"
+    assert all(abs(float(w) - 595.3) < 1.5 and abs(float(h) - 841.9) < 1.5 for w, h in boxes), boxes
 
 
 BAD_PATHS = {
