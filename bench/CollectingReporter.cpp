@@ -20,7 +20,9 @@ std::optional<LoopRepetitions> PerCall(const std::map<std::string, LoopRepetitio
 } // namespace
 
 CollectingReporter::CollectingReporter(benchmark::BenchmarkReporter* display, bool showRepetitions, bool hold)
-    : Display(display), ShowRepetitions(showRepetitions), Hold(hold)
+    : Display(display)
+    , ShowRepetitions(showRepetitions)
+    , Hold(hold)
 {
 }
 
@@ -84,9 +86,13 @@ RunModel CollectingReporter::Model(const std::vector<ComparisonLoops>& compariso
         run.NoDisassembly = std::string(Disassembly::Missing());
     for (const ComparisonLoops& loops : comparisons) {
         const double calls = loops.Compared->CallsPerLoop;
-        ComparisonResult comparison{loops, PerCall(Collected, loops.Empty, calls),
-                                    PerCall(Collected, loops.First, calls), PerCall(Collected, loops.Second, calls),
-                                    std::nullopt, {}, {}};
+        ComparisonResult comparison{loops,
+                                    PerCall(Collected, loops.Empty, calls),
+                                    PerCall(Collected, loops.First, calls),
+                                    PerCall(Collected, loops.Second, calls),
+                                    std::nullopt,
+                                    {},
+                                    {}};
         if (!comparison.Empty && !comparison.First && !comparison.Second)
             continue;
         if (comparison.AllLoopsRan())

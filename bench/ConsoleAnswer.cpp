@@ -39,7 +39,8 @@ Row RowOf(const LoopNames& loop, const LoopRepetitions& repetitions, const LoopR
     Row row{loop.Label, loop.Routine, fmt::format("{:.3f}", repetitions.Median), "-", "-", "", ""};
     if (repetitions.StdDev) {
         row[3] = fmt::format("{:.3f}", *repetitions.StdDev);
-        row[4] = fmt::format("{:.1f}%", repetitions.Median > 0 ? 100.0 * *repetitions.StdDev / repetitions.Median : 0.0);
+        row[4] =
+            fmt::format("{:.1f}%", repetitions.Median > 0 ? 100.0 * *repetitions.StdDev / repetitions.Median : 0.0);
     }
     if (empty != nullptr) {
         const double net = repetitions.Median - empty->Median;
@@ -92,9 +93,10 @@ void PrintTables(std::FILE* out, const RunModel& run)
     }
     const std::array<std::size_t, Columns> widths = Widths(tables);
 
-    fmt::print(out, "Median per call over all repetitions; gross includes one turn of the empty\n"
-                    "loop, net is gross minus the empty loop. A window line is net x the calls\n"
-                    "per loop: the whole loop net of the empty loop, as the window reports it.\n");
+    fmt::print(out,
+               "Median per call over all repetitions; gross includes one turn of the empty\n"
+               "loop, net is gross minus the empty loop. A window line is net x the calls\n"
+               "per loop: the whole loop net of the empty loop, as the window reports it.\n");
     for (const Table& table : tables) {
         const ComparisonResult& comparison = *table.Comparison;
         const ComparisonLoops& loops = comparison.Loops;
@@ -183,7 +185,8 @@ std::string OneLineAnswer(const ComparisonResult& comparison)
 }
 
 ConsoleAnswer::ConsoleAnswer(std::FILE* out, std::function<void()> loopTable)
-    : Out(out), LoopTable(std::move(loopTable))
+    : Out(out)
+    , LoopTable(std::move(loopTable))
 {
 }
 

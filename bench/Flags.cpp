@@ -23,8 +23,7 @@ namespace {
 std::vector<std::string> DefaultFlags()
 {
     return {fmt::format("--benchmark_repetitions={}", Defaults::Repetitions),
-            fmt::format("--benchmark_min_time={}", Defaults::MinTime),
-            "--benchmark_enable_random_interleaving=true"};
+            fmt::format("--benchmark_min_time={}", Defaults::MinTime), "--benchmark_enable_random_interleaving=true"};
 }
 
 // The library's flags that it also reads from the environment, as

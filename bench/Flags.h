@@ -19,7 +19,7 @@ struct Options {
     bool Help = false;
     bool Version = false;
     bool Disassemble = false;
-    std::string Judge;            // the file of repetitions to judge, when not empty
+    std::string Judge; // the file of repetitions to judge, when not empty
     bool ListComparisons = false;
     bool LoopTable = false;       // the library's table of the loops, after the answer
     bool ShowRepetitions = false; // in that table, each repetition besides the aggregates

@@ -28,8 +28,11 @@ Json Number(const std::optional<double>& value)
 // takes a null for a result.
 Json IntervalJson(const Verdict::Figure& figure)
 {
-    Json json = {{"estimate", Number(figure.Value)}, {"low", Number(figure.Low)}, {"high", Number(figure.High)},
-                 {"low_open", figure.LowOpen}, {"high_open", figure.HighOpen}};
+    Json json = {{"estimate", Number(figure.Value)},
+                 {"low", Number(figure.Low)},
+                 {"high", Number(figure.High)},
+                 {"low_open", figure.LowOpen},
+                 {"high_open", figure.HighOpen}};
     if (!figure.Missing.empty())
         json["missing"] = figure.Missing;
     return json;
@@ -99,35 +102,14 @@ Json FasterRoutine(const Verdict::Judgement& judgement, const ComparisonLoops& l
     }
 }
 
-Json ResultJson(const ComparisonResult& comparison)
-{
-    const ComparisonLoops& loops = comparison.Loops;
-    Json json = ComparisonJson(loops);
-    json["loops"] = {LoopJson(loops.Empty, *comparison.Empty), LoopJson(loops.First, *comparison.First),
-                     LoopJson(loops.Second, *comparison.Second)};
-    // The verdict's members, with the faster routine after the outcome
-    // and the words before why there was no test.
-    Json verdict = VerdictJson(*comparison.Judgement, loops.First.Label, loops.Second.Label);
-    Json ordered = {{"faster", verdict["faster"]}, {"faster_routine", FasterRoutine(*comparison.Judgement, loops)}};
-    for (auto& [key, value] : verdict.items())
-        if (key != "faster" && key != "missing")
-            ordered[key] = value;
-    ordered["text"] = comparison.VerdictText;
-    if (verdict.contains("missing"))
-        ordered["missing"] = verdict["missing"];
-    json["verdict"] = ordered;
-    Json code = {{"same", comparison.Code.Same}};
-    code[comparison.Code.First.Name] = CodeJson(comparison.Code.First);
-    code[comparison.Code.Second.Name] = CodeJson(comparison.Code.Second);
-    json["code"] = code;
-    return json;
-}
-
-} // namespace
-
-Json VerdictJson(const Verdict::Judgement& judgement, std::string_view firstLabel, std::string_view secondLabel)
+// The verdict's members; of a comparison of the run, also the faster routine
+// and the verdict in words.
+Json VerdictMembers(const Verdict::Judgement& judgement, std::string_view firstLabel, std::string_view secondLabel,
+                    const ComparisonResult* comparison)
 {
     Json json = {{"faster", Verdict::Word(judgement.Result)}};
+    if (comparison != nullptr)
+        json["faster_routine"] = FasterRoutine(judgement, comparison->Loops);
     json["p_value"] = Number(judgement.PValue);
     json["adjusted_p_value"] = Number(judgement.AdjustedPValue);
     json["comparisons"] = judgement.Comparisons;
@@ -140,10 +122,33 @@ Json VerdictJson(const Verdict::Judgement& judgement, std::string_view firstLabe
     json["ratio"] = IntervalJson(judgement.Ratio);
     json["no_net_time"] = judgement.NoNetTime;
     json["warnings"] = WarningsJson(judgement, firstLabel, secondLabel);
+    if (comparison != nullptr)
+        json["text"] = comparison->VerdictText;
     // No test, no p: why not.
     if (!judgement.NoTest.empty())
         json["missing"] = judgement.NoTest;
     return json;
+}
+
+Json ResultJson(const ComparisonResult& comparison)
+{
+    const ComparisonLoops& loops = comparison.Loops;
+    Json json = ComparisonJson(loops);
+    json["loops"] = {LoopJson(loops.Empty, *comparison.Empty), LoopJson(loops.First, *comparison.First),
+                     LoopJson(loops.Second, *comparison.Second)};
+    json["verdict"] = VerdictMembers(*comparison.Judgement, loops.First.Label, loops.Second.Label, &comparison);
+    Json code = {{"same", comparison.Code.Same}};
+    code[comparison.Code.First.Name] = CodeJson(comparison.Code.First);
+    code[comparison.Code.Second.Name] = CodeJson(comparison.Code.Second);
+    json["code"] = code;
+    return json;
+}
+
+} // namespace
+
+Json VerdictJson(const Verdict::Judgement& judgement, std::string_view firstLabel, std::string_view secondLabel)
+{
+    return VerdictMembers(judgement, firstLabel, secondLabel, nullptr);
 }
 
 Json ComparisonJson(const ComparisonLoops& loops)
@@ -154,7 +159,8 @@ Json ComparisonJson(const ComparisonLoops& loops)
             {"loops", {LoopJson(loops.Empty), LoopJson(loops.First), LoopJson(loops.Second)}}};
 }
 
-JsonOutput::JsonOutput(std::FILE* out) : Out(out)
+JsonOutput::JsonOutput(std::FILE* out)
+    : Out(out)
 {
 }
 

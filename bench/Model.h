@@ -18,9 +18,9 @@
 // One of a comparison's three loops as a benchmark: registered under Name,
 // shown by Label and the Routine it calls.
 struct LoopNames {
-    std::string Label;   // the window's label without its ": ", or "Empty loop"
+    std::string Label; // the window's label without its ": ", or "Empty loop"
     std::string Routine; // what the loop calls, or "(loop turn, no call)"
-    std::string Name;    // the benchmark's name, e.g. "PowersOfTwo/EmptyLoop"
+    std::string Name; // the benchmark's name, e.g. "PowersOfTwo/EmptyLoop"
 };
 
 // A comparison of the core with the names of its three loops as benchmarks.
@@ -68,15 +68,15 @@ struct ComparisonResult {
 
 // What the run was made with and on, so that it can be made again.
 struct RunContext {
-    std::string Version;     // wordbench-bench's
-    std::string Compiler;    // e.g. "GNU 12.2.0"
-    std::string Flags;       // the compiler's flags of the build
-    std::string Barriers;    // which optimiser barriers the timed loops use
-    std::string Cpu;         // the processor's name, and how many the machine has
+    std::string Version; // wordbench-bench's
+    std::string Compiler; // e.g. "GNU 12.2.0"
+    std::string Flags; // the compiler's flags of the build
+    std::string Barriers; // which optimiser barriers the timed loops use
+    std::string Cpu; // the processor's name, and how many the machine has
     std::vector<double> Load; // the load averages at the start, where the system has them
-    std::string Date;        // when the run started, in UTC, ISO 8601
-    int Repetitions = 0;     // of every loop, as asked for
-    double MinTime = 0;      // seconds, of each repetition
+    std::string Date; // when the run started, in UTC, ISO 8601
+    int Repetitions = 0; // of every loop, as asked for
+    double MinTime = 0; // seconds, of each repetition
     std::string CommandLine; // as given, the program's name first
 };
 

@@ -216,18 +216,26 @@ private:
         std::vector<std::vector<double>> ways(n + 1, std::vector<double>(top + 1, 0.0));
         ways[0][0] = 1;
         std::size_t before = 0;
+        std::vector<double> choices;
         for (const Group& group : groups) {
             const std::size_t twiceMidrank = 2 * before + group.Size + 1;
             const std::size_t reach = std::min(n, before + group.Size);
-            for (std::size_t k = reach; k-- > 0;) {
+            choices.clear();
+            for (std::size_t take = 0; take <= group.Size; ++take)
+                choices.push_back(Binomial(group.Size, take));
+            // Row k, taken from the values before this run, holds twice
+            // the sum of k of their ranks: between its k smallest and its k
+            // largest.
+            for (std::size_t k = std::min(n, before) + 1; k-- > 0;) {
+                const std::size_t lowest = k * (k + 1);
+                const std::size_t highest = k * (2 * before - k + 1);
+                const std::vector<double>& from = ways[k];
                 for (std::size_t take = 1; take <= group.Size && k + take <= reach; ++take) {
-                    const double choices = Binomial(group.Size, take);
                     const std::size_t add = take * twiceMidrank;
-                    const std::vector<double>& from = ways[k];
                     std::vector<double>& to = ways[k + take];
-                    for (std::size_t s = 0; s + add <= top; ++s)
+                    for (std::size_t s = lowest; s <= highest && s + add <= top; ++s)
                         if (from[s] != 0)
-                            to[s + add] += choices * from[s];
+                            to[s + add] += choices[take] * from[s];
                 }
             }
             before += group.Size;

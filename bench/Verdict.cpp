@@ -27,6 +27,8 @@ constexpr double ClusterGapShare = 0.01;
 // An outlier lies further from the median than this many median absolute
 // deviations, scaled to a normal spread's standard deviation.
 constexpr double OutlierDeviations = 5;
+// Outliers are few: fewer than this share of a loop's repetitions.
+constexpr double OutlierShare = 0.2;
 
 std::string_view LoopName(Loop loop)
 {
@@ -204,6 +206,11 @@ std::size_t WithoutOutliers(const Timings& values, Timings& kept)
     for (const double value : values)
         if (spread == 0 || std::abs(value - median) <= OutlierDeviations * spread)
             kept.push_back(value);
+    // A fifth or more far from the rest is a second speed, not outliers.
+    if (static_cast<double>(values.size() - kept.size()) >= OutlierShare * static_cast<double>(values.size())) {
+        kept = values;
+        return 0;
+    }
     return values.size() - kept.size();
 }
 

@@ -81,8 +81,14 @@ std::string Label(Loop loop, std::string_view firstLabel, std::string_view secon
 std::string Ratio(const Figure& ratio)
 {
     std::string text = Format("%.2f", *ratio.Value);
+    // An open end at 1 is not 1 itself.
+    const auto end = [](double value, bool open) {
+        if (open && value == 1)
+            return std::string("just over 1");
+        return Format("%.2f", value);
+    };
     if (ratio.Low && ratio.High)
-        text += Format(" (%.2f to %.2f)", *ratio.Low, *ratio.High);
+        text += " (" + end(*ratio.Low, ratio.LowOpen) + " to " + end(*ratio.High, ratio.HighOpen) + ")";
     return text;
 }
 

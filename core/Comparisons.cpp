@@ -108,19 +108,31 @@ std::uintptr_t EntryOf()
 namespace Comparisons {
 
 const Comparison PowersOfTwo = {
-    "Powers of Two", "PowersOfTwo", NestedCalls, NestedEmptyLoop, {},
+    "Powers of Two",
+    "PowersOfTwo",
+    NestedCalls,
+    NestedEmptyLoop,
+    {},
     {"Using 2^Bit: ", "BitSetByPower", BitSetByPowerLoop, EntryOf<&WordOps::BitSetByPower>},
     {"Using Lookup: ", "BitSetByLookup", BitSetByLookupLoop, EntryOf<&WordOps::BitSetByLookup>},
 };
 
 const Comparison SignTest1 = {
-    "Sign Test 1", "SignTest1", SingleLoopCount, SingleEmptyLoop, {128, 255},
+    "Sign Test 1",
+    "SignTest1",
+    SingleLoopCount,
+    SingleEmptyLoop,
+    {128, 255},
     {"Sign test: ", "MakeWordBySignTest", MakeWordBySignTestLoop, EntryOf<&WordOps::MakeWordBySignTest>},
     {"Raw math: ", "MakeWordByMath", MakeWordByMathLoop, EntryOf<&WordOps::MakeWordByMath>},
 };
 
 const Comparison SignTest2 = {
-    "Sign Test 2", "SignTest2", SingleLoopCount, SingleEmptyLoop, {},
+    "Sign Test 2",
+    "SignTest2",
+    SingleLoopCount,
+    SingleEmptyLoop,
+    {},
     {"Sign test: ", "SwapWordsByNarrowing", SwapWordsByNarrowingLoop, EntryOf<&WordOps::SwapWordsByNarrowing>},
     {"Raw math: ", "SwapWordsByMath", SwapWordsByMathLoop, EntryOf<&WordOps::SwapWordsByMath>},
 };

@@ -53,7 +53,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 
 import shared
 
@@ -131,8 +131,8 @@ def differences(judge, pairs):
 
 
 @dataclass
-class Figures:
-    """One build's figures for one comparison, ns per call."""
+class PerCall:
+    """One build's repetitions of one comparison's loops, ns per call."""
     empty: list                 # the empty loop's repetitions, per turn
     gross: dict                 # routine -> its loop's repetitions, per call
 
@@ -150,19 +150,19 @@ class Figures:
 
 
 def figures(loops, comparison):
-    """The build's Figures for COMPARISON from its pooled loops, or None when
-    any of the three loops is missing (a filter left it out)."""
+    """The build's repetitions of COMPARISON per call, from its pooled loops,
+    or None when any of the three loops is missing (a filter left it out)."""
     empty = loops.get((comparison.id, EMPTY))
     if not empty or any(not loops.get((comparison.id, routine)) for routine in comparison.routines):
         return None
-    return Figures([value / comparison.calls for value in empty],
+    return PerCall([value / comparison.calls for value in empty],
                    {routine: [value / comparison.calls for value in loops[(comparison.id, routine)]]
                     for routine in comparison.routines})
 
 
 def verdicts(judge, judged):
     """Which routine of each comparison is faster, as the benchmark's
-    verdict decides it from one run. JUDGED: [(comparison, Figures)] of one
+    verdict decides it from one run. JUDGED: [(comparison, PerCall)] of one
     build. For each comparison's name its verdict, and the faster routine's
     name, or "indistinguishable" or "too few repetitions"."""
     said = judge([(found.empty, *(found.gross[routine] for routine in comparison.routines))
@@ -240,7 +240,7 @@ def report(comparisons, builds, judge, out=None):
              + "".join(f"  {label:^{CELL}}" for label in labels[1:]).rstrip())
         for name, base_value, others in rows[comparison.name]:
             cells = [f"{base_value:>8.3f}"] + [f"{value:>8.3f} {r:>5.2f} {difference.word():<7}"
-                                              for value, r, difference in others]
+                                               for value, r, difference in others]
             show(f"  {name:<26}" + "  ".join(cells).rstrip())
         for label, words in zip(labels, said):
             line = warned(words[comparison.name][1], label)
@@ -321,8 +321,8 @@ class Runner:
             os.remove(path)
         with tempfile.TemporaryFile("w+", encoding="utf-8", errors="replace") as console:
             result = subprocess.run(self.pinned + self.command + [f"--benchmark_out={out}",
-                                                                 "--benchmark_out_format=json",
-                                                                 "--benchmark_color=false"] + flags,
+                                                                  "--benchmark_out_format=json",
+                                                                  "--benchmark_color=false"] + flags,
                                     cwd=directory, env=self.env, stdout=console, stderr=subprocess.STDOUT,
                                     timeout=900)
             if result.returncode != 0 or not os.path.exists(path):

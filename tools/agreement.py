@@ -142,7 +142,7 @@ def measure(platform, desk, bench, clicks, pinned_cpu, results):
           "its last table:")
     last = outputs[-1]
     table = last[last.index(f"\n{POWERS.name} (") + 1:]
-    print("\n".join("  " + line for line in table[:table.index("Ratio")].splitlines()
+    print("\n".join("  " + line for line in table[:table.index("Ratio")].rstrip().splitlines()
                     + [table[table.index("Ratio"):].splitlines()[0]]))
     print(f"load after: {shared.load()}")
     failed = 0
@@ -176,8 +176,7 @@ def main():
     with Processes() as processes:
         display = X11Display(processes)
         linux = os.path.join(linux_build, "bin")
-        if os.access(os.path.join(linux, "wordbench"), os.X_OK) and os.access(os.path.join(linux, "wordbench-bench"),
-                                                                               os.X_OK):
+        if all(os.access(os.path.join(linux, name), os.X_OK) for name in ("wordbench", "wordbench-bench")):
             def program():
                 return Program(processes, display, pinned + [os.path.join(linux, "wordbench")], "wordbench",
                                env={"QT_QPA_PLATFORM": "xcb"})

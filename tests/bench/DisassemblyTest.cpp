@@ -35,8 +35,8 @@ TEST_F(DisassemblyTest, EveryRoutineEndsWhereItsCodeEnds)
         ASSERT_TRUE(listing.Found) << known.Name << ": " << listing.Problem;
         EXPECT_EQ(listing.ExtentFrom, "from the unwind table") << known.Name;
         const std::string& last = listing.Instructions.back().Text;
-        EXPECT_TRUE(last.starts_with("ret") || last.starts_with("jmp")) << known.Name << " ends in " << last
-                                                                      << "\n" << Disassembly::Format(listing, "");
+        EXPECT_TRUE(last.starts_with("ret") || last.starts_with("jmp")) << known.Name << " ends in " << last << "\n"
+                                                                        << Disassembly::Format(listing, "");
     }
 }
 

@@ -1,11 +1,15 @@
 #include "RankSum.h"
 #include "Verdict.h"
+#include "VerdictText.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,37 @@ namespace {
 
 using Verdict::Outcome;
 using Values = std::vector<double>;
+
+// Whether an interval holds a value, an open end left out.
+bool Holds(std::optional<double> low, std::optional<double> high, bool lowOpen, bool highOpen, double value)
+{
+    return low && high && (value > *low || (value == *low && !lowOpen))
+        && (value < *high || (value == *high && !highOpen));
+}
+
+bool Holds(const Verdict::Figure& figure, double value)
+{
+    return Holds(figure.Low, figure.High, figure.LowOpen, figure.HighOpen, value);
+}
+
+bool Holds(const RankSum::Estimate& estimate, double value)
+{
+    return Holds(estimate.Low, estimate.High, estimate.LowOpen, estimate.HighOpen, value);
+}
+
+// The warnings raised, each as its word and, where it has one, its loop:
+// "two speeds in first".
+std::vector<std::string> Warnings(const Verdict::Judgement& judgement)
+{
+    std::vector<std::string> words;
+    for (const Verdict::Seen& seen : judgement.Warnings) {
+        std::string word(Verdict::Word(seen.What));
+        if (seen.What == Verdict::Warning::TwoSpeeds || seen.What == Verdict::Warning::Outliers)
+            word += seen.Where == Verdict::Loop::First ? " in first" : " in second";
+        words.push_back(word);
+    }
+    return words;
+}
 
 // Each case of a table is named by its Name, spaces left out.
 template <typename Case>
@@ -85,7 +120,7 @@ struct VerdictCase {
     const char* Name;
     Verdict::LoopTimings Timings;
     Outcome Expected;
-    bool Noisy;
+    bool Warned;
     // The net ratio the interval must hold (slower over faster); 0: any;
     // below 0: none, the routine below it not measurable.
     double RatioWithin;
@@ -100,7 +135,7 @@ TEST_P(Judged, GivesTheKnownOutcome)
     const Verdict::Figure& d = judgement.Difference;
     EXPECT_EQ(judgement.Result, c.Expected) << "p = " << judgement.PValue.value_or(-1) << ", interval "
                                             << d.Low.value_or(NaN) << " to " << d.High.value_or(NaN);
-    EXPECT_EQ(judgement.Noisy, c.Noisy) << "largest cv " << judgement.LargestCv.value_or(-1);
+    EXPECT_EQ(!judgement.Warnings.empty(), c.Warned) << ::testing::PrintToString(Warnings(judgement));
     if (c.Expected == Outcome::TooFewRepetitions || c.Expected == Outcome::InvalidTimings) {
         // No number where there is none, and why.
         EXPECT_FALSE(judgement.PValue);
@@ -113,19 +148,19 @@ TEST_P(Judged, GivesTheKnownOutcome)
         EXPECT_FALSE(judgement.Ratio.Missing.empty());
         return;
     }
-    ASSERT_TRUE(judgement.PValue && judgement.AdjustedPValue && judgement.Level && d.Value);
+    ASSERT_TRUE(judgement.PValue && judgement.AdjustedPValue && judgement.StepAlpha && d.Value);
     // Judged alone: nothing to adjust for.
     EXPECT_EQ(*judgement.AdjustedPValue, *judgement.PValue);
-    EXPECT_DOUBLE_EQ(*judgement.Level, RankSum::Alpha);
+    EXPECT_EQ(*judgement.StepAlpha, RankSum::Alpha);
     ASSERT_TRUE(d.Low && d.High) << d.Missing;
     EXPECT_LE(*d.Low, *d.Value);
     EXPECT_LE(*d.Value, *d.High);
     // The verdict, its test and its interval agree.
     const bool faster = c.Expected == Outcome::FirstFaster || c.Expected == Outcome::SecondFaster;
     EXPECT_EQ(*judgement.PValue < RankSum::Alpha, faster) << "p = " << *judgement.PValue;
-    EXPECT_EQ(*d.Low > 0 || *d.High < 0, faster) << *d.Low << " to " << *d.High;
+    EXPECT_EQ(!Holds(d, 0), faster) << *d.Low << " to " << *d.High;
     if (faster) {
-        EXPECT_EQ(*d.High < 0, c.Expected == Outcome::FirstFaster);
+        EXPECT_EQ(*d.High < 0 || (*d.High == 0 && d.HighOpen), c.Expected == Outcome::FirstFaster);
     }
     if (c.RatioWithin < 0) {
         EXPECT_FALSE(judgement.Ratio.Value) << *judgement.Ratio.Value;
@@ -147,35 +182,38 @@ TEST_P(Judged, GivesTheKnownOutcome)
 
 INSTANTIATE_TEST_SUITE_P(Timings, Judged, ::testing::Values(
     // The lookup is about four times as fast net of the empty loop; the
-    // empty loop flipped between two speeds, a spread of 30 %.
-    VerdictCase{"PowersOfTwoQuiet", PowersOfTwoQuiet, Outcome::SecondFaster, true, 3.9},
+    // empty loop flipped between two speeds, a spread of 30 %, which changes
+    // nothing: no warning.
+    VerdictCase{"PowersOfTwoQuiet", PowersOfTwoQuiet, Outcome::SecondFaster, false, 3.9},
     // The same two instructions: no difference to find.
     VerdictCase{"SignTest2Quiet", SignTest2Quiet, Outcome::CannotTell, false, 0},
-    // A large difference stands out of a spread of 15 %; the verdict says the
-    // machine was busy.
-    VerdictCase{"PowersOfTwoBusy", PowersOfTwoBusy, Outcome::SecondFaster, true, 0},
+    // A large difference stands out of a spread of 15 %: the load cannot
+    // change that answer, and no warning says it could. Where nothing is
+    // found, the load leaves an interval too wide to rule much out.
+    VerdictCase{"PowersOfTwoBusy", PowersOfTwoBusy, Outcome::SecondFaster, false, 0},
     VerdictCase{"SignTest2Busy", SignTest2Busy, Outcome::CannotTell, true, 0},
     // The first routine faster: the sides swapped.
     VerdictCase{"PowersOfTwoSwapped",
                 {PowersOfTwoQuiet.Empty, PowersOfTwoQuiet.Second, PowersOfTwoQuiet.First},
-                Outcome::FirstFaster, true, 3.9},
-    // Quiet routines, but an empty loop with a spread of 20 %: every net
-    // figure rests on it.
+                Outcome::FirstFaster, false, 3.9},
+    // Quiet routines, but an empty loop with a spread of 20 %: the
+    // difference does not rest on it, the ratio's interval does.
     VerdictCase{"NoisyEmptyLoop",
                 {{0.22, 0.30, 0.18, 0.25, 0.21, 0.31, 0.19, 0.24, 0.20, 0.27}, SignTest2Quiet.First,
                  SignTest2Quiet.Second},
-                Outcome::CannotTell, true, 0},
-    // Ties between the two samples: p = 0.023 counted half, 0.052 when they
-    // break the less significant way, and the interval reaches 0.
+                Outcome::CannotTell, false, 0},
+    // Ties between the two samples: p = 0.022 from the exact distribution
+    // given the ties, and the interval, from the same test, leaves out 0;
+    // it is as wide as the difference, and says so.
     VerdictCase{"TiedNineAndNine",
                 {Repeat(1.0, 9), {10, 11, 12, 12, 13, 14, 15, 16, 11}, {12, 13, 14, 15, 15, 16, 17, 18, 19}},
-                Outcome::CannotTell, true, 0},
+                Outcome::FirstFaster, true, 0},
     // p = 0.049: the interval leaves out 0, just.
     VerdictCase{"NearlyFiveInAHundred", {Repeat(1.0, 26), NearlyFiveFirst, NearlyFiveSecond},
                 Outcome::FirstFaster, false, 0},
-    // p = 0.049 counted half, 0.051 the other way: the interval reaches 0.
+    // p = 0.049 given the ties: the interval ends just short of 0.
     VerdictCase{"NearlyFiveInAHundredTied", {Repeat(1.0, 26), NearlyFiveTiedFirst, NearlyFiveTiedSecond},
-                Outcome::CannotTell, false, 0},
+                Outcome::FirstFaster, false, 0},
     // The faster routine's median is 0.001 ns above the empty loop's, well
     // within its noise: no ratio of 1359 over it.
     VerdictCase{"RatioOverNothing",
@@ -201,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(Timings, Judged, ::testing::Values(
 
 // The three comparisons of a run judged together: a pair at p = 0.03 on its
 // own is not called faster among three, and each interval is at the level
-// its comparison was judged at.
+// of its Holm step: the first's a third of the error rate, the second's a
+// half, and the third's that same half, as Holm stops at the second.
 TEST(JudgeRun, HoldsTheErrorRateOverTheRun)
 {
     const Verdict::Judgement alone = Verdict::Judge(NearlyApart);
@@ -214,24 +253,26 @@ TEST(JudgeRun, HoldsTheErrorRateOverTheRun)
     ASSERT_EQ(judged.size(), 3u);
     for (const Verdict::Judgement& judgement : judged) {
         EXPECT_EQ(judgement.Comparisons, 3u);
-        ASSERT_TRUE(judgement.AdjustedPValue && judgement.Level && judgement.Difference.Low);
+        ASSERT_TRUE(judgement.AdjustedPValue && judgement.StepAlpha && judgement.Difference.Low);
         const bool found = *judgement.AdjustedPValue < RankSum::Alpha;
-        EXPECT_EQ(*judgement.Difference.Low > 0 || *judgement.Difference.High < 0, found);
+        EXPECT_EQ(!Holds(judgement.Difference, 0), found);
     }
     // The smallest p counts three times, the next twice.
     EXPECT_EQ(judged[0].Result, Outcome::SecondFaster);
     EXPECT_DOUBLE_EQ(*judged[0].AdjustedPValue, 3 * *judged[0].PValue);
-    EXPECT_DOUBLE_EQ(*judged[0].Level, RankSum::Alpha / 3);
+    EXPECT_EQ(*judged[0].StepAlpha, RankSum::Alpha / 3);
     EXPECT_EQ(judged[1].Result, Outcome::CannotTell);
     EXPECT_DOUBLE_EQ(*judged[1].AdjustedPValue, 2 * *alone.PValue);
     EXPECT_LE(*judged[1].Difference.Low, 0.0);
     EXPECT_GE(*judged[1].Difference.High, 0.0);
+    EXPECT_EQ(*judged[1].StepAlpha, RankSum::Alpha / 2);
     EXPECT_EQ(judged[2].Result, Outcome::CannotTell);
+    EXPECT_EQ(*judged[2].StepAlpha, RankSum::Alpha / 2);
     // A comparison without a test takes no share of the error rate.
     const std::vector<Verdict::LoopTimings> withTooFew = {PowersOfTwoQuiet, {{0.2}, {1.0}, {5.0}}};
     const std::vector<Verdict::Judgement> two = Verdict::JudgeRun(withTooFew);
     EXPECT_EQ(two[0].Comparisons, 1u);
-    EXPECT_DOUBLE_EQ(*two[0].Level, RankSum::Alpha);
+    EXPECT_EQ(*two[0].StepAlpha, RankSum::Alpha);
     EXPECT_FALSE(two[1].AdjustedPValue);
 }
 
@@ -248,13 +289,25 @@ TEST(Holm, AdjustsAsTheStepDownDoes)
     EXPECT_TRUE(RankSum::Holm(std::vector<double>{}).empty());
 }
 
-// What the user reads: each outcome in its words, the busy machine and the
-// same machine code said.
+TEST(Holm, GivesEachComparisonTheLevelOfItsStep)
+{
+    // 0.01 passes the first step (0.05 / 3), 0.03 fails the second (0.05 /
+    // 2): it and 0.04 after it are judged at that second step's level.
+    EXPECT_EQ(RankSum::HolmLevels(std::vector<double>{0.01, 0.04, 0.03}, 0.05),
+              (std::vector<double>{0.05 / 3, 0.05 / 2, 0.05 / 2}));
+    EXPECT_EQ(RankSum::HolmLevels(std::vector<double>{0.9, 0.001, 0.002}, 0.05),
+              (std::vector<double>{0.05, 0.05 / 3, 0.05 / 2}));
+    EXPECT_TRUE(RankSum::HolmLevels(std::vector<double>{}, 0.05).empty());
+}
+
+// What the user reads: each outcome in its words, what was seen in the
+// repetitions and the same machine code said.
 struct WordingCase {
     const char* Name;
     Verdict::LoopTimings Timings;
     bool SameCode;
     std::vector<const char*> Said;
+    std::vector<const char*> Unsaid = {};
 };
 
 class Described : public ::testing::TestWithParam<WordingCase> {};
@@ -268,6 +321,8 @@ TEST_P(Described, SaysWhatTheJudgementFound)
     EXPECT_EQ(text.back(), '\n');
     for (const char* said : c.Said)
         EXPECT_NE(text.find(said), std::string::npos) << "no \"" << said << "\" in:\n" << text;
+    for (const char* unsaid : c.Unsaid)
+        EXPECT_EQ(text.find(unsaid), std::string::npos) << "\"" << unsaid << "\" in:\n" << text;
     // No figure made of what is not one.
     for (const char* nothing : {"nan %", "nan ns", "inf ns", "nan times"})
         EXPECT_EQ(text.find(nothing), std::string::npos) << text;
@@ -278,18 +333,22 @@ INSTANTIATE_TEST_SUITE_P(Verdicts, Described, ::testing::Values(
     WordingCase{"Faster", PowersOfTwoQuiet, false,
                 {"Powers of Two: Using Lookup is faster\n", "  by 5.", " ns a call (5.", " to 5.",
                  "Using 2^Bit takes 3.", "times as long net of the empty loop",
-                 "p < 0.001, Mann-Whitney U over 10 + 10 repetitions", "95 % intervals",
-                 "(the empty loop)"}},
+                 "the medians differ by 5.",
+                 "p < 0.001, the chance of a difference at least this clear if the two took the same time\n",
+                 "Mann-Whitney U over 10 + 10 repetitions, exact; 95 % intervals\n"},
+                {"warning", "how sure", "busy"}},
     // First minus second with its sign: the interval reaches below 0.
     WordingCase{"CannotTell", SignTest2Quiet, true,
                 {"Using 2^Bit and Using Lookup cannot be told apart on this machine\n",
                  "Using 2^Bit - Using Lookup: ", " (-0.", "within the noise",
                  "the two routines are the same machine code"}},
-    WordingCase{"Busy", PowersOfTwoBusy, false, {"is faster", "the machine was busy"}},
+    // What was seen, not "busy": here an interval too wide to rule out much.
+    WordingCase{"Busy", SignTest2Busy, false, {"cannot be told apart", "  warning: a wide interval"}, {"busy"}},
+    // A noisy empty loop changes no verdict: nothing to warn of.
     WordingCase{"BusyEmptyLoop",
                 {{0.22, 0.30, 0.18, 0.25, 0.21, 0.31, 0.19, 0.24, 0.20, 0.27}, SignTest2Quiet.First,
                  SignTest2Quiet.Second},
-                false, {"up to 19.7 % (the empty loop)", "the machine was busy"}},
+                false, {"cannot be told apart"}, {"warning"}},
     WordingCase{"SameCodeYetDifferent", PowersOfTwoQuiet, true,
                 {"is faster", "the difference is the machine's noise"}},
     WordingCase{"NoRatio",
@@ -297,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(Verdicts, Described, ::testing::Values(
                  {0.2249, 0.2236, 0.2262, 0.2231, 0.2247, 0.2240, 0.2328, 0.2237, 0.2248, 0.2230}},
                 false, {"Using Lookup is faster", "Using Lookup takes no measurable time net of the empty loop: no ratio"}},
     WordingCase{"TooFew", {{0.2}, {1.0}, {5.0}}, false,
-                {"no verdict from 1 + 1 repetitions", "--benchmark_repetitions"}},
+                {"no verdict: too few repetitions (1 + 1)", "--benchmark_repetitions"}},
     WordingCase{"NotANumber", {SignTest2Quiet.Empty, Shifted(PowersOfTwoQuiet.First, NaN), SignTest2Quiet.Second},
                 false, {"Powers of Two: no verdict: a repetition of Using 2^Bit is not a time\n"}}),
     CaseName<WordingCase>);
@@ -309,11 +368,14 @@ TEST(Described, SaysTheRunsErrorRate)
     const std::string preamble = Verdict::Preamble(judged);
     EXPECT_EQ(preamble.rfind("Verdicts: ", 0), 0u) << preamble;
     for (const char* said : {"The 3 comparisons of this run are judged together (Holm's step-down)",
-                             "called faster when it is not is below 5 %", "at the level it was judged at"})
+                             "called faster when it is not is below 5 %", "at the level of its step",
+                             "cover the\ntrue values less often than each one alone", "the shift estimate"})
         EXPECT_NE(preamble.find(said), std::string::npos) << "no \"" << said << "\" in:\n" << preamble;
     const std::string text = Verdict::Describe(judged[1], "Sign Test 1", "Sign test", "Raw math", false);
-    for (const char* said : {"cannot be told apart", "how sure: p = 0.029 (adjusted p = 0.058 over the 3 comparisons of this run)\n",
-                             "Mann-Whitney U over 10 + 10 repetitions; 97.5 % intervals"})
+    for (const char* said : {"cannot be told apart",
+                             "p = 0.029, the chance of a difference at least this clear if the two took the same "
+                             "time (adjusted p = 0.058 over the 3 comparisons of this run)\n",
+                             "Mann-Whitney U over 10 + 10 repetitions, exact; 97.5 % intervals"})
         EXPECT_NE(text.find(said), std::string::npos) << "no \"" << said << "\" in:\n" << text;
     const std::string alone = Verdict::Preamble(std::vector<Verdict::Judgement>{Verdict::Judge(NearlyApart)});
     EXPECT_NE(alone.find("95 % intervals"), std::string::npos) << alone;
@@ -337,7 +399,6 @@ TEST_P(MannWhitney, MatchesTheEnumeratedDistribution)
     const RankSum::UTest test = RankSum::MannWhitney(c.First, c.Second);
     EXPECT_DOUBLE_EQ(test.U, c.U);
     EXPECT_EQ(test.Exact, c.Exact);
-    // The normal approximation is close to the exact permutation p, no more.
     EXPECT_NEAR(test.PValue, c.PValue, c.Exact ? 1e-12 : 0.005);
 }
 
@@ -350,11 +411,15 @@ INSTANTIATE_TEST_SUITE_P(Samples, MannWhitney, ::testing::Values(
     // U = 2 of 9 pairs, n = m = 3: P(U <= 2) = 4 / 20, doubled.
     UCase{"Overlapping", {1, 2, 5}, {3, 4, 6}, 2, 0.4, true},
     UCase{"Unequal sizes", {1, 3}, {2, 4, 5, 6}, 1, 2.0 * 2 / 15, true},
-    // Ties: the normal approximation with its corrections.
+    // Ties: exact too, every dealing of the pooled values counted on their
+    // midranks (rank_sum_reference.py).
     UCase{"TiedEightAndEight", {10, 11, 12, 12, 13, 14, 15, 16}, {12, 13, 14, 15, 15, 16, 17, 18}, 14.5,
-          0.074126, false},
+          0.07412587412587412, true},
     UCase{"TiedNineAndNine", {10, 11, 12, 12, 13, 14, 15, 16, 11}, {12, 13, 14, 15, 15, 16, 17, 18, 19},
-          14.5, 0.021884, false}),
+          14.5, 0.02188399835458659, true},
+    // Above 50 values: the normal approximation with its corrections, close
+    // to the exact p, no more.
+    UCase{"SeparatedThirtyAndThirty", Values(30, 1.0), Values(30, 2.0), 0, 1.6e-14, false}),
     CaseName<UCase>);
 
 TEST(SmallestPValue, IsTwoOverTheNumberOfOrderings)
@@ -371,17 +436,27 @@ TEST(Shift, IntervalEndsAreThePairwiseDifferencesTheCriticalValuePicks)
     // 24th largest of the 100 differences bound the interval.
     const Values first = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     const Values second = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
-    const RankSum::Shift shift = RankSum::ShiftOf(first, second, RankSum::Alpha);
+    const RankSum::Estimate shift = RankSum::ShiftOf(first, second, RankSum::Alpha);
     ASSERT_TRUE(shift.Low && shift.High);
-    EXPECT_DOUBLE_EQ(shift.Estimate, -10);
+    EXPECT_DOUBLE_EQ(shift.Value, -10);
     EXPECT_DOUBLE_EQ(*shift.Low, -13);
     EXPECT_DOUBLE_EQ(*shift.High, -7);
     // Too few for a 95 % interval.
     EXPECT_FALSE(RankSum::ShiftOf(Values{1, 2}, Values{3, 4}, RankSum::Alpha).Low);
 }
 
-// The test of no shift and the interval against SciPy's test tried at every
-// shift (tests/bench/rank-sum-reference.py).
+// Timings in units of their last recorded digit, on which every difference
+// is exact, as the reference's are.
+Values Hundredths(const Values& values)
+{
+    Values whole;
+    for (const double value : values)
+        whole.push_back(std::round(value * 100));
+    return whole;
+}
+
+// The test of no shift and the interval against the reference worked out in
+// exact arithmetic (tests/bench/rank_sum_reference.py).
 struct ReferenceCase {
     const char* Name;
     Values First;
@@ -390,6 +465,8 @@ struct ReferenceCase {
     double PValue;
     double Low;
     double High;
+    bool LowOpen = false;
+    bool HighOpen = false;
 };
 
 class ShiftReference : public ::testing::TestWithParam<ReferenceCase> {};
@@ -397,28 +474,39 @@ class ShiftReference : public ::testing::TestWithParam<ReferenceCase> {};
 TEST_P(ShiftReference, AgreesWithTheReference)
 {
     const ReferenceCase& c = GetParam();
-    const RankSum::Shift shift = RankSum::ShiftOf(c.First, c.Second, c.Level);
-    EXPECT_NEAR(shift.Test.PValue, c.PValue, 1e-6);
+    const RankSum::Estimate shift = RankSum::ShiftOf(c.First, c.Second, c.Level);
+    EXPECT_NEAR(shift.Test.PValue, c.PValue, 1e-12);
     ASSERT_TRUE(shift.Low && shift.High);
-    EXPECT_NEAR(*shift.Low, c.Low, 1e-9);
-    EXPECT_NEAR(*shift.High, c.High, 1e-9);
+    EXPECT_EQ(*shift.Low, c.Low);
+    EXPECT_EQ(*shift.High, c.High);
+    EXPECT_EQ(shift.LowOpen, c.LowOpen);
+    EXPECT_EQ(shift.HighOpen, c.HighOpen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, ShiftReference, ::testing::Values(
     ReferenceCase{"TiedNineAndNine", {10, 11, 12, 12, 13, 14, 15, 16, 11}, {12, 13, 14, 15, 15, 16, 17, 18, 19},
-                  0.05, 0.051695, -5, 0},
+                  0.05, 0.02188399835458659, -5, -1},
     ReferenceCase{"TiedEightAndEight", {10, 11, 12, 12, 13, 14, 15, 16}, {12, 13, 14, 15, 15, 16, 17, 18}, 0.05,
-                  0.155645, -5, 0},
+                  0.07412587412587412, -4, 0},
     ReferenceCase{"SeparatedTenAndTen", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
-                  0.05, 0.000011, -13, -7},
+                  0.05, 1.082508822446903e-05, -13, -7},
+    // The differences on the ends are rejected, the gaps inside them not.
     ReferenceCase{"SeparatedTenAndTenAtHolmsFirstStep", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
-                  {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 0.05 / 3, 0.000011, -14, -6},
-    ReferenceCase{"NearlyFiveInAHundred", NearlyFiveFirst, NearlyFiveSecond, 0.05, 0.049072, -0.38, -0.01},
-    ReferenceCase{"NearlyFiveInAHundredTied", NearlyFiveTiedFirst, NearlyFiveTiedSecond, 0.05, 0.051232, -0.4, 0}),
+                  {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 0.05 / 3, 1.082508822446903e-05, -14, -6, true, true},
+    // Every shift beside 0 breaks the ties one way; at 0 itself they are
+    // counted half, and that test decides, p and interval alike.
+    ReferenceCase{"TiesStraddlingZero", Repeat(30, 14), {20, 20, 20, 20, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30},
+                  0.05, 0.09777777777777778, 0, 0},
+    ReferenceCase{"NearlyFiveInAHundred", Hundredths(NearlyFiveFirst), Hundredths(NearlyFiveSecond), 0.05,
+                  0.04907193669133401, -38, -1},
+    ReferenceCase{"NearlyFiveInAHundredTied", Hundredths(NearlyFiveTiedFirst), Hundredths(NearlyFiveTiedSecond), 0.05,
+                  0.049076772907450494, -40, 0, false, true}),
     CaseName<ReferenceCase>);
 
 // On samples full of ties, of every size from too few to the normal
-// approximation: the interval leaves out 0 exactly when p is below the level.
+// approximation: the interval leaves out 0 exactly when p is below the
+// level, and the ratio of the same samples, net of a base below them all,
+// holds 1 exactly when the shift holds 0.
 TEST(Shift, IntervalAndTestAgreeOnTiedSamples)
 {
     std::mt19937_64 random(7);
@@ -430,43 +518,46 @@ TEST(Shift, IntervalAndTestAgreeOnTiedSamples)
         Values first(n);
         Values second(m);
         for (double& value : first)
-            value = static_cast<double>(random() % spread);
+            value = static_cast<double>(1 + random() % spread);
         for (double& value : second)
-            value = static_cast<double>(offset + random() % spread);
+            value = static_cast<double>(1 + offset + random() % spread);
         const double level = round % 3 == 0 ? RankSum::Alpha : RankSum::Alpha / static_cast<double>(1 + round % 3);
-        const RankSum::Shift shift = RankSum::ShiftOf(first, second, level);
+        const RankSum::Estimate shift = RankSum::ShiftOf(first, second, level);
+        EXPECT_EQ(shift.Test.PValue, RankSum::MannWhitney(first, second).PValue) << "round " << round;
         if (!shift.Low)
             continue;
-        const bool excludesZero = *shift.Low > 0 || *shift.High < 0;
-        EXPECT_EQ(excludesZero, shift.Test.PValue < level)
+        EXPECT_EQ(!Holds(shift, 0), shift.Test.PValue < level)
             << "round " << round << ": p = " << shift.Test.PValue << ", " << *shift.Low << " to " << *shift.High;
-        EXPECT_LE(*shift.Low, shift.Estimate);
-        EXPECT_LE(shift.Estimate, *shift.High);
+        // The ratio's many distinct pairwise values make it the slower:
+        // every tenth sample.
+        if (round % 10 != 0)
+            continue;
+        const RankSum::Estimate ratio = RankSum::RatioOf(first, second, 0.5, level);
+        EXPECT_EQ(ratio.Test.PValue, shift.Test.PValue) << "round " << round;
+        ASSERT_TRUE(ratio.Low && ratio.High) << "round " << round;
+        EXPECT_EQ(Holds(ratio, 1), Holds(shift, 0)) << "round " << round;
+        EXPECT_GT(*ratio.Low, 0) << "round " << round;
     }
 }
 
-TEST(NetRatio, HoldsTheRatioOfTheNetMediansAndRepeatsItself)
+TEST(RatioOf, IsTheShiftOfTheLogarithmsOfTheNetTimes)
 {
-    const Values base = {1.0, 1.1, 0.9, 1.0, 1.2, 0.95, 1.05, 1.0, 0.98, 1.02};
-    Values denominator;
-    Values numerator;
-    for (const double b : base) {
-        denominator.push_back(b + 2.0);
-        numerator.push_back(b + 6.0);
+    // Net of 1, the first takes three times as long as the second, at every
+    // repetition's noise.
+    const Values noise = {1.0, 1.1, 0.9, 1.0, 1.2, 0.95, 1.05, 1.02, 0.98, 1.03};
+    Values first;
+    Values second;
+    for (std::size_t i = 0; i < noise.size(); ++i) {
+        first.push_back(1 + 3 * noise[i]);
+        second.push_back(1 + noise[(i + 3) % noise.size()]);
     }
-    const RankSum::Interval ratio = RankSum::NetRatio(numerator, denominator, base, RankSum::Alpha);
-    ASSERT_TRUE(ratio.Valid);
-    EXPECT_DOUBLE_EQ(ratio.Estimate, 3.0);
-    EXPECT_LE(ratio.Low, 3.0);
-    EXPECT_GE(ratio.High, 3.0);
-    const RankSum::Interval again = RankSum::NetRatio(numerator, denominator, base, RankSum::Alpha);
-    EXPECT_EQ(again.Low, ratio.Low);
-    EXPECT_EQ(again.High, ratio.High);
-
-    // A denominator no slower than the empty loop has no ratio.
-    const RankSum::Interval none = RankSum::NetRatio(numerator, base, base, RankSum::Alpha);
-    EXPECT_FALSE(none.Valid);
-    EXPECT_TRUE(std::isnan(none.Estimate));
+    const RankSum::Estimate ratio = RankSum::RatioOf(first, second, 1.0, RankSum::Alpha);
+    ASSERT_TRUE(ratio.Low && ratio.High);
+    EXPECT_LE(*ratio.Low, 3.0);
+    EXPECT_GE(*ratio.High, 3.0);
+    EXPECT_NEAR(ratio.Value, 3.0, 0.1);
+    // A time at or below the base has no net time to divide.
+    EXPECT_THROW(RankSum::RatioOf(first, Values{1.0, 2.0}, 1.0, RankSum::Alpha), std::invalid_argument);
 }
 
 } // namespace
