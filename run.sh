@@ -9,6 +9,10 @@
 # Qt's Wayland plugin is among what the window's build installs, so that in a
 # Wayland session the program runs natively.
 # JOBS sets how many compilers run at once (default: all processors).
+# Standard output is the program's alone (./run.sh bench
+# --benchmark_format=json | jq . works): what is installed is told on
+# standard error, and the build's output goes to build/PRESET.log, shown on
+# standard error when the build fails.
 set -euo pipefail
 # The program runs where it was started from, so that a file it is told to
 # write (--benchmark_out=run.json) lands there.
@@ -21,8 +25,14 @@ if [ "${1:-}" = bench ]; then
     shift
     preset=run-bench program=wordbench-bench
 fi
-scripts/install-deps.sh "$preset"
-cmake --preset "$preset"
-cmake --build --preset "$preset" -j "${JOBS:-$(nproc)}"
+scripts/install-deps.sh "$preset" >&2
+log=build/$preset.log
+mkdir -p build
+echo "run.sh: building $program (its output in $log)" >&2
+if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j "${JOBS:-$(nproc)}"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "run.sh: the build of $program failed; its output is above, and in $source_dir/$log" >&2
+    exit 1
+fi
 cd "$here"
 exec "$source_dir/build/$preset/bin/$program" "$@"

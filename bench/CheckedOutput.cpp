@@ -72,14 +72,14 @@ bool StandardOutputWritten()
 
 int CheckedExit(int status)
 {
-    return StandardOutputWritten() && !AnyNotWritten ? status : WriteFailed;
+    return StandardOutputWritten() && !AnyNotWritten ? status : ExitStatus::WriteFailed;
 }
 
 int WriteThrew(const std::system_error& error)
 {
     // Its own text names the library's call; what failed is standard output.
     SayNotWritten(StandardOutputClosed ? "standard output: it is closed" : "standard output", error.code().value());
-    return WriteFailed;
+    return ExitStatus::WriteFailed;
 }
 
 OutputFile::~OutputFile()

@@ -1,6 +1,7 @@
 #include "Flags.h"
 
 #include "Defaults.h"
+#include "ExitStatus.h"
 #include "RankSum.h"
 
 #include <benchmark/benchmark.h>
@@ -370,5 +371,5 @@ void RefusedByLibrary()
     std::fflush(stdout);
     std::fprintf(stderr, "wordbench-bench: Google Benchmark refuses the value of one of its flags or of its "
                          "BENCHMARK_... environment variables; wordbench-bench --help lists them\n");
-    std::exit(2);
+    std::exit(ExitStatus::BadCommandLine);
 }

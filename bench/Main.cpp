@@ -88,15 +88,15 @@ int Run(int argc, char** argv)
     Options options = ParseCommandLine(argc, argv);
     if (options.Help) {
         PrintHelp();
-        return CheckedExit(Ran);
+        return CheckedExit(ExitStatus::Ran);
     }
     if (options.Version) {
         PrintVersion();
-        return CheckedExit(Ran);
+        return CheckedExit(ExitStatus::Ran);
     }
     if (!options.Error.empty()) {
         Refuse(options.Error);
-        return BadCommandLine;
+        return ExitStatus::BadCommandLine;
     }
 
     std::vector<char*> args;
@@ -107,17 +107,17 @@ int Run(int argc, char** argv)
     benchmark::Initialize(&count, args.data(), RefusedByLibrary);
     if (count > 1) {
         Refuse(NotAFlag(args[1]));
-        return BadCommandLine;
+        return ExitStatus::BadCommandLine;
     }
 
     const std::vector<ComparisonLoops> comparisons = NameComparisonLoops();
     if (options.Disassemble) {
         PrintListings(stdout, comparisons);
-        return CheckedExit(Ran);
+        return CheckedExit(ExitStatus::Ran);
     }
     if (options.ListComparisons) {
         PrintComparisons(stdout, comparisons);
-        return CheckedExit(Ran);
+        return CheckedExit(ExitStatus::Ran);
     }
     if (!options.Judge.empty())
         return CheckedExit(JudgeRecorded(stdout, options.Judge));
@@ -125,7 +125,7 @@ int Run(int argc, char** argv)
     const Filter filter(options.FilterText);
     if (!filter.Problem().empty()) {
         Refuse(options.FilterGiven + ": the filter is not an extended regular expression: " + filter.Problem());
-        return BadCommandLine;
+        return ExitStatus::BadCommandLine;
     }
     std::size_t selected = 0;
     for (const ComparisonLoops& comparison : comparisons)
@@ -133,7 +133,7 @@ int Run(int argc, char** argv)
             selected += filter.Selects(loop->Name) ? 1U : 0U;
     if (const std::string tooLong = RunTooLong(options, selected); !tooLong.empty()) {
         Refuse(tooLong);
-        return BadCommandLine;
+        return ExitStatus::BadCommandLine;
     }
 
 #ifdef _WIN32
@@ -152,12 +152,12 @@ int Run(int argc, char** argv)
             run.LibraryJson = NothingRanJson();
         for (const std::unique_ptr<Renderer>& renderer : RenderersFor(options, format, [] {}))
             renderer->Render(run);
-        return CheckedExit(NothingMatched);
+        return CheckedExit(ExitStatus::NothingMatched);
     }
 
     OutputFile out;
     if (options.OutPath && !out.Open(*options.OutPath))
-        return WriteFailed;
+        return ExitStatus::WriteFailed;
     const std::unique_ptr<benchmark::BenchmarkReporter> fileReporter =
         out.IsOpen() ? FileReporter(options.OutFormat, out.Stream()) : nullptr;
 
@@ -187,7 +187,7 @@ int Run(int argc, char** argv)
     RunModel run = reporter.Model(comparisons, std::move(context));
     run.LibraryJson = libraryJson.str();
 
-    int status = Ran;
+    int status = ExitStatus::Ran;
     for (const std::unique_ptr<Renderer>& renderer : RenderersFor(options, format, [&] { reporter.Replay(); }))
         if (!renderer->Render(run))
             status = renderer->Failure();

@@ -1,5 +1,6 @@
 #include "RecordedRepetitions.h"
 
+#include "ExitStatus.h"
 #include "JsonOutput.h"
 
 #include <fmt/format.h>
@@ -46,7 +47,7 @@ int JudgeRecorded(std::FILE* out, const std::string& path)
         }
     } catch (const std::exception& e) {
         fmt::print(stderr, "wordbench-bench: '{}' is not a file of repetitions to judge: {}\n", path, e.what());
-        return 1;
+        return ExitStatus::UnreadableInput;
     }
     Json verdicts = Json::array();
     const std::vector<Verdict::Judgement> judgements = Verdict::JudgeRun(timings);

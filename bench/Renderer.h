@@ -19,7 +19,7 @@ public:
     virtual bool Render(const RunModel& run) = 0;
 
     // The exit status that says what went wrong when Render could not.
-    virtual ExitStatus Failure() const { return UnreadableInput; }
+    virtual int Failure() const { return ExitStatus::UnreadableInput; }
 };
 
 struct Options;

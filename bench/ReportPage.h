@@ -17,7 +17,7 @@ public:
     explicit ReportPage(std::string path);
 
     bool Render(const RunModel& run) override;
-    ExitStatus Failure() const override { return WriteFailed; }
+    int Failure() const override { return ExitStatus::WriteFailed; }
 
 private:
     std::string Path;

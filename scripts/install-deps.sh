@@ -26,7 +26,7 @@ test_packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 util-linux
     desktop-file-utils dpkg-dev unzip
     scdoc lintian devscripts appstream nsis diffoscope man-db
-    sway wtype wl-clipboard grim jq
+    sway wtype wl-clipboard grim jq tmux
     dbus at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pytest python3-scipy python3-psutil
     zip faketime
     clang-format flake8 # the house rules (scripts/check-style.py)
