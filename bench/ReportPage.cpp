@@ -224,8 +224,7 @@ void StripChart(Markup& page, const ComparisonResult& comparison, const std::str
     const Sentences sentences = Describe(comparison);
     const std::string description = id + "-description";
     page.Open("svg",
-              {{"xmlns", "http://www.w3.org/2000/svg"},
-               {"viewBox", "0 0 " + Px(Width) + " " + Px(height)},
+              {{"viewBox", "0 0 " + Px(Width) + " " + Px(height)},
                {"role", "img"},
                {"aria-label", sentences.Title},
                {"aria-describedby", description}});

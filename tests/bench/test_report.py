@@ -226,8 +226,6 @@ def test_nothing_is_fetched_and_nothing_runs(report_run):
             assert not name.startswith("on"), f"<{element.tag} {name}>"
             if name in ("href", "src", "xlink:href", "action", "srcset", "poster", "data"):
                 assert value.startswith("#"), f"<{element.tag} {name}={value}>: outside the page"
-            if name == "xmlns":
-                continue  # a namespace's name, never fetched
             assert "://" not in (value or ""), f"<{element.tag} {name}={value}>"
     style = root.one("style").text
     assert "url(" not in style and "@import" not in style, "the style sheet fetches"
