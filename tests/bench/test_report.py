@@ -18,7 +18,7 @@ import pytest
 
 from bench_harness import COMPARISONS, SHORT
 
-REPETITIONS = 5
+REPETITIONS = 30  # as many as the page is sized for
 VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"}
 
 
