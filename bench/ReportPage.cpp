@@ -486,8 +486,11 @@ void VerdictText(Markup& page, const std::string& text)
     if (lines.size() == 1)
         return;
     page.Open("ul", {{"class", "details"}});
+    // A warning stands out: it says the verdict may not hold.
     for (std::size_t i = 1; i < lines.size(); ++i)
-        page.Element("li", lines[i]);
+        page.Element(
+            "li", lines[i].starts_with("warning: ") ? Markup::Attributes{{"class", "warning"}} : Markup::Attributes{},
+            lines[i]);
     page.Close();
 }
 

@@ -61,6 +61,7 @@ p, ul { margin: 0.4rem 0; }
 .muted, figcaption, caption { color: var(--muted); }
 .answer { font-size: 1.1rem; font-weight: 600; }
 .details { list-style: none; padding-left: 1rem; }
+.details .warning { font-weight: 600; border-left: 3px solid var(--text); padding-left: 0.4rem; }
 figure { margin: 0.75rem 0; }
 figcaption { font-size: 0.9rem; }
 svg { display: block; width: 100%; height: auto; max-width: 46rem; }
