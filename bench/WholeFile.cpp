@@ -49,8 +49,11 @@ std::string Replace(const fs::path& from, const fs::path& to)
 
 std::string WriteWhole(const std::string& path, std::string_view text)
 {
-    const fs::path target(path);
     std::error_code error;
+    // A link stays a link: the file it names is the one replaced.
+    fs::path target(path);
+    if (fs::is_symlink(fs::symlink_status(target, error)))
+        target = fs::weakly_canonical(target, error);
     const fs::file_status status = fs::status(target, error);
     if (fs::is_directory(status))
         return "it is a folder";

@@ -392,3 +392,18 @@ def test_an_existing_report_is_replaced_whole(companion, tmp_path):
     assert text.startswith("<!DOCTYPE html>") and text.rstrip().endswith("</html>"), text[-200:]
     assert os.stat(page).st_ino != before, "written into the old file, not put in its place"
     assert sorted(p.name for p in tmp_path.iterdir()) == ["report.html"]
+
+
+def test_a_link_to_a_report_stays_a_link(companion, tmp_path):
+    """A page reached through a link is replaced where the link points."""
+    if companion.windows:
+        pytest.skip("a POSIX link, which the Windows program does not make")
+    page = tmp_path / "pages" / "report.html"
+    page.parent.mkdir()
+    page.write_text("the last run's page")
+    link = tmp_path / "latest.html"
+    link.symlink_to(page)
+    ran = companion.run(*SHORT, "--benchmark_repetitions=2", f"--wordbench_report={link}")
+    assert ran.status == 0, ran.said()
+    assert link.is_symlink(), "the link was replaced by the page"
+    assert page.read_text(encoding="utf-8").startswith("<!DOCTYPE html>")
