@@ -29,7 +29,7 @@ std::string Ratio(double ratio)
 // The columns of the tables: the label, the routine, then the figures.
 constexpr std::size_t Columns = 7;
 using Row = std::array<std::string, Columns>;
-constexpr Row Heading = {"ns per call", "routine", "gross", "stddev", "cv", "net", "window line"};
+const Row Heading = {"ns per call", "routine", "gross", "stddev", "cv", "net", "window line"};
 
 // Figures are per call: a benchmark iteration is one whole loop of the
 // window, CallsPerLoop calls. The window line is the loop's time net of the

@@ -30,17 +30,30 @@ std::vector<std::string> DefaultFlags()
 // The library's flags that it also reads from the environment, as
 // BENCHMARK_ and the name in capitals.
 constexpr const char* FromEnvironment[] = {
-    "benchmark_list_tests", "benchmark_filter", "benchmark_min_time", "benchmark_min_warmup_time",
-    "benchmark_repetitions", "benchmark_enable_random_interleaving", "benchmark_report_aggregates_only",
-    "benchmark_display_aggregates_only", "benchmark_format", "benchmark_out", "benchmark_out_format",
-    "benchmark_color", "benchmark_counters_tabular", "benchmark_perf_counters", "benchmark_context",
+    "benchmark_list_tests",
+    "benchmark_filter",
+    "benchmark_min_time",
+    "benchmark_min_warmup_time",
+    "benchmark_repetitions",
+    "benchmark_enable_random_interleaving",
+    "benchmark_report_aggregates_only",
+    "benchmark_display_aggregates_only",
+    "benchmark_format",
+    "benchmark_out",
+    "benchmark_out_format",
+    "benchmark_color",
+    "benchmark_counters_tabular",
+    "benchmark_perf_counters",
+    "benchmark_context",
     "benchmark_time_unit",
 };
 
 // The library's boolean flags that it takes as they are; its two aggregate
 // flags are the program's to read.
 constexpr std::string_view LibraryBooleans[] = {
-    "benchmark_list_tests", "benchmark_enable_random_interleaving", "benchmark_counters_tabular",
+    "benchmark_list_tests",
+    "benchmark_enable_random_interleaving",
+    "benchmark_counters_tabular",
 };
 
 // After everything else, so that they win: the library never hears of a file
@@ -274,8 +287,7 @@ Options ParseCommandLine(int argc, char** argv)
 
 std::string RunTooLong(const Options& options, std::size_t loops)
 {
-    const double least = static_cast<double>(loops)
-        * (options.MinWarmupTime + options.Repetitions * options.MinTime);
+    const double least = static_cast<double>(loops) * (options.MinWarmupTime + options.Repetitions * options.MinTime);
     if (least <= LongestRun)
         return {};
     std::string named;
@@ -283,78 +295,78 @@ std::string RunTooLong(const Options& options, std::size_t loops)
         if (!given->empty())
             named += (named.empty() ? "" : " with ") + *given;
     std::string run = std::to_string(loops) + " loops of " + std::to_string(options.Repetitions)
-        + " repetitions of at least " + Seconds(options.MinTime);
+                      + " repetitions of at least " + Seconds(options.MinTime);
     if (options.MinWarmupTime > 0)
         run += " after a warm-up of " + Seconds(options.MinWarmupTime);
     return (named.empty() ? "the defaults" : named) + ": " + run + " would take more than a day; a run may take "
-        + Seconds(LongestRun) + " at most";
+           + Seconds(LongestRun) + " at most";
 }
 
 std::string NotAFlag(std::string_view arg)
 {
     const std::string quoted = Quoted(arg);
     return (arg.starts_with("-") ? "unknown flag " + quoted : quoted + " is not a flag")
-        + "; wordbench-bench --help lists the flags";
+           + "; wordbench-bench --help lists the flags";
 }
 
 void PrintHelp()
 {
     const std::vector<std::string> defaults = DefaultFlags();
-    std::printf(
-        "Usage: wordbench-bench [FLAG...]\n"
-        "\n"
-        "Times the three comparisons of the wordbench window with Google Benchmark: each\n"
-        "loop of a comparison, its empty loop and the loops over its two routines, many\n"
-        "times over in random order. Then it answers which routine of each pair is\n"
-        "faster: a table per comparison in nanoseconds per call, with the milliseconds\n"
-        "the window's line would show; the two routines' machine code in a line each;\n"
-        "and a verdict per comparison from a rank test over the repetitions, with\n"
-        "intervals; the comparisons of a run are judged together, so that the chance of\n"
-        "any false \"faster\" stays below %s. A whole run takes about ten seconds. On\n"
-        "a terminal, a line on stderr says how far it is.\n"
-        "\n"
-        "Its own flags:\n"
-        "  --wordbench_disassemble[={true|false}]\n"
-        "        list the machine code of the routines, instruction by instruction,\n"
-        "        instead of timing them\n"
-        "  --wordbench_loop_table[={true|false}]\n"
-        "        after the verdicts, Google Benchmark's own table of the loops: time per\n"
-        "        loop, one loop being all the calls of a window line (the json and csv\n"
-        "        formats carry its figures always)\n"
-        "  --wordbench_report=FILE.html\n"
-        "        also write the answer as a page to look at: every repetition of each loop\n"
-        "        on a chart, the verdicts, the two routines' machine code side by side and\n"
-        "        how the run was made; one HTML file that needs nothing else, replaced\n"
-        "        whole once written\n"
-        "  --wordbench_judge=FILE\n"
-        "        judge repetitions recorded elsewhere instead of timing anything: FILE\n"
-        "        holds {\"comparisons\": [{\"empty\": [...], \"first\": [...], \"second\": [...]}]},\n"
-        "        ns per call, judged together; the verdicts are written as JSON\n"
-        "  --wordbench_comparisons[={true|false}]\n"
-        "        the comparisons as JSON (names, ids, calls per loop, loops), nothing timed\n"
-        "  -h, --help\n"
-        "        this help\n"
-        "  --version\n"
-        "        the version of wordbench-bench and of the libraries built into it\n"
-        "\n"
-        "Output, by --benchmark_format: console (the default) is the answer above; json\n"
-        "is one JSON document, Google Benchmark's, with the figures and verdicts in its\n"
-        "member \"wordbench\"; csv is Google Benchmark's rows of the loops alone. Warnings\n"
-        "and the progress line go to stderr. The library's aggregate flags decide only\n"
-        "what its table shows: the verdicts take every repetition.\n"
-        "\n"
-        "Its defaults for Google Benchmark's flags, which Google Benchmark's environment\n"
-        "variables (BENCHMARK_REPETITIONS=30, ...) override, and the command line both:\n"
-        "  %s %s\n"
-        "  %s\n"
-        "A run that would take more than a day at the least is refused: each loop\n"
-        "picked by the filter, warmed up for --benchmark_min_warmup_time and then\n"
-        "timed in its repetitions of --benchmark_min_time seconds, may add up to\n"
-        "%g s at most (9 loops of %d repetitions: --benchmark_min_time=%g).\n"
-        "\n"
-        "Google Benchmark's flags:\n",
-        fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), defaults[0].c_str(), defaults[1].c_str(),
-        defaults[2].c_str(), LongestRun, Defaults::Repetitions, LongestRun / (9 * Defaults::Repetitions));
+    std::printf("Usage: wordbench-bench [FLAG...]\n"
+                "\n"
+                "Times the three comparisons of the wordbench window with Google Benchmark: each\n"
+                "loop of a comparison, its empty loop and the loops over its two routines, many\n"
+                "times over in random order. Then it answers which routine of each pair is\n"
+                "faster, first in a line per comparison; then in full: a table per comparison\n"
+                "in nanoseconds per call, with the milliseconds the window's line would show;\n"
+                "the two routines' machine code in a line each; and a verdict per comparison\n"
+                "from a rank test over the repetitions, with intervals; the comparisons of a\n"
+                "run are judged together, so that the chance of any false \"faster\" stays\n"
+                "below %s. A whole run takes about ten seconds. On a terminal, a line on\n"
+                "stderr says how far it is.\n"
+                "\n"
+                "Its own flags:\n"
+                "  --wordbench_disassemble[={true|false}]\n"
+                "        list the machine code of the routines, instruction by instruction,\n"
+                "        instead of timing them\n"
+                "  --wordbench_loop_table[={true|false}]\n"
+                "        after the verdicts, Google Benchmark's own table of the loops: time per\n"
+                "        loop, one loop being all the calls of a window line (the json and csv\n"
+                "        formats carry its figures always)\n"
+                "  --wordbench_report=FILE.html\n"
+                "        also write the answer as a page to look at: every repetition of each loop\n"
+                "        on a chart, the verdicts, the two routines' machine code side by side and\n"
+                "        how the run was made; one HTML file that needs nothing else, replaced\n"
+                "        whole once written\n"
+                "  --wordbench_judge=FILE\n"
+                "        judge repetitions recorded elsewhere instead of timing anything: FILE\n"
+                "        holds {\"comparisons\": [{\"empty\": [...], \"first\": [...], \"second\": [...]}]},\n"
+                "        ns per call, judged together; the verdicts are written as JSON\n"
+                "  --wordbench_comparisons[={true|false}]\n"
+                "        the comparisons as JSON (names, ids, calls per loop, loops), nothing timed\n"
+                "  -h, --help\n"
+                "        this help\n"
+                "  --version\n"
+                "        the version of wordbench-bench and of the libraries built into it\n"
+                "\n"
+                "Output, by --benchmark_format: console (the default) is the answer above; json\n"
+                "is one JSON document, Google Benchmark's, with the figures and verdicts in its\n"
+                "member \"wordbench\"; csv is Google Benchmark's rows of the loops alone. Warnings\n"
+                "and the progress line go to stderr. The library's aggregate flags decide only\n"
+                "what its table shows: the verdicts take every repetition.\n"
+                "\n"
+                "Its defaults for Google Benchmark's flags, which Google Benchmark's environment\n"
+                "variables (BENCHMARK_REPETITIONS=30, ...) override, and the command line both:\n"
+                "  %s %s\n"
+                "  %s\n"
+                "A run that would take more than a day at the least is refused: each loop\n"
+                "picked by the filter, warmed up for --benchmark_min_warmup_time and then\n"
+                "timed in its repetitions of --benchmark_min_time seconds, may add up to\n"
+                "%g s at most (9 loops of %d repetitions: --benchmark_min_time=%g).\n"
+                "\n"
+                "Google Benchmark's flags:\n",
+                fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), defaults[0].c_str(), defaults[1].c_str(),
+                defaults[2].c_str(), LongestRun, Defaults::Repetitions, LongestRun / (9 * Defaults::Repetitions));
     benchmark::PrintDefaultHelp();
 }
 

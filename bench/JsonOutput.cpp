@@ -130,6 +130,15 @@ Json VerdictMembers(const Verdict::Judgement& judgement, std::string_view firstL
     return json;
 }
 
+Json ContextJson(const RunContext& context)
+{
+    return {{"version", context.Version},  {"compiler", context.Compiler},
+            {"flags", context.Flags},      {"barriers", context.Barriers},
+            {"cpu", context.Cpu},          {"load", context.Load},
+            {"date", context.Date},        {"repetitions", context.Repetitions},
+            {"min_time", context.MinTime}, {"command_line", context.CommandLine}};
+}
+
 Json ResultJson(const ComparisonResult& comparison)
 {
     const ComparisonLoops& loops = comparison.Loops;
@@ -173,7 +182,7 @@ bool JsonOutput::Render(const RunModel& run)
     for (const ComparisonResult& comparison : run.Comparisons)
         if (comparison.Judgement)
             comparisons.push_back(ResultJson(comparison));
-    Json member = {{"unit", "ns per call"}, {"comparisons", comparisons}};
+    Json member = {{"unit", "ns per call"}, {"comparisons", comparisons}, {"context", ContextJson(run.Context)}};
     if (!run.NothingRan.empty())
         member["nothing_ran"] = run.NothingRan;
     try {

@@ -145,8 +145,9 @@ int Run(int argc, char** argv)
     if (selected == 0) {
         // Still the output of a run, the JSON one document, saying so.
         RunModel run;
+        run.Context = DescribeRun(argc, argv, options.Repetitions, options.MinTime);
         run.NothingRan = options.FilterGiven
-            + ": the filter picks no benchmark; wordbench-bench --benchmark_list_tests lists them";
+                         + ": the filter picks no benchmark; wordbench-bench --benchmark_list_tests lists them";
         Refuse(run.NothingRan);
         if (format == OutputFormat::Json)
             run.LibraryJson = NothingRanJson();
@@ -158,8 +159,9 @@ int Run(int argc, char** argv)
     OutputFile out;
     if (options.OutPath && !out.Open(*options.OutPath))
         return ExitStatus::WriteFailed;
-    const std::unique_ptr<benchmark::BenchmarkReporter> fileReporter =
-        out.IsOpen() ? FileReporter(options.OutFormat, out.Stream()) : nullptr;
+    std::unique_ptr<benchmark::BenchmarkReporter> fileReporter;
+    if (out.IsOpen())
+        fileReporter = FileReporter(options.OutFormat, out.Stream());
 
     WarnIfUnoptimised();
     // The library's JSON is read back as data, to be written out again with

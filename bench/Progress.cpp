@@ -53,8 +53,7 @@ std::size_t Columns(std::FILE* out)
 } // namespace
 
 Progress::Progress(std::FILE* out, int repetitions, double minTime, const Filter& filter)
-    : Out(out), Repetitions(repetitions), MinTime(minTime), Selection(filter),
-      Started(std::chrono::steady_clock::now())
+    : Out(out), Repetitions(repetitions), MinTime(minTime), Selection(filter), Started(std::chrono::steady_clock::now())
 {
 }
 

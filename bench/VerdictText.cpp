@@ -78,18 +78,18 @@ std::string Label(Loop loop, std::string_view firstLabel, std::string_view secon
     return "the empty loop";
 }
 
-std::string Ratio(const Figure& ratio)
+// The ratio's interval, " (low to high)", or nothing without one.
+std::string RatioRange(const Figure& ratio)
 {
-    std::string text = Format("%.2f", *ratio.Value);
     // An open end at 1 is not 1 itself.
     const auto end = [](double value, bool open) {
         if (open && value == 1)
             return std::string("just over 1");
         return Format("%.2f", value);
     };
-    if (ratio.Low && ratio.High)
-        text += " (" + end(*ratio.Low, ratio.LowOpen) + " to " + end(*ratio.High, ratio.HighOpen) + ")";
-    return text;
+    if (!ratio.Low || !ratio.High)
+        return {};
+    return " (" + end(*ratio.Low, ratio.LowOpen) + " to " + end(*ratio.High, ratio.HighOpen) + ")";
 }
 
 // Why there is no ratio.
@@ -153,7 +153,8 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
                     + (interval ? " (" + Ns(*d.Low) + " to " + Ns(*d.High) + ")" : " (no interval: " + d.Missing + ")")
                     + ", within the noise");
         if (r.Value)
-            out += Line(text(firstLabel) + " / " + text(secondLabel) + " net of the empty loop: " + Ratio(r));
+            out += Line(text(firstLabel) + " / " + text(secondLabel) + " net of the empty loop: "
+                        + Format("%.2f", *r.Value) + RatioRange(r));
         else
             out += Line(NoRatio(judgement, firstLabel, secondLabel));
     } else {
@@ -170,7 +171,8 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
             by += " (no interval: " + d.Missing + ")";
         out += Line(by);
         if (r.Value)
-            out += Line(slower + " takes " + Ratio(r) + " times as long net of the empty loop");
+            out += Line(slower + " takes " + Format("%.2f", *r.Value) + " times as long net of the empty loop"
+                        + RatioRange(r));
         else
             out += Line(NoRatio(judgement, firstLabel, secondLabel));
     }

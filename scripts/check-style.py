@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """check-style.py [--base REF]: the house rules (.clang-format for C++, .flake8
-for Python) on the lines a change writes, so that code laid out by hand before
-the rules came is left as it is until someone changes it.
+for Python) on the lines a change writes under them, so that code laid out by
+hand before the rules came is left as it is until someone rewrites it.
 
-The change is what the working tree holds beyond REF: by default the merge
-base with main or, on main itself, the last commit that changed a rule file.
-Prints what clang-format would make of each changed line, and each finding of
-flake8 on a changed line; exits 1 when there is any."""
+A line is held to the rules when the change writes it (it differs from REF:
+by default the merge base with main or, on main itself, the last commit that
+changed a rule file) and it was written under the rules: uncommitted, or by a
+commit that has the last change of a rule file in its history. Prints what
+clang-format would make of each such line, and each finding of flake8 on
+one; exits 1 when there is any."""
 
 import argparse
 import os
@@ -22,23 +24,54 @@ def git(*args):
     return subprocess.run(["git", *args], check=True, capture_output=True, text=True).stdout
 
 
-def default_base():
-    head = git("rev-parse", "HEAD").strip()
-    try:
-        base = git("merge-base", "HEAD", "main").strip()
-    except subprocess.CalledProcessError:
-        base = head
-    if base != head:
-        return base
+def rules_commit():
+    """The last commit that changed a rule file."""
     last = git("log", "-1", "--format=%H", "--", *RULES).strip()
     if not last:
         sys.exit("check-style.py: no commit holds the rules (" + ", ".join(RULES) + ")")
     return last
 
 
-def changed_lines(base, suffixes):
-    """{file: set of its line numbers the change writes}, for the files still
-    there that end in one of SUFFIXES."""
+def default_base(rules):
+    head = git("rev-parse", "HEAD").strip()
+    try:
+        base = git("merge-base", "HEAD", "main").strip()
+    except subprocess.CalledProcessError:
+        base = head
+    return rules if base == head else base
+
+
+class UnderRules:
+    """Which lines of a file were written under the rules, from git blame."""
+
+    NOT_COMMITTED = "0" * 40
+
+    def __init__(self, rules):
+        self.rules = rules
+        self.known = {}
+
+    def _has_rules(self, commit):
+        if commit not in self.known:
+            self.known[commit] = commit == self.NOT_COMMITTED or subprocess.run(
+                ["git", "merge-base", "--is-ancestor", self.rules, commit], capture_output=True).returncode == 0
+        return self.known[commit]
+
+    def lines(self, name, numbers):
+        """Of NUMBERS, the lines of NAME written under the rules."""
+        blame = git("blame", "--porcelain", "--", name)
+        written = set()
+        for line in blame.splitlines():
+            fields = line.split()
+            # A line's header: its commit, its line in that commit, its line now.
+            if len(fields) >= 3 and len(fields[0]) == 40 and fields[2].isdigit():
+                if int(fields[2]) in numbers and self._has_rules(fields[0]):
+                    written.add(int(fields[2]))
+        return written
+
+
+def changed_lines(base, suffixes, under_rules):
+    """{file: set of its line numbers the change writes under the rules}, for
+    the files still there that end in one of SUFFIXES."""
     diff = git("diff", "-U0", "--no-color", "--no-ext-diff", base, "--")
     lines, current = {}, None
     for line in diff.splitlines():
@@ -51,7 +84,13 @@ def changed_lines(base, suffixes):
             start, count = re.match(r"@@ -\S+ \+(\d+)(?:,(\d+))? @@", line).groups()
             count = 1 if count is None else int(count)
             lines[current].update(range(int(start), int(start) + count))
-    return {name: numbers for name, numbers in lines.items() if numbers and os.path.isfile(name)}
+    held = {}
+    for name, numbers in lines.items():
+        if numbers and os.path.isfile(name):
+            numbers = under_rules.lines(name, numbers)
+            if numbers:
+                held[name] = numbers
+    return held
 
 
 def cpp_findings(changed):
@@ -102,8 +141,11 @@ def main():
     parser.add_argument("--base", help="the commit the change is measured from")
     args = parser.parse_args()
     os.chdir(git("rev-parse", "--show-toplevel").strip())
-    base = args.base or default_base()
-    found = cpp_findings(changed_lines(base, CPP)) + python_findings(changed_lines(base, (".py",)))
+    rules = rules_commit()
+    base = args.base or default_base(rules)
+    under_rules = UnderRules(rules)
+    found = (cpp_findings(changed_lines(base, CPP, under_rules))
+             + python_findings(changed_lines(base, (".py",), under_rules)))
     for finding in found:
         print(finding)
     if found:

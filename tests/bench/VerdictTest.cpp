@@ -1,6 +1,7 @@
 #include "RankSum.h"
 #include "Verdict.h"
 #include "VerdictText.h"
+#include "VerdictTimings.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 namespace {
 
 using Verdict::Outcome;
-using Values = std::vector<double>;
+using namespace VerdictTimings;
 
 // Whether an interval holds a value, an open end left out.
 bool Holds(std::optional<double> low, std::optional<double> high, bool lowOpen, bool highOpen, double value)
@@ -49,42 +50,6 @@ std::vector<std::string> Warnings(const Verdict::Judgement& judgement)
     return words;
 }
 
-// Each case of a table is named by its Name, spaces left out.
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& info)
-{
-    std::string name = info.param.Name;
-    std::erase(name, ' ');
-    return name;
-}
-
-// Repetitions recorded from wordbench-bench (GCC 12, Release, random
-// interleaving) on a 15-core virtual machine, in nanoseconds per call: once
-// while it was quiet, and once on one CPU shared with a process that kept
-// switching between spinning and sleeping.
-const Verdict::LoopTimings PowersOfTwoQuiet = {
-    {0.2261, 0.1386, 0.1298, 0.1982, 0.1298, 0.2198, 0.1319, 0.2023, 0.1300, 0.1255},
-    {8.1889, 7.8723, 7.5422, 7.5335, 7.8760, 7.5158, 7.8556, 7.5413, 7.5348, 7.5077},
-    {2.0346, 2.0726, 2.0265, 2.0280, 2.0561, 2.1318, 2.1319, 2.0189, 2.0267, 2.0239}};
-const Verdict::LoopTimings SignTest2Quiet = {
-    {0.2242, 0.2244, 0.2243, 0.2235, 0.2257, 0.2323, 0.2231, 0.2232, 0.2225, 0.2226},
-    {0.9026, 0.8959, 0.9372, 0.9365, 0.9384, 0.9020, 0.9074, 0.9044, 0.8974, 0.9006},
-    {0.9507, 0.9302, 0.8998, 0.9046, 0.9026, 0.9362, 0.9374, 0.9019, 0.9051, 0.8967}};
-const Verdict::LoopTimings PowersOfTwoBusy = {
-    {0.1395, 0.3113, 0.3128, 0.3132, 0.2871, 0.2821, 0.3238, 0.3468, 0.3136, 0.2334},
-    {14.7180, 9.6397, 14.7224, 11.2309, 11.9910, 14.5948, 11.2686, 10.6691, 10.8787, 12.2845},
-    {2.8845, 2.4580, 2.6327, 3.0273, 2.5724, 2.7729, 2.9063, 2.1160, 2.1176, 2.1188}};
-const Verdict::LoopTimings SignTest2Busy = {
-    {0.3633, 0.3456, 0.2925, 0.3909, 0.2463, 0.2744, 0.2683, 0.3561, 0.2739, 0.3348},
-    {1.5977, 1.3595, 1.1480, 1.2890, 1.3681, 1.4492, 1.3892, 1.6025, 1.1180, 1.2476},
-    {1.0909, 1.1340, 1.5171, 1.5010, 1.6298, 1.1071, 1.6198, 1.0956, 1.3066, 0.9479}};
-
-// A same-speed pair would be told apart at p about 0.03 on its own.
-const Verdict::LoopTimings NearlyApart = {
-    SignTest2Quiet.Empty,
-    {1.501, 1.512, 1.498, 1.523, 1.507, 1.519, 1.495, 1.530, 1.503, 1.514},
-    {1.5248, 1.5133, 1.5356, 1.5101, 1.5317, 1.5195, 1.5424, 1.5079, 1.5262, 1.5156}};
-
 // 26 + 26 repetitions, the first routine faster at p just below 0.05: once
 // with no repetition of one equal to one of the other, once with some.
 const Verdict::Timings NearlyFiveFirst = {9.96, 10.26, 10.12, 10.15, 9.61, 9.85, 10.21, 10.65, 9.73,
@@ -99,11 +64,6 @@ const Verdict::Timings NearlyFiveTiedFirst = {9.43, 9.60, 10.18, 9.79, 10.16, 10
 const Verdict::Timings NearlyFiveTiedSecond = {10.92, 9.69, 10.22, 10.54, 10.39, 10.08, 10.69, 9.85, 9.78,
                                                10.34, 9.73, 9.46, 10.43, 10.40, 10.39, 10.02, 10.22, 9.88,
                                                10.69, 10.41, 10.39, 9.59, 10.41, 10.62, 10.53, 10.41};
-
-Values Repeat(double value, int count)
-{
-    return Values(static_cast<std::size_t>(count), value);
-}
 
 Values Shifted(const Values& values, double by)
 {

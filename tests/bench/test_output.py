@@ -91,6 +91,10 @@ def test_the_json_output(companion):
         assert verdict["faster"] in ("first", "second", "indistinguishable"), comparison
         assert isinstance(verdict["p_value"], (int, float)), comparison
         assert isinstance(verdict["difference"]["estimate"], (int, float)), comparison
+        # The run's error rate, the share this comparison was judged at and
+        # its intervals' level, each named for what it is, none rounded.
+        assert verdict["alpha"] == 0.05, comparison
+        assert verdict["confidence_level"] == 1 - verdict["step_alpha"], comparison
         assert verdict["text"].startswith(comparison["name"] + ": "), comparison
         assert len(comparison["loops"]) == 3, comparison
         for loop in comparison["loops"]:
@@ -160,3 +164,44 @@ def test_the_machine_code_of_a_stripped_program(companion, tmp_path):
             f"the stripped program does not find where {routine} ends:\n{ran.out}"
     assert re.search(r"^  BitSetByPower: .*calls pow ", ran.out, re.M), \
         f"the stripped program does not name the call of pow:\n{ran.out}"
+
+
+SEPARATED = {"empty": [0.1] * 10, "first": list(range(1, 11)), "second": list(range(11, 21))}
+
+
+@pytest.mark.needs("linux")
+@pytest.mark.parametrize("document, faster", [
+    pytest.param({"comparisons": [SEPARATED]}, ["first"], id="one"),
+    pytest.param({"comparisons": [SEPARATED, dict(SEPARATED, first=SEPARATED["second"], second=SEPARATED["first"]),
+                                  {"empty": [], "first": [1, 2], "second": [3, 4]}]},
+                 ["first", "second", "too few repetitions"], id="judged-together"),
+    pytest.param({"comparisons": []}, [], id="none"),
+])
+def test_recorded_repetitions_are_judged(companion, tmp_path, document, faster):
+    """Repetitions recorded elsewhere, judged as a run's comparisons and
+    written as the JSON output's verdicts, nothing timed."""
+    recorded = tmp_path / "recorded.json"
+    recorded.write_text(json.dumps(document))
+    ran = companion.run(f"--wordbench_judge={recorded}")
+    assert ran.status == 0 and ran.err == "", ran.said()
+    verdicts = json.loads(ran.out, parse_constant=_reject)["verdicts"]
+    assert [verdict["faster"] for verdict in verdicts] == faster, ran.said()
+    tested = [verdict for verdict in verdicts if verdict["p_value"] is not None]
+    assert all(verdict["comparisons"] == len(tested) for verdict in verdicts), ran.said()
+
+
+@pytest.mark.needs("linux")
+@pytest.mark.parametrize("text", [
+    pytest.param(None, id="no-file"),
+    pytest.param("not JSON", id="not-json"),
+    pytest.param('{"comparisons": [{"empty": [], "first": "fast", "second": [1]}]}', id="not-timings"),
+    pytest.param('{"loops": []}', id="no-comparisons"),
+])
+def test_what_cannot_be_judged_is_one_line(companion, tmp_path, text):
+    recorded = tmp_path / "recorded.json"
+    if text is not None:
+        recorded.write_text(text)
+    ran = companion.run(f"--wordbench_judge={recorded}")
+    assert ran.status == 1 and ran.out == "", ran.said()
+    lines = ran.err.strip().splitlines()
+    assert len(lines) == 1 and str(recorded) in lines[0], ran.said()

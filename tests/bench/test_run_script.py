@@ -12,6 +12,9 @@ import pytest
 
 from harness.processes import run
 
+# run.sh is the Linux start; the programs it builds are stood in for.
+pytestmark = pytest.mark.needs("linux")
+
 SOURCE = Path(__file__).resolve().parents[2]
 
 # Both say on stdout what the real ones say there, and more on stderr.

@@ -1,0 +1,225 @@
+// The cases where a verdict's figures once contradicted each other, misled,
+// or a library function took bad input: each a row that states what the
+// verdict must now say.
+
+#include "RankSum.h"
+#include "Verdict.h"
+#include "VerdictText.h"
+#include "VerdictTimings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Verdict::Outcome;
+using namespace VerdictTimings;
+
+bool Holds(const Verdict::Figure& figure, double value)
+{
+    return figure.Low && figure.High && (value > *figure.Low || (value == *figure.Low && !figure.LowOpen))
+        && (value < *figure.High || (value == *figure.High && !figure.HighOpen));
+}
+
+std::optional<double> StepAlpha(const Verdict::Judgement& judgement)
+{
+    return judgement.StepAlpha;
+}
+
+std::vector<std::string> Warnings(const Verdict::Judgement& judgement)
+{
+    std::vector<std::string> words;
+    for (const Verdict::Seen& seen : judgement.Warnings) {
+        std::string word(Verdict::Word(seen.What));
+        if (seen.What == Verdict::Warning::TwoSpeeds || seen.What == Verdict::Warning::Outliers)
+            word += seen.Where == Verdict::Loop::First ? " in first" : " in second";
+        words.push_back(word);
+    }
+    return words;
+}
+
+Values Concatenated(Values first, const Values& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+Verdict::LoopTimings FirstFour(const Verdict::LoopTimings& timings)
+{
+    const auto four = [](const Values& values) { return Values(values.begin(), values.begin() + 4); };
+    return {four(timings.Empty), four(timings.First), four(timings.Second)};
+}
+
+Verdict::LoopTimings WithFirst(Verdict::LoopTimings timings, std::size_t index, double value)
+{
+    timings.First[index] = value;
+    return timings;
+}
+
+struct AuditCase {
+    const char* Name;
+    std::vector<Verdict::LoopTimings> Run;
+    std::size_t Index; // the comparison of the run the row is about
+    Outcome Expected;
+    std::optional<double> PValue;    // exact, where given
+    std::optional<double> StepAlpha; // where given
+    std::vector<std::string> Warned; // exactly these, in this order
+    bool Ratio;                      // a ratio is given
+};
+
+class Audit : public ::testing::TestWithParam<AuditCase> {};
+
+TEST_P(Audit, EveryFigurePointsTheSameWay)
+{
+    const AuditCase& c = GetParam();
+    const std::vector<Verdict::Judgement> judged = Verdict::JudgeRun(c.Run);
+    ASSERT_GT(judged.size(), c.Index);
+    // Every comparison of the run: p, the difference's interval and the
+    // ratio's agree, and no ratio of times is negative.
+    for (const Verdict::Judgement& judgement : judged) {
+        const Verdict::Figure& d = judgement.Difference;
+        const Verdict::Figure& r = judgement.Ratio;
+        if (judgement.PValue && d.Low && d.High) {
+            ASSERT_TRUE(StepAlpha(judgement));
+            EXPECT_EQ(Holds(d, 0), *judgement.PValue >= *StepAlpha(judgement))
+                << "p = " << *judgement.PValue << ", " << *d.Low << " to " << *d.High;
+        }
+        if (r.Low && r.High) {
+            EXPECT_EQ(Holds(r, 1), judgement.Result == Outcome::CannotTell) << *r.Low << " to " << *r.High;
+            EXPECT_GT(*r.Low, 0);
+        }
+    }
+    const Verdict::Judgement& judgement = judged[c.Index];
+    EXPECT_EQ(judgement.Result, c.Expected) << "p = " << judgement.PValue.value_or(-1);
+    if (c.PValue) {
+        ASSERT_TRUE(judgement.PValue);
+        EXPECT_NEAR(*judgement.PValue, *c.PValue, 1e-12);
+    }
+    if (c.StepAlpha) {
+        ASSERT_TRUE(StepAlpha(judgement));
+        EXPECT_EQ(*StepAlpha(judgement), *c.StepAlpha);
+    }
+    EXPECT_EQ(Warnings(judgement), c.Warned);
+    EXPECT_EQ(judgement.Ratio.Value.has_value(), c.Ratio) << judgement.Ratio.Missing;
+    if (!c.Ratio) {
+        EXPECT_FALSE(judgement.Ratio.Missing.empty());
+    }
+}
+
+constexpr double Alpha = RankSum::Alpha;
+
+INSTANTIATE_TEST_SUITE_P(Cases, Audit, ::testing::Values(
+    // 14 x 3.0 against 4 x 2.0 and 10 x 3.0: every shift beside 0 breaks the
+    // ties one way or the other. The exact test given the ties, p = 0.098,
+    // and the interval from it, [0, 0], agree.
+    AuditCase{"TiesThatStraddleZero",
+              {{Repeat(0.2, 14), Repeat(3.0, 14), Concatenated(Repeat(2.0, 4), Repeat(3.0, 10))}}, 0,
+              Outcome::CannotTell, 44.0 / 450, {}, {}, true},
+    // A clock with a step of 5 % of the routine's time: the ties cost the
+    // test no power, and the 5 % difference is found.
+    AuditCase{"CoarseClock",
+              {{{0.1959, 0.2047, 0.1991, 0.2045, 0.2008, 0.1939, 0.1974, 0.2093, 0.1969, 0.1957},
+                {1.05, 1.0, 1.0, 1.05, 0.95, 1.0, 1.0, 0.95, 1.0, 1.0},
+                {0.95, 0.9, 0.95, 1.0, 0.95, 0.95, 1.0, 0.95, 0.95, 0.95}}},
+              0, Outcome::SecondFaster, {}, {}, {}, true},
+    // Four repetitions, three comparisons: the smallest p, 2 / 70, cannot
+    // pass Holm's first threshold of 0.05 / 3, however apart the routines.
+    AuditCase{"FourRepetitionsOfThreeComparisons",
+              {FirstFour(PowersOfTwoQuiet), FirstFour(SignTest2Quiet), FirstFour(SignTest2Quiet)}, 0,
+              Outcome::TooFewRepetitions, {}, {}, {}, false},
+    // Repetitions at two speeds, 8 % apart, the routines the same: the
+    // ratio's interval holds 1 as the difference's holds 0.
+    AuditCase{"TwoSpeedsRatio",
+              {{{0.2175, 0.1992, 0.2009, 0.198, 0.2007, 0.1989, 0.2166, 0.1976, 0.2036, 0.1998},
+                {1.089, 0.9916, 1.006, 1.0068, 0.9886, 1.0643, 1.0891, 0.9975, 1.0118, 0.9982},
+                {0.9945, 1.0937, 1.0144, 1.0954, 1.0831, 1.0687, 1.081, 1.0646, 1.0844, 0.9999}}},
+              0, Outcome::CannotTell, {}, {}, {}, true},
+    // Routines a few hundredths of a nanosecond above a noisy empty loop,
+    // some repetitions below its median: no net time to divide, no ratio
+    // (once 0.76, from -0.17 to 2.08).
+    AuditCase{"RatioOverTheEmptyLoop",
+              {{{0.2251, 0.2427, 0.2424, 0.2671, 0.265, 0.258, 0.2122, 0.1558, 0.255, 0.258},
+                {0.3515, 0.2848, 0.2594, 0.3105, 0.2123, 0.2379, 0.2397, 0.3044, 0.3946, 0.3282},
+                {0.3443, 0.3171, 0.3184, 0.2965, 0.3016, 0.2371, 0.2739, 0.2714, 0.3351, 0.3299}}},
+              0, Outcome::CannotTell, {}, {}, {"wide interval"}, false},
+    // The third of three comparisons, after Holm stopped at the second: the
+    // second step's level, a half of the error rate, not an artefact of
+    // its p.
+    AuditCase{"LevelAfterHolmStops", {PowersOfTwoQuiet, NearlyApart, SignTest2Quiet}, 2, Outcome::CannotTell, {},
+              Alpha / 2, {}, true},
+    // The project's quiet recording: its empty loop's two speeds change
+    // nothing, and nothing is said of them.
+    AuditCase{"QuietRecording", {PowersOfTwoQuiet}, 0, Outcome::SecondFaster, {}, Alpha, {}, true},
+    // One repetition 50 % slow, in a difference of 5 ns: it cannot change
+    // the answer.
+    AuditCase{"OutlierThatChangesNothing", {WithFirst(PowersOfTwoQuiet, 2, 11.5422)}, 0, Outcome::SecondFaster,
+              {}, {}, {}, true},
+    // One repetition 60 % slow, in a difference of 1 %: without it the
+    // first routine is faster, and the warning says where it is.
+    AuditCase{"OutlierThatChangesTheAnswer",
+              {{{0.2051, 0.1986, 0.1986, 0.1988, 0.2001, 0.1999, 0.202, 0.2016, 0.1992, 0.1993},
+                {0.9855, 0.9847, 0.9924, 1.612, 1.0012, 1.0082, 1.0096, 0.9983, 1.0215, 0.9946},
+                {1.0035, 1.0056, 1.0217, 1.0086, 1.0024, 1.0145, 1.0217, 1.0088, 1.0074, 1.0212}}},
+              0, Outcome::CannotTell, {}, {}, {"outliers in first"}, true},
+    // A loaded machine where the answer is at stake: the interval is too
+    // wide to rule out a difference of a fifth.
+    AuditCase{"LoadedRecording", {SignTest2Busy}, 0, Outcome::CannotTell, {}, {}, {"wide interval"}, true},
+    // Both routines jump between two speeds by more than the difference
+    // found: the jumps alone could make it.
+    AuditCase{"TwoSpeedsUnderADifference",
+              {{{0.1976, 0.1977, 0.2157, 0.2111, 0.2027, 0.2149, 0.1985, 0.2003, 0.2175, 0.2001},
+                {1.0006, 1.0737, 1.0758, 0.9965, 1.0018, 1.0067, 0.9938, 1.0247, 1.0067, 1.0228},
+                {1.0871, 1.0744, 1.0824, 1.0029, 1.0963, 1.0803, 1.0852, 1.0688, 0.999, 1.0764}}},
+              0, Outcome::FirstFaster, {}, {}, {"two speeds in first", "two speeds in second"}, true}),
+    CaseName<AuditCase>);
+
+// Input a library function must refuse rather than hang on or misread.
+struct RefusedCase {
+    const char* Name;
+    std::function<void()> Call;
+};
+
+class Refused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(Refused, ThrowsInsteadOfHanging)
+{
+    EXPECT_THROW(GetParam().Call(), std::invalid_argument);
+}
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(NotANumber, Refused, ::testing::Values(
+    RefusedCase{"MannWhitneyFirst", [] { RankSum::MannWhitney(Values{1, NaN, 3}, Values{2, 4}); }},
+    RefusedCase{"MannWhitneySecond", [] { RankSum::MannWhitney(Values{1, 3}, Values{NaN, 2}); }},
+    RefusedCase{"ShiftOf", [] { RankSum::ShiftOf(Values{1, 2, 3}, Values{2, NaN, 4}, Alpha); }},
+    RefusedCase{"Median", [] { RankSum::Median(Values{1, NaN, 3}); }}),
+    CaseName<RefusedCase>);
+
+struct MedianCase {
+    const char* Name;
+    Values Of;
+    double Expected;
+};
+
+class Median : public ::testing::TestWithParam<MedianCase> {};
+
+TEST_P(Median, StaysWithinTheValues)
+{
+    EXPECT_EQ(RankSum::Median(GetParam().Of), GetParam().Expected);
+}
+
+constexpr double Largest = std::numeric_limits<double>::max();
+
+INSTANTIATE_TEST_SUITE_P(NearTheLargestDouble, Median, ::testing::Values(
+    MedianCase{"TwoLargest", {1.7e308, 1.7e308}, 1.7e308},
+    MedianCase{"FourLargest", {Largest, Largest, Largest, Largest}, Largest}),
+    CaseName<MedianCase>);
+
+} // namespace
