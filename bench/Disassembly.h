@@ -38,7 +38,8 @@ struct NamedFunction {
 bool Available();
 std::string_view Missing();
 
-// The routines of WordOps, and the power function they call, by name.
+// The compared routines, by the names the comparisons give them, the table
+// lookup one of them calls, and the power function another calls.
 std::span<const NamedFunction> ProjectFunctions();
 const NamedFunction* FindProjectFunction(std::string_view name);
 

@@ -29,7 +29,7 @@ std::string ProcessorName()
     for (unsigned int leaf = 0; leaf < 3; ++leaf)
         __cpuid(reinterpret_cast<int*>(registers + 4 * leaf), static_cast<int>(0x80000002u + leaf));
 #elif defined(__GNUC__) || defined(__clang__)
-    if (__get_cpuid_max(0x80000000u, nullptr) < 0x80000004u)
+    if (static_cast<unsigned int>(__get_cpuid_max(0x80000000u, nullptr)) < 0x80000004u)
         return {};
     for (unsigned int leaf = 0; leaf < 3; ++leaf) {
         unsigned int* r = registers + 4 * leaf;
