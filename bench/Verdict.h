@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-// Which routine of a comparison is faster, by how much and how sure, from the
+// Which routine of a comparison is faster, by how much and how clearly, from the
 // repeated timings of its three loops. Only arithmetic on recorded figures: no
 // benchmark library, no timer, so that recorded runs can be judged again. The
 // words for it are VerdictText's.

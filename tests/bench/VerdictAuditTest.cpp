@@ -177,7 +177,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, Audit, ::testing::Values(
               {{{0.1976, 0.1977, 0.2157, 0.2111, 0.2027, 0.2149, 0.1985, 0.2003, 0.2175, 0.2001},
                 {1.0006, 1.0737, 1.0758, 0.9965, 1.0018, 1.0067, 0.9938, 1.0247, 1.0067, 1.0228},
                 {1.0871, 1.0744, 1.0824, 1.0029, 1.0963, 1.0803, 1.0852, 1.0688, 0.999, 1.0764}}},
-              0, Outcome::FirstFaster, {}, {}, {"two speeds in first", "two speeds in second"}, true}),
+              0, Outcome::FirstFaster, {}, {}, {"two speeds in first", "two speeds in second"}, true},
+    // Half of one routine's repetitions and 16 of 30 of the other's at the
+    // normal speed, the rest 8 % slower: the medians differ by 0.035 ns, the
+    // shift estimate by almost nothing, and the warning says why.
+    AuditCase{"MediansApartFromTheShift",
+              {{{0.2002, 0.2025, 0.1981, 0.202, 0.1995, 0.1995, 0.2038, 0.2003, 0.1999, 0.2015,
+                 0.2023, 0.1999, 0.2012, 0.1981, 0.1993, 0.1991, 0.1973, 0.197, 0.1967, 0.1995,
+                 0.1997, 0.1994, 0.2001, 0.1973, 0.1998, 0.2005, 0.2015, 0.1983, 0.1992, 0.196},
+                {1.0016, 1.0794, 1.0776, 1.0784, 0.9994, 1.0748, 1.0823, 0.9988, 0.9956, 1.0021,
+                 1.0757, 0.9956, 0.999, 1.0783, 0.998, 0.9988, 1.0789, 0.9995, 1.0755, 1.0836,
+                 1.0799, 0.9972, 1.0022, 1.0011, 1.0009, 1.076, 1.0823, 1.0007, 1.0779, 1.0841},
+                {1.0019, 1.0014, 1.083, 0.9997, 1.0015, 1.0789, 1.0828, 1.0831, 0.999, 1.0793,
+                 1.0796, 1.0796, 1.0016, 1.0001, 1.0016, 1.0767, 0.9986, 1.0002, 0.9979, 1.0791,
+                 1.0839, 1.0769, 1.075, 0.9957, 0.9996, 1.0833, 0.9983, 1.0828, 1.0051, 0.9948}}},
+              0, Outcome::CannotTell, {}, {}, {"medians apart"}, true}),
     CaseName<AuditCase>);
 
 // Input a library function must refuse rather than hang on or misread.

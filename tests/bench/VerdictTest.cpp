@@ -315,6 +315,9 @@ INSTANTIATE_TEST_SUITE_P(Verdicts, Described, ::testing::Values(
                 {SignTest2Quiet.Empty, SignTest2Quiet.First,
                  {0.2249, 0.2236, 0.2262, 0.2231, 0.2247, 0.2240, 0.2328, 0.2237, 0.2248, 0.2230}},
                 false, {"Using Lookup is faster", "Using Lookup takes no measurable time net of the empty loop: no ratio"}},
+    // An end the test rejects, at 0 itself: not printed as 0.
+    WordingCase{"OpenEnd", {Repeat(1.0, 26), NearlyFiveTiedFirst, NearlyFiveTiedSecond}, false,
+                {"Using 2^Bit is faster\n", " ns a call (just over 0 to 0."}},
     WordingCase{"TooFew", {{0.2}, {1.0}, {5.0}}, false,
                 {"no verdict: too few repetitions (1 + 1)", "--benchmark_repetitions"}},
     WordingCase{"NotANumber", {SignTest2Quiet.Empty, Shifted(PowersOfTwoQuiet.First, NaN), SignTest2Quiet.Second},
