@@ -120,7 +120,8 @@ std::vector<Group> Pool(const std::vector<double>& first, const std::vector<doub
                 const double b = second[j];
                 takeFirst(group);
                 takeSecond(group);
-                while ((i < first.size() && order(first[i], b) == 0) || (j < second.size() && order(a, second[j]) == 0)) {
+                while ((i < first.size() && order(first[i], b) == 0)
+                       || (j < second.size() && order(a, second[j]) == 0)) {
                     if (i < first.size() && order(first[i], b) == 0)
                         takeFirst(group);
                     else
@@ -152,8 +153,7 @@ std::size_t TwiceU(const std::vector<Group>& groups)
 // correction.
 class NullDistribution {
 public:
-    NullDistribution(const std::vector<Group>& groups, std::size_t n, std::size_t m)
-        : Pairs(static_cast<double>(n * m))
+    NullDistribution(const std::vector<Group>& groups, std::size_t n, std::size_t m) : Pairs(static_cast<double>(n * m))
     {
         const std::size_t all = n + m;
         bool untied = true;
@@ -484,8 +484,7 @@ std::vector<double> Holm(std::span<const double> pValues)
 {
     std::vector<std::size_t> order(pValues.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return pValues[a] < pValues[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return pValues[a] < pValues[b]; });
     std::vector<double> adjusted(pValues.size());
     double previous = 0;
     for (std::size_t rank = 0; rank < order.size(); ++rank) {
@@ -500,8 +499,7 @@ std::vector<double> HolmLevels(std::span<const double> pValues, double alpha)
 {
     std::vector<std::size_t> order(pValues.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return pValues[a] < pValues[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return pValues[a] < pValues[b]; });
     std::vector<double> levels(pValues.size());
     bool stopped = false;
     double level = alpha;

@@ -110,9 +110,9 @@ Judgement Prepare(const LoopTimings& timings, std::size_t family)
         char threshold[32];
         std::snprintf(threshold, sizeof threshold, "%.3g", first);
         judgement.NoTest = "too few repetitions: " + std::to_string(timings.First.size()) + " + "
-            + std::to_string(timings.Second.size()) + " cannot reach p below " + threshold
-            + ", the first threshold of " + std::to_string(std::max<std::size_t>(family, 1))
-            + (family > 1 ? " comparisons judged together" : " comparison");
+                           + std::to_string(timings.Second.size()) + " cannot reach p below " + threshold
+                           + ", the first threshold of " + std::to_string(std::max<std::size_t>(family, 1))
+                           + (family > 1 ? " comparisons judged together" : " comparison");
         judgement.Difference.Missing = judgement.NoTest;
         judgement.Ratio.Missing = judgement.NoTest;
         return judgement;
@@ -157,7 +157,7 @@ void Ratio(Judgement& judgement, const LoopTimings& timings)
         for (const double value : Of(timings, loop)) {
             if (!(value > base)) {
                 judgement.Ratio.Missing = "a repetition of " + std::string(LoopName(loop))
-                    + " is no slower than the empty loop's median: no net time to divide by";
+                                          + " is no slower than the empty loop's median: no net time to divide by";
                 return;
             }
         }
@@ -172,7 +172,8 @@ void Ratio(Judgement& judgement, const LoopTimings& timings)
 std::optional<double> ClusterGap(Timings values)
 {
     const std::size_t n = values.size();
-    const auto least = std::max<std::size_t>(2, static_cast<std::size_t>(std::ceil(ClusterShare * static_cast<double>(n))));
+    const auto least = std::max<std::size_t>(
+        2, static_cast<std::size_t>(std::ceil(ClusterShare * static_cast<double>(n))));
     if (n < 2 * least)
         return std::nullopt;
     std::sort(values.begin(), values.end());

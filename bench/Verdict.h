@@ -55,8 +55,8 @@ enum class Warning {
 
 struct Seen {
     Warning What = Warning::WideInterval;
-    Loop Where = Loop::First;    // TwoSpeeds, Outliers: whose repetitions
-    std::size_t Count = 0;       // Outliers: how many
+    Loop Where = Loop::First;                // TwoSpeeds, Outliers: whose repetitions
+    std::size_t Count = 0;                   // Outliers: how many
     Outcome Otherwise = Outcome::CannotTell; // Outliers: the outcome without them
 };
 

@@ -48,7 +48,7 @@ struct Counts {
 
 class Simulation {
 public:
-    explicit Simulation(unsigned seed) : Random(seed) {}
+    explicit Simulation(unsigned seed) : Random(seed) { }
 
     Verdict::Timings Loop(Kind kind, double ns, std::size_t repetitions)
     {
@@ -87,7 +87,7 @@ void Count(Counts& counts, const std::vector<Verdict::Judgement>& judged, bool s
     for (const Verdict::Judgement& judgement : judged) {
         ++counts.Judged;
         const bool faster = judgement.Result == Verdict::Outcome::FirstFaster
-            || judgement.Result == Verdict::Outcome::SecondFaster;
+                            || judgement.Result == Verdict::Outcome::SecondFaster;
         anyFaster = anyFaster || faster;
         if (shifted) {
             ++counts.Shifted;
@@ -101,7 +101,7 @@ void Count(Counts& counts, const std::vector<Verdict::Judgement>& judged, bool s
         if (ratio.Low && ratio.High) {
             ++counts.Ratios;
             const bool holdsOne = (*ratio.Low < 1 || (*ratio.Low == 1 && !ratio.LowOpen))
-                && (*ratio.High > 1 || (*ratio.High == 1 && !ratio.HighOpen));
+                                  && (*ratio.High > 1 || (*ratio.High == 1 && !ratio.HighOpen));
             counts.RatiosAgree += holdsOne == (judgement.Result == Verdict::Outcome::CannotTell) ? 1 : 0;
         }
     }
@@ -154,7 +154,8 @@ int main(int argc, char** argv)
                 }
             }
             std::printf("| %s | %zu | %s | %s | %s | %s | %s |\n", kind.Name, repetitions,
-                        Percent(counts.FalseRuns, counts.NullRuns).c_str(), Percent(counts.Found, counts.Shifted).c_str(),
+                        Percent(counts.FalseRuns, counts.NullRuns).c_str(),
+                        Percent(counts.Found, counts.Shifted).c_str(),
                         Percent(counts.RatiosAgree, counts.Ratios).c_str(),
                         Percent(counts.NullWarned, counts.NullComparisons).c_str(),
                         Percent(counts.ShiftWarned, counts.Shifted).c_str());

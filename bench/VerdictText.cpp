@@ -14,7 +14,8 @@ namespace {
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
-std::string Format(const char* format, ...)
+std::string
+Format(const char* format, ...)
 {
     std::va_list args;
     va_start(args, format);
@@ -97,7 +98,7 @@ std::string NoRatio(const Judgement& judgement, std::string_view firstLabel, std
 {
     if (judgement.NoNetTime)
         return Label(judgement.WithoutNetTime, firstLabel, secondLabel)
-            + " takes no measurable time net of the empty loop: no ratio";
+               + " takes no measurable time net of the empty loop: no ratio";
     return "no ratio: " + judgement.Ratio.Missing;
 }
 
@@ -131,15 +132,15 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
     const auto text = [](std::string_view view) { return std::string(view); };
     std::string out = text(name) + ": ";
     if (judgement.Result == Outcome::InvalidTimings) {
-        out += "no verdict: a repetition of " + Label(judgement.Invalid, firstLabel, secondLabel)
-            + " is not a time\n";
+        out += "no verdict: a repetition of " + Label(judgement.Invalid, firstLabel, secondLabel) + " is not a time\n";
         return out + Line("(" + judgement.NoTest + "; nothing measured it: run again)");
     }
     if (judgement.Result == Outcome::TooFewRepetitions) {
         out += Format("no verdict: too few repetitions (%d + %d)\n", static_cast<int>(judgement.FirstRepetitions),
                       static_cast<int>(judgement.SecondRepetitions));
-        return out + Line(Format("(%s; run with --benchmark_repetitions=%d or more)", judgement.NoTest.c_str(),
-                                 Defaults::Repetitions));
+        return out
+               + Line(Format("(%s; run with --benchmark_repetitions=%d or more)", judgement.NoTest.c_str(),
+                             Defaults::Repetitions));
     }
 
     const bool firstFaster = judgement.Result == Outcome::FirstFaster;
@@ -153,8 +154,8 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
                     + (interval ? " (" + Ns(*d.Low) + " to " + Ns(*d.High) + ")" : " (no interval: " + d.Missing + ")")
                     + ", within the noise");
         if (r.Value)
-            out += Line(text(firstLabel) + " / " + text(secondLabel) + " net of the empty loop: "
-                        + Format("%.2f", *r.Value) + RatioRange(r));
+            out += Line(text(firstLabel) + " / " + text(secondLabel)
+                        + " net of the empty loop: " + Format("%.2f", *r.Value) + RatioRange(r));
         else
             out += Line(NoRatio(judgement, firstLabel, secondLabel));
     } else {
@@ -166,7 +167,7 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
         std::string by = "by " + Ns(sign * *d.Value) + " ns a call";
         if (interval)
             by += " (" + End(sign * (firstFaster ? *d.High : *d.Low), firstFaster ? d.HighOpen : d.LowOpen) + " to "
-                + End(sign * (firstFaster ? *d.Low : *d.High), firstFaster ? d.LowOpen : d.HighOpen) + ")";
+                  + End(sign * (firstFaster ? *d.Low : *d.High), firstFaster ? d.LowOpen : d.HighOpen) + ")";
         else
             by += " (no interval: " + d.Missing + ")";
         out += Line(by);
@@ -180,10 +181,10 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
         out += Line("the medians differ by " + Ns(*judgement.MedianDifference) + " ns (" + text(firstLabel) + " - "
                     + text(secondLabel) + ")");
     std::string chance = PValue(*judgement.PValue)
-        + ", the chance of a difference at least this clear if the two took the same time";
+                         + ", the chance of a difference at least this clear if the two took the same time";
     if (judgement.Comparisons > 1)
-        chance += Format(" (adjusted %s over the %d comparisons of this run)", PValue(*judgement.AdjustedPValue).c_str(),
-                         static_cast<int>(judgement.Comparisons));
+        chance += Format(" (adjusted %s over the %d comparisons of this run)",
+                         PValue(*judgement.AdjustedPValue).c_str(), static_cast<int>(judgement.Comparisons));
     out += Line(chance);
     out += Line(Format("Mann-Whitney U over %d + %d repetitions, %s; %s intervals",
                        static_cast<int>(judgement.FirstRepetitions), static_cast<int>(judgement.SecondRepetitions),
@@ -209,9 +210,10 @@ std::string Describe(const Seen& seen, const Judgement& judgement, std::string_v
                "repetitions";
     case Warning::MediansApart:
         return "two speeds: the medians differ by " + Ns(*judgement.MedianDifference)
-            + " ns, outside the interval of the shift estimate; the repetitions ran at two speeds";
+               + " ns, outside the interval of the shift estimate; the repetitions ran at two speeds";
     case Warning::TwoSpeeds:
-        return "two speeds in " + where + ": its repetitions jump between two speeds by as much as the difference found";
+        return "two speeds in " + where
+               + ": its repetitions jump between two speeds by as much as the difference found";
     case Warning::Outliers: {
         std::string otherwise;
         switch (seen.Otherwise) {
@@ -225,8 +227,8 @@ std::string Describe(const Seen& seen, const Judgement& judgement, std::string_v
             otherwise = "cannot be told apart";
             break;
         }
-        return Format("outliers in %s: without its %d farthest repetition%s the verdict would be \"%s\"",
-                      where.c_str(), static_cast<int>(seen.Count), seen.Count == 1 ? "" : "s", otherwise.c_str());
+        return Format("outliers in %s: without its %d farthest repetition%s the verdict would be \"%s\"", where.c_str(),
+                      static_cast<int>(seen.Count), seen.Count == 1 ? "" : "s", otherwise.c_str());
     }
     }
     return {};
