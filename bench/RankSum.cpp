@@ -474,9 +474,12 @@ Estimate RatioOf(std::span<const double> first, std::span<const double> second, 
         for (const double b : second)
             all.push_back(ratio(a, b));
     std::sort(all.begin(), all.end());
-    // The median of the logarithms: the two middle ratios' geometric mean.
+    // The median of the logarithms: the two middle ratios' geometric mean,
+    // kept between them, which its rounding need not be.
     const std::size_t half = all.size() / 2;
-    const double estimate = all.size() % 2 != 0 ? all[half] : std::sqrt(all[half - 1]) * std::sqrt(all[half]);
+    const double estimate = all.size() % 2 != 0
+                                ? all[half]
+                                : std::clamp(std::sqrt(all[half - 1]) * std::sqrt(all[half]), all[half - 1], all[half]);
     return Inverted(first, second, level, 1.0, ratio, estimate);
 }
 

@@ -158,6 +158,8 @@ void Ratio(Judgement& judgement, const LoopTimings& timings)
             if (!(value > base)) {
                 judgement.Ratio.Missing = "a repetition of " + std::string(LoopName(loop))
                                           + " is no slower than the empty loop's median: no net time to divide by";
+                judgement.BelowEmptyMedian = true;
+                judgement.WithoutNetTime = loop;
                 return;
             }
         }

@@ -92,8 +92,9 @@ struct Judgement {
     // interval holds 1 exactly when the verdict is CannotTell. None, and
     // why, when either routine cannot be told from the empty loop.
     Figure Ratio;
-    bool NoNetTime = false; // a routine cannot be told from the empty loop
-    Loop WithoutNetTime = Loop::Second;
+    bool NoNetTime = false;             // a routine cannot be told from the empty loop
+    bool BelowEmptyMedian = false;      // a repetition of a routine is no slower than the empty loop's median
+    Loop WithoutNetTime = Loop::Second; // the routine of either
     std::vector<Seen> Warnings;
     // With InvalidTimings: the loop with a repetition that is not a time.
     Loop Invalid = Loop::Empty;

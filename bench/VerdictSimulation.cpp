@@ -153,7 +153,7 @@ int main(int argc, char** argv)
                     Count(counts, Verdict::JudgeRun(comparisons), effect != 0);
                 }
             }
-            std::printf("| %s | %zu | %s | %s | %s | %s | %s |\n", kind.Name, repetitions,
+            std::printf("| %s | %d | %s | %s | %s | %s | %s |\n", kind.Name, static_cast<int>(repetitions),
                         Percent(counts.FalseRuns, counts.NullRuns).c_str(),
                         Percent(counts.Found, counts.Shifted).c_str(),
                         Percent(counts.RatiosAgree, counts.Ratios).c_str(),

@@ -99,6 +99,9 @@ std::string NoRatio(const Judgement& judgement, std::string_view firstLabel, std
     if (judgement.NoNetTime)
         return Label(judgement.WithoutNetTime, firstLabel, secondLabel)
                + " takes no measurable time net of the empty loop: no ratio";
+    if (judgement.BelowEmptyMedian)
+        return "a repetition of " + Label(judgement.WithoutNetTime, firstLabel, secondLabel)
+               + " is no slower than the empty loop's median: no ratio of net times";
     return "no ratio: " + judgement.Ratio.Missing;
 }
 

@@ -318,6 +318,13 @@ INSTANTIATE_TEST_SUITE_P(Verdicts, Described, ::testing::Values(
     // An end the test rejects, at 0 itself: not printed as 0.
     WordingCase{"OpenEnd", {Repeat(1.0, 26), NearlyFiveTiedFirst, NearlyFiveTiedSecond}, false,
                 {"Using 2^Bit is faster\n", " ns a call (just over 0 to 0."}},
+    // Some repetitions at or below the empty loop's median: no net time to
+    // divide, said with the routine's label.
+    WordingCase{"BelowTheEmptyLoop",
+                {{0.2251, 0.2427, 0.2424, 0.2671, 0.265, 0.258, 0.2122, 0.1558, 0.255, 0.258},
+                 {0.3515, 0.2848, 0.2594, 0.3105, 0.2123, 0.2379, 0.2397, 0.3044, 0.3946, 0.3282},
+                 {0.3443, 0.3171, 0.3184, 0.2965, 0.3016, 0.2371, 0.2739, 0.2714, 0.3351, 0.3299}},
+                false, {"a repetition of Using Lookup is no slower than the empty loop's median: no ratio"}},
     WordingCase{"TooFew", {{0.2}, {1.0}, {5.0}}, false,
                 {"no verdict: too few repetitions (1 + 1)", "--benchmark_repetitions"}},
     WordingCase{"NotANumber", {SignTest2Quiet.Empty, Shifted(PowersOfTwoQuiet.First, NaN), SignTest2Quiet.Second},
@@ -491,6 +498,8 @@ TEST(Shift, IntervalAndTestAgreeOnTiedSamples)
             continue;
         EXPECT_EQ(!Holds(shift, 0), shift.Test.PValue < level)
             << "round " << round << ": p = " << shift.Test.PValue << ", " << *shift.Low << " to " << *shift.High;
+        EXPECT_LE(*shift.Low, shift.Value) << "round " << round;
+        EXPECT_LE(shift.Value, *shift.High) << "round " << round;
         // The ratio's many distinct pairwise values make it the slower:
         // every tenth sample.
         if (round % 10 != 0)
@@ -500,6 +509,12 @@ TEST(Shift, IntervalAndTestAgreeOnTiedSamples)
         ASSERT_TRUE(ratio.Low && ratio.High) << "round " << round;
         EXPECT_EQ(Holds(ratio, 1), Holds(shift, 0)) << "round " << round;
         EXPECT_GT(*ratio.Low, 0) << "round " << round;
+        const auto said = [&] {
+            return "round " + std::to_string(round) + ": " + std::to_string(*ratio.Low) + " to "
+                + std::to_string(*ratio.High) + ", " + std::to_string(ratio.Value);
+        };
+        EXPECT_LE(*ratio.Low, ratio.Value) << said();
+        EXPECT_LE(ratio.Value, *ratio.High) << said();
     }
 }
 
