@@ -192,7 +192,7 @@ int Run(int argc, char** argv)
     int status = ExitStatus::Ran;
     for (const std::unique_ptr<Renderer>& renderer : RenderersFor(options, format, [&] { reporter.Replay(); }))
         if (!renderer->Render(run))
-            status = ExitStatus::UnreadableInput;
+            status = renderer->Failure();
     if (format == OutputFormat::Console && !run.Empty())
         WarnIfUnoptimised();
     benchmark::Shutdown();

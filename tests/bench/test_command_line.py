@@ -39,7 +39,8 @@ def test_the_help_is_its_own(companion, flag):
     assert ran.status == 0, ran.said()
     assert ran.err == "", ran.said()
     assert ran.out.startswith("Usage: wordbench-bench"), ran.said()
-    ours = ["--wordbench_disassemble", "--wordbench_loop_table", "-h, --help", "--version"]
+    ours = ["--wordbench_disassemble", "--wordbench_loop_table", "--wordbench_report=FILE.html", "-h, --help",
+            "--version"]
     for word in ours + ["Google Benchmark's own table of the loops", "--benchmark_filter"]:
         assert word in ran.out, f"the help does not mention {word}:\n{ran.out}"
     library = ran.out.index("Google Benchmark's flags:")
@@ -91,6 +92,7 @@ def test_its_flags_in_the_library_forms(companion, flag, lists):
 BAD_VALUES = ["--benchmark_repetitions=-5", "--benchmark_repetitions=0", "--benchmark_repetitions=ten",
               "--benchmark_format=bogus", "--benchmark_out_format=bogus", "--benchmark_time_unit=minutes",
               "--benchmark_min_time=soon", "--benchmark_min_time=0", "--benchmark_color=", "--no_such_flag",
+              "--wordbench_report", "--wordbench_report=",
               # Values of a boolean that the library would take as true.
               "--wordbench_disassemble=maybe", "--wordbench_loop_table=", "--benchmark_list_tests=sure",
               "--benchmark_enable_random_interleaving=2",
