@@ -62,7 +62,8 @@ def test_the_version_names_every_library_built_in_with_its_version(companion):
     named = ", ".join(f"{name} {pinned[library].upstream_version} (Debian {pinned[library].version})"
                       for name, library in libraries)
     version = r"\d+\.\d+\.\d+"
-    assert re.fullmatch(rf"built with {re.escape(named)}, nlohmann-json {version} and fmt {version}", lines[1]), ran.said()
+    built_with = rf"built with {re.escape(named)}, nlohmann-json {version} and fmt {version}"
+    assert re.fullmatch(built_with, lines[1]), ran.said()
 
 
 LISTING = ("The routines as this build made them", "No machine code to show")
