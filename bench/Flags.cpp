@@ -251,6 +251,13 @@ Options ParseCommandLine(int argc, char** argv)
             options.Version = true;
         } else if (BoolFlag(flag, "wordbench_disassemble", value, error)) {
             options.Disassemble = value;
+        } else if (const auto page = FlagValue(arg, "wordbench_report")) {
+            options.Report = std::string(*page);
+            if (options.Report.empty() && error.empty())
+                error = "'--wordbench_report=': the report needs the name of a file to write";
+        } else if (arg == "--wordbench_report") {
+            if (error.empty())
+                error = "'--wordbench_report' needs the name of a file: --wordbench_report=FILE.html";
         } else if (const auto judge = FlagValue(arg, "wordbench_judge")) {
             options.Judge = std::string(*judge);
         } else if (BoolFlag(flag, "wordbench_comparisons", value, error)) {
@@ -327,6 +334,11 @@ void PrintHelp()
                 "        after the verdicts, Google Benchmark's own table of the loops: time per\n"
                 "        loop, one loop being all the calls of a window line (the json and csv\n"
                 "        formats carry its figures always)\n"
+                "  --wordbench_report=FILE.html\n"
+                "        also write the answer as a page to look at: every repetition of each loop\n"
+                "        on a chart, the verdicts, the two routines' machine code side by side and\n"
+                "        how the run was made; one HTML file that needs nothing else, replaced\n"
+                "        whole once written\n"
                 "  --wordbench_judge=FILE\n"
                 "        judge repetitions recorded elsewhere instead of timing anything: FILE\n"
                 "        holds {\"comparisons\": [{\"empty\": [...], \"first\": [...], \"second\": [...]}]},\n"

@@ -23,6 +23,7 @@ struct Options {
     bool ListComparisons = false;
     bool LoopTable = false;       // the library's table of the loops, after the answer
     bool ShowRepetitions = false; // in that table, each repetition besides the aggregates
+    std::string Report;           // when not empty, the file to write the report page to
     int Repetitions = 0;
     double MinTime = 0;
     double MinWarmupTime = 0;

@@ -30,12 +30,6 @@
 #include <vector>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #endif
 
@@ -192,7 +186,7 @@ int Run(int argc, char** argv)
     int status = ExitStatus::Ran;
     for (const std::unique_ptr<Renderer>& renderer : RenderersFor(options, format, [&] { reporter.Replay(); }))
         if (!renderer->Render(run))
-            status = ExitStatus::UnreadableInput;
+            status = renderer->Failure();
     if (format == OutputFormat::Console && !run.Empty())
         WarnIfUnoptimised();
     benchmark::Shutdown();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExitStatus.h"
 #include "Model.h"
 
 #include <functional>
@@ -16,6 +17,9 @@ public:
     // Writes the output of run; false, having said why on stderr, when it
     // could not.
     virtual bool Render(const RunModel& run) = 0;
+
+    // The exit status that says what went wrong when Render could not.
+    virtual int Failure() const { return ExitStatus::UnreadableInput; }
 };
 
 struct Options;

@@ -3,6 +3,7 @@
 #include "ConsoleAnswer.h"
 #include "Flags.h"
 #include "JsonOutput.h"
+#include "ReportPage.h"
 
 #include <cstdio>
 #include <utility>
@@ -23,5 +24,9 @@ std::vector<std::unique_ptr<Renderer>> RenderersFor(const Options& options, Outp
         // The library's rows alone: the answer has no place in them.
         break;
     }
+    // Last, so that a page that cannot be written leaves the answer on
+    // standard output whole.
+    if (!options.Report.empty())
+        renderers.push_back(std::make_unique<ReportPage>(options.Report));
     return renderers;
 }

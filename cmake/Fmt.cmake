@@ -1,13 +1,16 @@
 # fmt, with which wordbench-bench writes its text: in its header-only mode on
 # every platform, so that the program needs no library of fmt's at run time
 # (Debian: libfmt-dev). Its licence waives the notice for code compiled into
-# a program, so the packages' notices do not list it.
+# a program; it is named all the same, as every library compiled in is, so
+# that a packager or security tracking finds it.
 #
 # wordbench_fmt(<result-var>) sets <result-var> to a target to build with it,
 # or to "" after saying why there is none.
 #
-# A cross build reads the same headers from a copy in the build tree, as it
-# does nlohmann-json's (cmake/NlohmannJson.cmake says why).
+# A cross build reads the same headers from a copy in the build tree
+# (cmake/HeaderOnly.cmake says why).
+
+include(HeaderOnly)
 
 function(wordbench_fmt result)
     set(${result} "" PARENT_SCOPE)
@@ -26,11 +29,8 @@ function(wordbench_fmt result)
             message(WARNING "${without}")
             return()
         endif()
-        set(copy ${CMAKE_BINARY_DIR}/_deps/fmt/include)
-        file(COPY ${WORDBENCH_FMT_INCLUDE_DIR}/fmt DESTINATION ${copy})
-        add_library(wordbench_fmt INTERFACE)
-        target_include_directories(wordbench_fmt SYSTEM INTERFACE ${copy})
-        target_compile_definitions(wordbench_fmt INTERFACE FMT_HEADER_ONLY=1)
+        wordbench_header_only_copy(wordbench_fmt fmt ${WORDBENCH_FMT_INCLUDE_DIR} fmt FMT_HEADER_ONLY=1)
         set(${result} wordbench_fmt PARENT_SCOPE)
     endif()
+    wordbench_header_only_linked_in(fmt libfmt-dev)
 endfunction()

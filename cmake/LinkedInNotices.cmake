@@ -1,7 +1,7 @@
 # The notices of third-party code linked into the programs. The Windows
 # programs carry the C++ runtime, MinGW-w64's start-up code and threads
-# library; wordbench-bench, on every platform, Google Benchmark, Capstone and
-# nlohmann-json, and on Linux libunwind, linked statically. Their licences
+# library; wordbench-bench, on every platform, Google Benchmark, Capstone,
+# nlohmann-json and fmt, and on Linux libunwind, linked statically. Their licences
 # ask that a binary distribution reproduce their notices, so the packages
 # carry THIRD-PARTY-NOTICES.txt. On Linux the window's libraries are the system's
 # shared ones, with the system's notices.
@@ -149,9 +149,15 @@ function(wordbench_dep5_paragraphs dep5 prefix comment defined_var result)
             list(JOIN patterns "\n " patterns)
             string(REGEX REPLACE "^Files:[^\n]*(\n[ \t][^\n]*)*" "Files: ${patterns}" paragraph "${paragraph}")
             if(paragraph MATCHES "\nLicense:[ \t]*([^\n]*)")
-                string(REGEX MATCHALL "[^ \t,()]+" expression "${CMAKE_MATCH_1}")
-                list(REMOVE_ITEM expression or and)
-                list(APPEND used ${expression})
+                # A licence expression names licences joined by "or", "and"
+                # or commas; "X with Y exception" is the name of one.
+                string(REGEX REPLACE "[ \t]+(or|and)[ \t]+|[ \t]*,[ \t]*|[()]" ";" expression "${CMAKE_MATCH_1}")
+                foreach(name IN LISTS expression)
+                    string(STRIP "${name}" name)
+                    if(name)
+                        list(APPEND used "${name}")
+                    endif()
+                endforeach()
             endif()
             if(files_text STREQUAL "" AND NOT paragraph MATCHES "\nComment:")
                 string(APPEND paragraph "\nComment: ${comment}")

@@ -4,9 +4,10 @@
 # wordbench_nlohmann_json(<result-var>) sets <result-var> to a target to build
 # with it, or to "" after saying why there is none.
 #
-# A cross build reads the same headers, which are the same for every target,
-# from a copy in the build tree: the folder they are installed in holds this
-# machine's C library too, which must not come before the target's.
+# A cross build reads the same headers from a copy in the build tree
+# (cmake/HeaderOnly.cmake says why).
+
+include(HeaderOnly)
 
 function(wordbench_nlohmann_json result)
     set(${result} "" PARENT_SCOPE)
@@ -25,27 +26,9 @@ function(wordbench_nlohmann_json result)
             message(WARNING "${without}")
             return()
         endif()
-        set(copy ${CMAKE_BINARY_DIR}/_deps/nlohmann-json/include)
-        file(COPY ${WORDBENCH_NLOHMANN_JSON_INCLUDE_DIR}/nlohmann DESTINATION ${copy})
-        add_library(wordbench_nlohmann_json INTERFACE)
-        target_include_directories(wordbench_nlohmann_json SYSTEM INTERFACE ${copy})
+        wordbench_header_only_copy(wordbench_nlohmann_json nlohmann-json ${WORDBENCH_NLOHMANN_JSON_INCLUDE_DIR} nlohmann)
         set(${result} wordbench_nlohmann_json PARENT_SCOPE)
     endif()
-    # Its licence asks for its notice in every copy, which the program is;
-    # compiled in, it is named with the version of its source package, as
-    # the Debian package installed here has it.
-    set(notice /usr/share/doc/nlohmann-json3-dev/copyright)
-    if(EXISTS ${notice})
-        set(debian)
-        find_program(WORDBENCH_DPKG_QUERY dpkg-query)
-        if(WORDBENCH_DPKG_QUERY)
-            execute_process(COMMAND ${WORDBENCH_DPKG_QUERY} -W "-f=\${source:Package} \${source:Version}"
-                                    nlohmann-json3-dev
-                OUTPUT_VARIABLE source RESULT_VARIABLE failed ERROR_QUIET)
-            if(NOT failed AND source MATCHES "^([^ ]+) ([^ ]+)$")
-                set(debian SOURCE_PACKAGE ${CMAKE_MATCH_1} VERSION ${CMAKE_MATCH_2} DEP5 ${notice})
-            endif()
-        endif()
-        wordbench_linked_in("nlohmann-json, in wordbench-bench${CMAKE_EXECUTABLE_SUFFIX}" ${debian} ${notice})
-    endif()
+    # Its licence asks for its notice in every copy, which the program is.
+    wordbench_header_only_linked_in(nlohmann-json nlohmann-json3-dev)
 endfunction()

@@ -115,7 +115,9 @@ def python_findings(changed):
         return []
     result = subprocess.run([sys.executable, "-m", "flake8", "--format=%(path)s:%(row)d:%(col)d: %(code)s %(text)s",
                              *sorted(changed)], capture_output=True, text=True)
-    if result.returncode not in (0, 1):
+    # flake8 says 1 for findings, and so does a Python that lacks it: findings
+    # come on stdout, the missing module on stderr alone.
+    if result.returncode not in (0, 1) or (result.returncode == 1 and not result.stdout.strip()):
         sys.exit(f"check-style.py: flake8 did not run: {result.stderr.strip()}")
     found = []
     for line in result.stdout.splitlines():

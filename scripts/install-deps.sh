@@ -35,9 +35,11 @@ mingw=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools)
 wine=(wine wine64 util-linux)
 package_tools=(desktop-file-utils dpkg-dev unzip zip scdoc lintian devscripts appstream nsis diffoscope
     man-db faketime util-linux licensecheck python3-debian)
+# The companion's report page, drawn by a browser and validated.
+report=(chromium tidy)
 
 linux_tests=("${build[@]}" "${window[@]}" "${companion[@]}" "${unit[@]}" "${python_tests[@]}" "${proof[@]}"
-    "${x11[@]}" "${wayland[@]}" "${screen_reader[@]}" "${manual[@]}")
+    "${x11[@]}" "${wayland[@]}" "${screen_reader[@]}" "${manual[@]}" "${report[@]}")
 wanted=()
 [ $# -gt 0 ] || { echo "usage: $0 run|run-bench|test|style|ci|clang|portable-barriers|sanitize|windows|packages..." >&2; exit 2; }
 for part in "$@"; do
@@ -49,7 +51,7 @@ for part in "$@"; do
         style) wanted+=(clang-format flake8) ;;
         sanitize) wanted+=("${build[@]}" "${companion[@]}" "${unit[@]}" "${python_tests[@]}" "${proof[@]}") ;;
         windows) wanted+=("${build[@]}" "${companion[@]}" "${unit[@]}" "${python_tests[@]}" "${proof[@]}"
-                          "${mingw[@]}" "${wine[@]}" "${x11[@]}") ;;
+                          "${mingw[@]}" "${wine[@]}" "${x11[@]}" "${report[@]}") ;;
         packages) wanted+=("${build[@]}" "${window[@]}" "${companion[@]}" "${python_tests[@]}" "${mingw[@]}"
                            "${wine[@]}" "${x11[@]}" "${package_tools[@]}") ;;
         test) exec "$0" style ci clang sanitize windows packages ;;

@@ -33,18 +33,6 @@ std::optional<double> StepAlpha(const Verdict::Judgement& judgement)
     return judgement.StepAlpha;
 }
 
-std::vector<std::string> Warnings(const Verdict::Judgement& judgement)
-{
-    std::vector<std::string> words;
-    for (const Verdict::Seen& seen : judgement.Warnings) {
-        std::string word(Verdict::Word(seen.What));
-        if (seen.What == Verdict::Warning::TwoSpeeds || seen.What == Verdict::Warning::Outliers)
-            word += seen.Where == Verdict::Loop::First ? " in first" : " in second";
-        words.push_back(word);
-    }
-    return words;
-}
-
 Values Concatenated(Values first, const Values& second)
 {
     first.insert(first.end(), second.begin(), second.end());

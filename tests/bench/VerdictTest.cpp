@@ -36,20 +36,6 @@ bool Holds(const RankSum::Estimate& estimate, double value)
     return Holds(estimate.Low, estimate.High, estimate.LowOpen, estimate.HighOpen, value);
 }
 
-// The warnings raised, each as its word and, where it has one, its loop:
-// "two speeds in first".
-std::vector<std::string> Warnings(const Verdict::Judgement& judgement)
-{
-    std::vector<std::string> words;
-    for (const Verdict::Seen& seen : judgement.Warnings) {
-        std::string word(Verdict::Word(seen.What));
-        if (seen.What == Verdict::Warning::TwoSpeeds || seen.What == Verdict::Warning::Outliers)
-            word += seen.Where == Verdict::Loop::First ? " in first" : " in second";
-        words.push_back(word);
-    }
-    return words;
-}
-
 // 26 + 26 repetitions, the first routine faster at p just below 0.05: once
 // with no repetition of one equal to one of the other, once with some.
 const Verdict::Timings NearlyFiveFirst = {9.96, 10.26, 10.12, 10.15, 9.61, 9.85, 10.21, 10.65, 9.73,

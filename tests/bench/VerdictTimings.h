@@ -4,6 +4,7 @@
 // and the helpers the tables share.
 
 #include "Verdict.h"
+#include "VerdictText.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,20 @@ inline const Verdict::LoopTimings NearlyApart = {
 inline Values Repeat(double value, int count)
 {
     return Values(static_cast<std::size_t>(count), value);
+}
+
+// The warnings raised, each as its word and, where it has one, its loop:
+// "two speeds in first".
+inline std::vector<std::string> Warnings(const Verdict::Judgement& judgement)
+{
+    std::vector<std::string> words;
+    for (const Verdict::Seen& seen : judgement.Warnings) {
+        std::string word(Verdict::Word(seen.What));
+        if (seen.What == Verdict::Warning::TwoSpeeds || seen.What == Verdict::Warning::Outliers)
+            word += seen.Where == Verdict::Loop::First ? " in first" : " in second";
+        words.push_back(word);
+    }
+    return words;
 }
 
 } // namespace VerdictTimings

@@ -17,6 +17,7 @@ def pytest_addoption(parser):
     group.addoption("--compiler", default="", help="CMake's id of the compiler that built the program")
     group.addoption("--strip", help="the strip that packaging uses, for the stripped program")
     group.addoption("--project-version", help="the version the program must say it is")
+    group.addoption("--screenshots", help="the folder to keep the report page's screenshots in")
 
 
 @pytest.fixture(scope="session")

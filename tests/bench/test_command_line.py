@@ -39,7 +39,8 @@ def test_the_help_is_its_own(companion, flag):
     assert ran.status == 0, ran.said()
     assert ran.err == "", ran.said()
     assert ran.out.startswith("Usage: wordbench-bench"), ran.said()
-    ours = ["--wordbench_disassemble", "--wordbench_loop_table", "-h, --help", "--version"]
+    ours = ["--wordbench_disassemble", "--wordbench_loop_table", "--wordbench_report=FILE.html", "-h, --help",
+            "--version"]
     for word in ours + ["Google Benchmark's own table of the loops", "--benchmark_filter"]:
         assert word in ran.out, f"the help does not mention {word}:\n{ran.out}"
     library = ran.out.index("Google Benchmark's flags:")
@@ -61,7 +62,8 @@ def test_the_version_names_every_library_built_in_with_its_version(companion):
     named = ", ".join(f"{name} {pinned[library].upstream_version} (Debian {pinned[library].version})"
                       for name, library in libraries)
     version = r"\d+\.\d+\.\d+"
-    assert re.fullmatch(rf"built with {re.escape(named)}, nlohmann-json {version} and fmt {version}", lines[1]), ran.said()
+    built_with = rf"built with {re.escape(named)}, nlohmann-json {version} and fmt {version}"
+    assert re.fullmatch(built_with, lines[1]), ran.said()
 
 
 LISTING = ("The routines as this build made them", "No machine code to show")
@@ -91,6 +93,7 @@ def test_its_flags_in_the_library_forms(companion, flag, lists):
 BAD_VALUES = ["--benchmark_repetitions=-5", "--benchmark_repetitions=0", "--benchmark_repetitions=ten",
               "--benchmark_format=bogus", "--benchmark_out_format=bogus", "--benchmark_time_unit=minutes",
               "--benchmark_min_time=soon", "--benchmark_min_time=0", "--benchmark_color=", "--no_such_flag",
+              "--wordbench_report", "--wordbench_report=",
               # Values of a boolean that the library would take as true.
               "--wordbench_disassemble=maybe", "--wordbench_loop_table=", "--benchmark_list_tests=sure",
               "--benchmark_enable_random_interleaving=2",

@@ -322,17 +322,18 @@ def test_lintian_pedantic_finds_only_information(linux_packages):
 
 def linked_in():
     """The Debian source packages built into wordbench-bench, each as
-    (source package, version): those the pins name, and nlohmann-json, whose
-    headers are compiled in, at the version installed here."""
+    (source package, version): those the pins name, and nlohmann-json and
+    fmt, whose headers are compiled in, at the versions installed here."""
     libraries = []
     with open(os.path.join(SOURCE_DIR, "cmake", "third-party-pins.txt")) as pins:
         for line in pins:
             fields = line.split()
             if fields and not fields[0].startswith("#"):
                 libraries.append((fields[1], fields[2]))
-    json = run(["dpkg-query", "-W", "-f=${source:Package} ${source:Version}", "nlohmann-json3-dev"],
-               check=False).stdout.decode().split()
-    libraries.append(tuple(json) if len(json) == 2 else ("nlohmann-json3", "installed"))
+    for dev, source in (("nlohmann-json3-dev", "nlohmann-json3"), ("libfmt-dev", "fmtlib")):
+        installed = run(["dpkg-query", "-W", "-f=${source:Package} ${source:Version}", dev],
+                        check=False).stdout.decode().split()
+        libraries.append(tuple(installed) if len(installed) == 2 else (source, "installed"))
     return libraries
 
 

@@ -1,0 +1,604 @@
+#include "ReportPage.h"
+
+#include "ConsoleAnswer.h"
+#include "Markup.h"
+#include "ReportStyle.h"
+#include "VerdictText.h"
+#include "WholeFile.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Nanoseconds per call are printed, plotted and tabled to the console's
+// precision.
+constexpr int NsDecimals = 3;
+
+const char* const LoopClasses[] = {"loop-empty", "loop-first", "loop-second"};
+
+// A figure the page can print: none where it is not a number, as the JSON
+// has null there.
+std::optional<double> Finite(const std::optional<double>& value)
+{
+    return value && std::isfinite(*value) ? value : std::nullopt;
+}
+
+std::string Ns(const std::optional<double>& value)
+{
+    return Finite(value) ? Decimal(*value, NsDecimals) : std::string("none");
+}
+
+// A linear axis from Low to High, drawn from Left to Right, with ticks at
+// round numbers.
+struct Axis {
+    double Low = 0;
+    double High = 1;
+    double Left = 0;
+    double Right = 1;
+    double Step = 1;
+
+    double X(double value) const { return Left + (value - Low) / (High - Low) * (Right - Left); }
+};
+
+double RoundStep(double span)
+{
+    const double rough = span / 5;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
+    const double scaled = rough / magnitude;
+    return (scaled < 1.5 ? 1 : scaled < 3 ? 2 : scaled < 7 ? 5 : 10) * magnitude;
+}
+
+Axis RoundAxis(double low, double high, double left, double right)
+{
+    if (!(high > low)) {
+        const double half = std::max(std::fabs(low) * 0.1, 0.5);
+        low -= half;
+        high += half;
+    }
+    Axis axis;
+    axis.Step = RoundStep(high - low);
+    axis.Low = std::floor(low / axis.Step) * axis.Step;
+    axis.High = std::ceil(high / axis.Step) * axis.Step;
+    axis.Left = left;
+    axis.Right = right;
+    return axis;
+}
+
+int TickDecimals(double step)
+{
+    return step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+}
+
+// 95, 97.5, 98.3: a level as the verdict's words give it.
+std::string Percent(double fraction)
+{
+    std::string text = Decimal(100 * fraction, 1);
+    if (text.ends_with(".0"))
+        text.resize(text.size() - 2);
+    return text;
+}
+
+std::string Px(double value)
+{
+    return Decimal(value, 1);
+}
+
+// The axis and its ticks, each tick with the value it stands for, so that a
+// reader (or a test) can tell where any value lies.
+void DrawTicks(Markup& page, const Axis& axis, double y, std::string_view name)
+{
+    page.Open("g", {{"class", "ticks"}, {"data-axis", std::string(name)}});
+    page.Empty("line",
+               {{"class", "axis"}, {"x1", Px(axis.Left)}, {"x2", Px(axis.Right)}, {"y1", Px(y)}, {"y2", Px(y)}});
+    const int decimals = TickDecimals(axis.Step);
+    const long count = std::lround((axis.High - axis.Low) / axis.Step);
+    for (long i = 0; i <= count; ++i) {
+        const double value = axis.Low + static_cast<double>(i) * axis.Step;
+        const double x = axis.X(value);
+        page.Open("g", {{"class", "tick"}, {"data-value", Decimal(value, decimals)}});
+        page.Empty("line", {{"x1", Px(x)}, {"x2", Px(x)}, {"y1", Px(y)}, {"y2", Px(y + 5)}});
+        page.Element("text", {{"x", Px(x)}, {"y", Px(y + 17)}, {"text-anchor", "middle"}}, Decimal(value, decimals));
+        page.Close();
+    }
+    page.Close();
+}
+
+// Where a repetition's point sits across its row: spread a little, always
+// the same for the same repetition, so that equal times stay visible.
+double Spread(std::size_t index)
+{
+    static constexpr double Offsets[] = {0, -6, 6, -3, 3, -9, 9, -1.5, 1.5, -7.5, 7.5};
+    return Offsets[index % std::size(Offsets)];
+}
+
+// A comparison's three loops, each with its names and its repetitions.
+struct Loop {
+    const LoopNames& Names;
+    const LoopRepetitions& Repetitions;
+};
+
+std::vector<Loop> LoopsOf(const ComparisonResult& comparison)
+{
+    return {{comparison.Loops.Empty, *comparison.Empty},
+            {comparison.Loops.First, *comparison.First},
+            {comparison.Loops.Second, *comparison.Second}};
+}
+
+std::string NameOf(const ComparisonResult& comparison)
+{
+    return std::string(comparison.Loops.Compared->Name);
+}
+
+std::string IdOf(const ComparisonResult& comparison)
+{
+    return std::string(comparison.Loops.Compared->Id);
+}
+
+std::string DifferenceName(const ComparisonResult& comparison)
+{
+    return comparison.Loops.First.Label + " \u2212 " + comparison.Loops.Second.Label;
+}
+
+// The difference and its interval, when the verdict has all three.
+struct Interval {
+    double Estimate = 0;
+    double Low = 0;
+    double High = 0;
+};
+
+std::optional<Interval> IntervalOf(const Verdict::Figure& figure)
+{
+    const auto estimate = Finite(figure.Value);
+    const auto low = Finite(figure.Low);
+    const auto high = Finite(figure.High);
+    if (!estimate || !low || !high)
+        return std::nullopt;
+    return Interval{*estimate, *low, *high};
+}
+
+std::string WhyNone(const Verdict::Figure& figure)
+{
+    return figure.Missing.empty() ? std::string("no figure") : figure.Missing;
+}
+
+struct Sentences {
+    std::string Title;
+    std::string Description;
+};
+
+Sentences Describe(const ComparisonResult& comparison)
+{
+    const std::vector<Loop> loops = LoopsOf(comparison);
+    Sentences out;
+    out.Title = NameOf(comparison)
+        + ": every repetition of its three loops, in nanoseconds per call, "
+          "and the difference between the two routines";
+    out.Description = "On one axis of nanoseconds per call, a point for every repetition of each loop, its median "
+                      "marked: ";
+    for (std::size_t i = 0; i < loops.size(); ++i)
+        out.Description +=
+            fmt::format("{}{}, {} repetitions, median {}",
+                        i == 0                      ? ""
+                            : i + 1 == loops.size() ? " and "
+                                                    : ", ",
+                        loops[i].Names.Label, loops[i].Repetitions.Each.size(), Ns(loops[i].Repetitions.Median));
+    const Verdict::Figure& difference = comparison.Judgement->Difference;
+    out.Description +=
+        fmt::format(". On a second axis, {} minus {}: ", comparison.Loops.First.Label, comparison.Loops.Second.Label);
+    if (const auto interval = IntervalOf(difference))
+        out.Description += fmt::format("{} ns a call, with an interval from {} to {}, which {}.",
+                                       Ns(interval->Estimate), Ns(interval->Low), Ns(interval->High),
+                                       interval->Low <= 0 && interval->High >= 0 ? "holds zero" : "leaves zero out");
+    else
+        out.Description += "none drawn (" + WhyNone(difference) + ").";
+    return out;
+}
+
+constexpr double Width = 720;
+constexpr double PlotLeft = 150;
+constexpr double PlotRight = 700;
+constexpr double Band = 36;
+
+void StripChart(Markup& page, const ComparisonResult& comparison, const std::string& id)
+{
+    const std::vector<Loop> loops = LoopsOf(comparison);
+    double highest = 0;
+    for (const Loop& loop : loops)
+        for (const double each : loop.Repetitions.Each)
+            if (std::isfinite(each))
+                highest = std::max(highest, each);
+    // From zero, so that the empty loop's share of a routine's time shows.
+    const Axis axis = RoundAxis(0, highest * 1.02, PlotLeft, PlotRight);
+    const std::optional<Interval> interval = IntervalOf(comparison.Judgement->Difference);
+
+    const double stripsBottom = 12 + Band * static_cast<double>(loops.size());
+    const double height = stripsBottom + 34 + (interval ? 92 : 0);
+    const Sentences sentences = Describe(comparison);
+    const std::string description = id + "-description";
+    page.Open("svg",
+              {{"viewBox", "0 0 " + Px(Width) + " " + Px(height)},
+               {"role", "img"},
+               {"aria-label", sentences.Title},
+               {"aria-describedby", description}});
+    page.Element("title", sentences.Title);
+    page.Element("desc", {{"id", description}}, sentences.Description);
+
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+        const Loop& loop = loops[i];
+        const double middle = 12 + Band * (static_cast<double>(i) + 0.5);
+        page.Open("g", {{"class", std::string("strip ") + LoopClasses[i % 3]}, {"data-loop", loop.Names.Label}});
+        page.Element("text", {{"x", Px(PlotLeft - 10)}, {"y", Px(middle + 4)}, {"text-anchor", "end"}},
+                     loop.Names.Label);
+        const std::vector<double>& each = loop.Repetitions.Each;
+        for (std::size_t r = 0; r < each.size(); ++r) {
+            if (std::isfinite(each[r]))
+                page.Empty("circle",
+                           {{"class", "point"},
+                            {"cx", Px(axis.X(each[r]))},
+                            {"cy", Px(middle + Spread(r))},
+                            {"r", "3.5"},
+                            {"data-value", Ns(each[r])}});
+        }
+        if (std::isfinite(loop.Repetitions.Median)) {
+            const double x = axis.X(loop.Repetitions.Median);
+            page.Empty("line",
+                       {{"class", "median"},
+                        {"x1", Px(x)},
+                        {"x2", Px(x)},
+                        {"y1", Px(middle - 14)},
+                        {"y2", Px(middle + 14)},
+                        {"data-value", Ns(loop.Repetitions.Median)}});
+        }
+        page.Close();
+    }
+    DrawTicks(page, axis, stripsBottom, "strips");
+    page.Element("text", {{"x", Px(PlotRight)}, {"y", Px(stripsBottom + 31)}, {"text-anchor", "end"}},
+                 "ns per call, gross (each repetition a point, the median a bar)");
+
+    if (interval) {
+        // The difference on an axis of its own, zero always on it: an
+        // interval across zero is "cannot be told apart", seen.
+        const double top = stripsBottom + 58;
+        const double spanLow = std::min({interval->Low, interval->Estimate, 0.0});
+        const double spanHigh = std::max({interval->High, interval->Estimate, 0.0});
+        const double pad = (spanHigh - spanLow) * 0.08;
+        const Axis small = RoundAxis(spanLow - pad, spanHigh + pad, PlotLeft, PlotRight);
+        const double middle = top + 10;
+        page.Open("g", {{"class", "difference"}});
+        page.Element("text", {{"x", Px(PlotLeft)}, {"y", Px(top - 8)}},
+                     DifferenceName(comparison) + ", ns per call: the estimate, its interval, and zero dashed");
+        page.Empty("line",
+                   {{"class", "zero"},
+                    {"x1", Px(small.X(0))},
+                    {"x2", Px(small.X(0))},
+                    {"y1", Px(middle - 14)},
+                    {"y2", Px(middle + 14)},
+                    {"data-value", "0"}});
+        page.Empty("line",
+                   {{"class", "interval"},
+                    {"x1", Px(small.X(interval->Low))},
+                    {"x2", Px(small.X(interval->High))},
+                    {"y1", Px(middle)},
+                    {"y2", Px(middle)},
+                    {"data-low", Ns(interval->Low)},
+                    {"data-high", Ns(interval->High)}});
+        page.Empty("circle",
+                   {{"class", "estimate"},
+                    {"cx", Px(small.X(interval->Estimate))},
+                    {"cy", Px(middle)},
+                    {"r", "4.5"},
+                    {"data-value", Ns(interval->Estimate)}});
+        page.Close();
+        DrawTicks(page, small, middle + 16, "difference");
+    }
+    page.Close(); // svg
+}
+
+void FiguresTable(Markup& page, const ComparisonResult& comparison)
+{
+    page.Open("table");
+    page.Element("caption", "The figures behind the chart, in nanoseconds per call");
+    page.Open("thead").Open("tr");
+    for (const char* heading : {"Loop", "Calls", "Median", "Std. dev.", "Every repetition"})
+        page.Element("th", {{"scope", "col"}}, heading);
+    page.Close().Close();
+    page.Open("tbody");
+    for (const Loop& loop : LoopsOf(comparison)) {
+        page.Open("tr");
+        page.Element("th", {{"scope", "row"}}, loop.Names.Label);
+        page.Open("td").Element("code", loop.Names.Routine).Close();
+        page.Element("td", {{"class", "number median"}}, Ns(loop.Repetitions.Median));
+        page.Element("td", {{"class", "number"}}, Ns(loop.Repetitions.StdDev));
+        std::string each;
+        for (const double value : loop.Repetitions.Each)
+            each.append(each.empty() ? "" : ", ").append(Ns(value));
+        page.Element("td", {{"class", "repetitions"}}, each);
+        page.Close();
+    }
+    page.Close().Close();
+
+    const Verdict::Judgement& judgement = *comparison.Judgement;
+    page.Open("table");
+    page.Element("caption",
+                 judgement.StepAlpha ? fmt::format("The verdict's figures, with their {} % intervals",
+                                                   Percent(1 - *judgement.StepAlpha))
+                                     : std::string("The verdict's figures"));
+    page.Open("thead").Open("tr");
+    for (const char* heading : {"Figure", "Estimate", "Low", "High"})
+        page.Element("th", {{"scope", "col"}}, heading);
+    page.Close().Close();
+    page.Open("tbody");
+    const auto row = [&](const char* kind, const std::string& name, const Verdict::Figure& figure, bool ns) {
+        page.Open("tr", {{"class", kind}});
+        page.Element("th", {{"scope", "row"}}, name);
+        if (!Finite(figure.Value)) {
+            page.Element("td", {{"colspan", "3"}}, "none: " + WhyNone(figure));
+        } else {
+            const std::pair<const char*, std::optional<double>> ends[] = {
+                {"estimate", figure.Value}, {"low", figure.Low}, {"high", figure.High}};
+            for (const auto& [end, value] : ends)
+                page.Element("td", {{"class", std::string("number ") + end}},
+                             Finite(value) ? Decimal(*value, ns ? NsDecimals : 2) : std::string("none"));
+        }
+        page.Close();
+    };
+    row("difference", DifferenceName(comparison) + ", ns per call (the shift estimate)", judgement.Difference, true);
+    // The medians' difference beside it: apart from the shift estimate
+    // where the repetitions ran at two speeds.
+    Verdict::Figure medians;
+    medians.Value = judgement.MedianDifference;
+    medians.Missing = "no medians";
+    row("medians", "Difference of the medians, ns per call", medians, true);
+    row("ratio", "Ratio of the net times", judgement.Ratio, false);
+    page.Close().Close();
+}
+
+// Which instructions of two listings the other has too, in order: the
+// longest common subsequence of their texts. Routines are a few dozen
+// instructions, so the square table is small.
+struct Row {
+    const Disassembly::Instruction* Left = nullptr;
+    const Disassembly::Instruction* Right = nullptr;
+    bool Same = false;
+};
+
+std::vector<Row> SideBySide(const Disassembly::Listing& left, const Disassembly::Listing& right)
+{
+    const auto& a = left.Instructions;
+    const auto& b = right.Instructions;
+    std::vector<std::vector<std::size_t>> common(a.size() + 1, std::vector<std::size_t>(b.size() + 1, 0));
+    for (std::size_t i = a.size(); i-- > 0;)
+        for (std::size_t j = b.size(); j-- > 0;)
+            common[i][j] =
+                a[i].Text == b[j].Text ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+    std::vector<Row> rows;
+    std::vector<const Disassembly::Instruction*> onlyLeft;
+    std::vector<const Disassembly::Instruction*> onlyRight;
+    const auto flush = [&] {
+        // The instructions of each side between two common ones, paired
+        // off row by row.
+        for (std::size_t k = 0; k < std::max(onlyLeft.size(), onlyRight.size()); ++k)
+            rows.push_back(
+                {k < onlyLeft.size() ? onlyLeft[k] : nullptr, k < onlyRight.size() ? onlyRight[k] : nullptr, false});
+        onlyLeft.clear();
+        onlyRight.clear();
+    };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (i < a.size() && j < b.size() && a[i].Text == b[j].Text) {
+            flush();
+            rows.push_back({&a[i++], &b[j++], true});
+        } else if (j == b.size() || (i < a.size() && common[i + 1][j] >= common[i][j + 1])) {
+            onlyLeft.push_back(&a[i++]);
+        } else {
+            onlyRight.push_back(&b[j++]);
+        }
+    }
+    flush();
+    return rows;
+}
+
+void CodeCell(Markup& page, const Disassembly::Listing& listing, const Disassembly::Instruction* instruction, bool same)
+{
+    page.Open("td");
+    if (instruction != nullptr) {
+        if (!same)
+            page.Open("mark");
+        page.Element("code", fmt::format("+0x{:02x}  {}", instruction->Address - listing.Entry, instruction->Text));
+        if (!same)
+            page.Close();
+    }
+    page.Close();
+}
+
+void MachineCode(Markup& page, const RunModel& run, const ComparisonResult& comparison)
+{
+    page.Element("h3", "Machine code, as this build made it");
+    if (!run.NoDisassembly.empty()) {
+        page.Element("p", "Not shown: " + run.NoDisassembly + ".");
+        return;
+    }
+    const RoutinePairCode& code = comparison.Code;
+    for (const Disassembly::Listing* listing : {&code.First, &code.Second})
+        if (!listing->Found) {
+            page.Element("p", listing->Name + ": not disassembled: " + listing->Problem + ".");
+            return;
+        }
+    if (code.Same) {
+        page.Element("p", {{"class", "same"}},
+                     fmt::format("{} and {} are the same machine code, {} instructions:", code.First.Name,
+                                 code.Second.Name, code.First.Instructions.size()));
+        page.Open("table", {{"class", "code"}});
+        page.Open("thead").Open("tr").Element("th", {{"scope", "col"}}, code.First.Name + " = " + code.Second.Name);
+        page.Close().Close().Open("tbody");
+        for (const Disassembly::Instruction& instruction : code.First.Instructions) {
+            page.Open("tr");
+            CodeCell(page, code.First, &instruction, true);
+            page.Close();
+        }
+        page.Close().Close();
+        return;
+    }
+    page.Element("p",
+                 fmt::format("{}: {}; {}: {}. Instructions that the other routine does not have at that place "
+                             "are marked.",
+                             code.First.Name, Disassembly::Summary(code.First), code.Second.Name,
+                             Disassembly::Summary(code.Second)));
+    page.Open("table", {{"class", "code"}});
+    page.Element("caption", NameOf(comparison) + ": the two routines side by side");
+    page.Open("thead").Open("tr");
+    page.Element("th", {{"scope", "col"}}, code.First.Name);
+    page.Element("th", {{"scope", "col"}}, code.Second.Name);
+    page.Close().Close().Open("tbody");
+    for (const Row& row : SideBySide(code.First, code.Second)) {
+        page.Open("tr", row.Same ? Markup::Attributes{} : Markup::Attributes{{"class", "differs"}});
+        CodeCell(page, code.First, row.Left, row.Same);
+        CodeCell(page, code.Second, row.Right, row.Same);
+        page.Close();
+    }
+    page.Close().Close();
+}
+
+// The console's verdict: its headline, then its indented lines.
+void VerdictText(Markup& page, const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        const std::size_t indent = line.find_first_not_of(' ');
+        lines.push_back(indent == std::string::npos ? std::string() : line.substr(indent));
+        start = end + 1;
+    }
+    if (lines.empty())
+        return;
+    page.Element("p", {{"class", "answer"}}, lines.front());
+    if (lines.size() == 1)
+        return;
+    page.Open("ul", {{"class", "details"}});
+    // A warning stands out: it says the verdict may not hold.
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        page.Element(
+            "li", lines[i].starts_with("warning: ") ? Markup::Attributes{{"class", "warning"}} : Markup::Attributes{},
+            lines[i]);
+    page.Close();
+}
+
+void ComparisonSection(Markup& page, const RunModel& run, const ComparisonResult& comparison)
+{
+    const std::string id = IdOf(comparison);
+    page.Open("section", {{"aria-labelledby", id}, {"id", "section-" + id}});
+    page.Element("h2", {{"id", id}}, NameOf(comparison));
+    VerdictText(page, comparison.VerdictText);
+    page.Open("figure", {{"aria-labelledby", id + "-caption"}});
+    StripChart(page, comparison, id + "-chart");
+    page.Element("figcaption", {{"id", id + "-caption"}}, Describe(comparison).Description);
+    page.Close();
+    FiguresTable(page, comparison);
+    MachineCode(page, run, comparison);
+    page.Close();
+}
+
+std::vector<std::pair<std::string, std::string>> Made(const RunContext& context)
+{
+    std::string load;
+    for (const double each : context.Load)
+        load.append(load.empty() ? "" : " ").append(Decimal(each, 2));
+    return {
+        {"Version", "wordbench-bench " + context.Version},
+        {"Compiler", context.Compiler},
+        {"Flags", context.Flags},
+        {"Optimiser barriers", context.Barriers},
+        {"Processor", context.Cpu.empty() ? std::string("not known") : context.Cpu},
+        {"Load average", load.empty() ? std::string("not known on this system") : load + " (1, 5 and 15 minutes)"},
+        {"Date", context.Date},
+        {"Repetitions", fmt::format("{} of each loop, each at least {} s", context.Repetitions, context.MinTime)},
+        {"Command line", context.CommandLine},
+    };
+}
+
+} // namespace
+
+std::string ReportPageText(const RunModel& run)
+{
+    std::vector<const ComparisonResult*> judged;
+    std::vector<Verdict::Judgement> judgements;
+    for (const ComparisonResult& comparison : run.Comparisons)
+        if (comparison.Judgement) {
+            judged.push_back(&comparison);
+            judgements.push_back(*comparison.Judgement);
+        }
+
+    Markup page("en");
+    page.Open("head");
+    page.Empty("meta", {{"charset", "utf-8"}});
+    page.Empty("meta", {{"name", "viewport"}, {"content", "width=device-width, initial-scale=1"}});
+    page.Empty("meta", {{"name", "color-scheme"}, {"content", "light dark"}});
+    page.Element("title", "wordbench-bench: which routine is faster");
+    page.StyleSheet(ReportStyle());
+    page.Close();
+    page.Open("body");
+    page.Open("header");
+    page.Element("h1", "Which routine is faster");
+    page.Element("p", {{"class", "muted"}},
+                 "wordbench-bench: the window's comparisons in nanoseconds per call, every repetition of every "
+                 "loop, the verdicts and the machine code of the build that ran.");
+    page.Close();
+    page.Open("main");
+    page.Open("section", {{"aria-labelledby", "verdicts"}});
+    page.Element("h2", {{"id", "verdicts"}}, "Verdicts");
+    if (judged.empty()) {
+        page.Element("p", "No comparison had all three of its loops run: nothing to judge.");
+    } else {
+        page.Open("ul");
+        for (const ComparisonResult* comparison : judged) {
+            page.Open("li").Open("a", {{"href", "#section-" + IdOf(*comparison)}});
+            page.Text(OneLineAnswer(*comparison)).Close().Close();
+        }
+        page.Close();
+        page.Element("p", Verdict::Preamble(judgements));
+    }
+    page.Close();
+    for (const ComparisonResult* comparison : judged)
+        ComparisonSection(page, run, *comparison);
+    page.Open("section", {{"aria-labelledby", "made"}});
+    page.Element("h2", {{"id", "made"}}, "How this run was made");
+    page.Open("dl");
+    for (const auto& [heading, value] : Made(run.Context)) {
+        page.Element("dt", heading);
+        page.Open("dd").Element("code", value).Close();
+    }
+    page.Close();
+    page.Close();
+    page.Close(); // main
+    page.Close(); // body
+    return page.Finish();
+}
+
+ReportPage::ReportPage(std::string path)
+    : Path(std::move(path))
+{
+}
+
+bool ReportPage::Render(const RunModel& run)
+{
+    // Nothing ran, as with --benchmark_list_tests: no page.
+    if (run.Empty())
+        return true;
+    const std::string problem = WriteWhole(Path, ReportPageText(run));
+    if (problem.empty())
+        return true;
+    std::fflush(stdout);
+    fmt::print(stderr, "wordbench-bench: cannot write the report '{}': {}\n", Path, problem);
+    return false;
+}
