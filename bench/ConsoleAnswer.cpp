@@ -93,10 +93,11 @@ void PrintTables(std::FILE* out, const RunModel& run)
     }
     const std::array<std::size_t, Columns> widths = Widths(tables);
 
-    fmt::print(out,
-               "Median per call over all repetitions; gross includes one turn of the empty\n"
-               "loop, net is gross minus the empty loop. A window line is net x the calls\n"
-               "per loop: the whole loop net of the empty loop, as the window reports it.\n");
+    fmt::print(out, "Median per call over all repetitions; gross includes one turn of the empty\n"
+                    "loop, net is gross minus the empty loop. stddev is the repetitions' standard\n"
+                    "deviation and cv that over the median (Google Benchmark's own cv is over the\n"
+                    "mean). A window line is net x the calls per loop: the whole loop net of the\n"
+                    "empty loop, as the window reports it.\n");
     for (const Table& table : tables) {
         const ComparisonResult& comparison = *table.Comparison;
         const ComparisonLoops& loops = comparison.Loops;

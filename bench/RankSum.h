@@ -9,8 +9,10 @@
 // routines: the Mann-Whitney U test (Wilcoxon rank-sum test) of whether one is
 // faster, and intervals for by how much, each interval the set of shifts (or
 // ratios) that very test does not reject. Ranks, not times, are compared, so
-// the test's error rate holds however the timings are spread; the interval
-// reads as a shift of one routine's timings against the other's.
+// the test's error rate holds whatever the shape of the timings' spread, as
+// long as, with no difference, the two routines' repetitions are exchangeable
+// (independent and spread alike); the interval reads as a shift of one
+// routine's timings against the other's.
 //
 // Every function refuses a value that is not a number (std::invalid_argument):
 // a NaN has no rank.
