@@ -322,13 +322,14 @@ def test_lintian_pedantic_finds_only_information(linux_packages):
 
 def linked_in():
     """The Debian source packages built into wordbench-bench, each as
-    (source package, version): those the pins name, and nlohmann-json, whose
+    (source package, version): those the pins name as linked in, and nlohmann-json, whose
     headers are compiled in, at the version installed here."""
     libraries = []
     with open(os.path.join(SOURCE_DIR, "cmake", "third-party-pins.txt")) as pins:
         for line in pins:
             fields = line.split()
-            if fields and not fields[0].startswith("#"):
+            # Sources only a protocol description is taken from are not linked in.
+            if fields and not fields[0].startswith("#") and fields[4:] != ["protocol"]:
                 libraries.append((fields[1], fields[2]))
     json = run(["dpkg-query", "-W", "-f=${source:Package} ${source:Version}", "nlohmann-json3-dev"],
                check=False).stdout.decode().split()
