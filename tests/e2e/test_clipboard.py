@@ -45,6 +45,7 @@ def press_by_reader(desk, index):
 
 
 @pytest.mark.desks("reader-wayland")
+@pytest.mark.needs("data-control")
 def test_a_reader_press_after_another_copy_takes_the_clipboard(desk):
     """Another program copies after the user's last input to the window; the
     reader's press then runs Powers of Two. sway offers data control, which
@@ -64,6 +65,7 @@ def test_a_reader_press_after_another_copy_takes_the_clipboard(desk):
 
 
 @pytest.mark.desks("reader-wayland")
+@pytest.mark.needs("data-control")
 def test_without_a_key_or_click_a_reader_press_copies_the_report(desk):
     """Nothing typed or clicked in the window, and nothing else copied: the
     compositor refuses a selection set the usual way on no input at all, but
@@ -82,6 +84,7 @@ def test_without_a_key_or_click_a_reader_press_copies_the_report(desk):
 
 
 @pytest.mark.desks("reader-wayland")
+@pytest.mark.needs("data-control")
 def test_a_copy_without_the_focus_is_confirmed_from_the_compositor(desk):
     """A key typed in the window, then the focus on another workspace and
     another program's text copied; the reader's press runs Powers of Two.
@@ -118,6 +121,7 @@ def test_a_copy_without_the_focus_is_confirmed_from_the_compositor(desk):
 
 
 @pytest.mark.desks("reader-wayland")
+@pytest.mark.needs("data-control")
 def test_a_reader_press_on_the_box_of_a_reader_press_acts_not_after_its_dismissal(desk):
     """No key or click ever: the reader presses Powers of Two, then Sign
     Test 1 while its box is open, and the box is dismissed at once. That
