@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +47,37 @@ public:
 
 private:
     int Fd;
+};
+
+// SIGPIPE held back while it lives, and one raised meanwhile taken away: a
+// reader that closes its end before the text is written would otherwise end
+// the program.
+class SigpipeHeld {
+public:
+    SigpipeHeld()
+    {
+        sigemptyset(&Pipe);
+        sigaddset(&Pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        AlreadyPending = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &Pipe, &Before);
+    }
+    ~SigpipeHeld()
+    {
+        if (!AlreadyPending) {
+            const timespec none{0, 0};
+            while (sigtimedwait(&Pipe, nullptr, &none) == SIGPIPE) { }
+        }
+        pthread_sigmask(SIG_SETMASK, &Before, nullptr);
+    }
+    SigpipeHeld(const SigpipeHeld&) = delete;
+    SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+private:
+    sigset_t Pipe;
+    sigset_t Before;
+    bool AlreadyPending;
 };
 
 // What the compositor offers as the selection, with the types it offers it in.
@@ -221,6 +254,7 @@ void DataControl::OnSend(void* data, zwlr_data_control_source_v1*, const char*, 
     // loses its own copy: the write does not wait for it.
     auto* self = static_cast<DataControl*>(data);
     const Descriptor target(fd);
+    const SigpipeHeld held;
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     const char* next = self->SourceText.constData();
     qsizetype left = self->SourceText.size();
@@ -292,8 +326,8 @@ std::optional<QByteArray> DataControl::ReadSelection(int milliseconds)
     writing.Reset();
     QByteArray text;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0)
             return std::nullopt;
         // The holder may be this program: its requests are served meanwhile.
