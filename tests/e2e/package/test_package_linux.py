@@ -242,6 +242,7 @@ SYSTEM_LIBRARIES = {
     "Qt 6": r"libQt6[A-Za-z]+\.so\.6",
     "X11's client libraries": r"libX11\.so\.6|libxcb\.so\.1",
     "D-Bus's library": r"libdbus-1\.so\.3",
+    "Wayland's client library": r"libwayland-client\.so\.0",
 }
 # The companion's libraries, which it needs only where this build links them
 # as shared libraries (the link line names the .so, or -l): linked
