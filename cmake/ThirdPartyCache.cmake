@@ -22,6 +22,10 @@
 # had, stops with the one line that says so (a build that needs the
 # companion, WORDBENCH_REQUIRE_BENCH, and any build whose download differs
 # from its checksum), or warns with it and sets <result-var> to "".
+# wordbench_pinned_sources(<result-var> <library>... WITHOUT <what>) is the
+# same for sources that only <what> needs, which the build does without
+# where they cannot be had: the warning says "<what> is left out", and only
+# a download that differs from its checksum stops the configure.
 #
 # wordbench_third_party(<library> <name> <source-dir> <languages> <key>
 # <recipe>), when a module is included, names a library this build takes:
@@ -63,12 +67,19 @@ message(STATUS "Third-party cache: ${WORDBENCH_CACHE_DIR}")
 set(wordbench_debian_source_script ${CMAKE_CURRENT_LIST_DIR}/debian-source.sh)
 
 function(wordbench_pinned_sources result)
+    cmake_parse_arguments(PARSE_ARGV 1 pinned "" WITHOUT "")
+    set(libraries ${pinned_UNPARSED_ARGUMENTS})
     set(arguments)
-    foreach(library IN LISTS ARGN)
+    foreach(library IN LISTS libraries)
         wordbench_third_party_pin(${library} pin)
         list(APPEND arguments ${pin_PACKAGE} ${pin_VERSION} ${pin_SHA256})
     endforeach()
     set(log ${CMAKE_BINARY_DIR}/_deps/third-party-sources.log)
+    if(pinned_WITHOUT)
+        # Apart from the companion's, which it would overwrite.
+        list(JOIN libraries "-" names)
+        set(log ${CMAKE_BINARY_DIR}/_deps/third-party-sources-${names}.log)
+    endif()
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/_deps)
     if(WORDBENCH_THIRD_PARTY_ARCHIVES)
         set(ENV{WORDBENCH_THIRD_PARTY_ARCHIVES} "${WORDBENCH_THIRD_PARTY_ARCHIVES}")
@@ -80,7 +91,7 @@ function(wordbench_pinned_sources result)
     if(status EQUAL 0)
         string(REPLACE "\n" ";" trees "${trees}")
         set(${result} TRUE PARENT_SCOPE)
-        foreach(library tree IN ZIP_LISTS ARGN trees)
+        foreach(library tree IN ZIP_LISTS libraries trees)
             message(STATUS "${library}: the pinned sources, in ${tree}")
             set(${result}_${library} ${tree} PARENT_SCOPE)
         endforeach()
@@ -93,6 +104,14 @@ function(wordbench_pinned_sources result)
     set(line "the script that fetches them said nothing")
     if(lines)
         list(GET lines -1 line)
+    endif()
+    if(pinned_WITHOUT)
+        if(status EQUAL 3)
+            message(FATAL_ERROR "${pinned_WITHOUT} cannot be built: ${line} (log: ${log})")
+        endif()
+        message(WARNING "${pinned_WITHOUT} is left out: ${line} (log: ${log})")
+        set(${result} "" PARENT_SCOPE)
+        return()
     endif()
     if(WORDBENCH_REQUIRE_BENCH OR status EQUAL 3)
         message(FATAL_ERROR "wordbench-bench cannot be built: ${line} (log: ${log})")

@@ -15,7 +15,11 @@ set -euo pipefail
 
 build=(cmake g++ make pkg-config)
 window=(qt6-base-dev libgl-dev libxcb1-dev libx11-dev libdbus-1-dev
-    qt6-wayland) # native in a Wayland session
+    qt6-wayland # native in a Wayland session
+    # Copying through data control on wlroots-based compositors: its protocol
+    # from wlroots' pinned source package (unpacked by dpkg-source), turned
+    # into C by wayland-scanner.
+    libwayland-dev libwayland-bin dpkg-dev)
 # The companion: Google Benchmark, Capstone and libunwind come as the Debian
 # source packages cmake/third-party-pins.txt pins, unpacked by dpkg-source
 # (of dpkg-dev) and built into it: their binary packages are not needed.

@@ -1,8 +1,9 @@
 """The report and the clipboard when another program has it: the Results box
 only when the display took the report, the clipboard-failure box otherwise,
 also when the program cannot tell, and no long wait for a program that holds
-the clipboard and never answers; on X11, no failure told where the X server
-could not be asked over a new connection."""
+the clipboard and never answers; on Wayland with data control (sway), the
+copy made and confirmed without a key, a click or the focus; on X11, no
+failure told where the X server could not be asked over a new connection."""
 
 import contextlib
 import ctypes
@@ -44,66 +45,53 @@ def press_by_reader(desk, index):
 
 
 @pytest.mark.desks("reader-wayland")
-def test_a_selection_the_compositor_refuses_is_told(desk):
+@pytest.mark.needs("data-control")
+def test_a_reader_press_after_another_copy_takes_the_clipboard(desk):
     """Another program copies after the user's last input to the window; the
-    reader's press then runs Powers of Two, whose selection the compositor
-    refuses as older. The user is told so, and the other program's text
-    stays on the clipboard."""
+    reader's press then runs Powers of Two. sway offers data control, which
+    needs no input of the program's: the report replaces the other program's
+    text, read back from the compositor before the Results box claims it."""
     first = EXPECTED.buttons[0]
     desk.start()
     desk.mark_clipboard()
     press_by_reader(desk, first.index)
-    failure = EXPECTED.clipboard_failure_title
-    box = desk.display.find_window(failure, 60)
-    assert desk.clipboard.clipboard_text() == MARKER, "the compositor refused the selection, yet it changed"
-    assert not desk.boxes(), f"a {EXPECTED.results_title} box beside the {failure} box"
-    desk.shot("1-refused-selection")
-    text = desk.view.box_text(failure)
-    assert text is not None and EXPECTED.clipboard_failure_words in text, f"the {failure} box says {text!r}"
-    desk.dismiss(box, first.caption, failure)
-    # A key of the user's is new input: the next run gets the clipboard.
-    desk.run_by_keys(first.index, f"Space on {first.caption} after the refusal", "2-after-refusal", "space")
+    box = desk.expect_results(first.index, f"the reader's press on {first.caption} after another copy",
+                              "1-after-another-copy")
+    assert not desk.boxes(EXPECTED.clipboard_failure_title), \
+        f"a {EXPECTED.clipboard_failure_title} box beside the {EXPECTED.results_title} box"
+    desk.dismiss(box, first.caption)
+    desk.run_by_keys(first.index, f"Space on {first.caption} after the reader's copy", "2-by-keys", "space")
     desk.close()
 
 
-def failure_box_text(desk):
-    """The text of the one clipboard-failure box, and no Results box beside
-    it; read through the accessibility tree."""
-    failure = EXPECTED.clipboard_failure_title
-    wait_for(f"a {failure} box in the accessibility tree", lambda: desk.view.tree.windows(failure), 60,
-             lambda: f"{len(desk.view.tree.windows(EXPECTED.results_title))} {EXPECTED.results_title} boxes show")
-    assert not desk.view.tree.windows(EXPECTED.results_title), \
-        f"a {EXPECTED.results_title} box beside the {failure} box"
-    text = desk.view.box_text(failure)
-    assert text is not None and EXPECTED.clipboard_failure_words in text, f"the {failure} box says {text!r}"
-    return text
-
-
 @pytest.mark.desks("reader-wayland")
-def test_without_a_key_or_click_the_failure_box_says_what_works(desk):
+@pytest.mark.needs("data-control")
+def test_without_a_key_or_click_a_reader_press_copies_the_report(desk):
     """Nothing typed or clicked in the window, and nothing else copied: the
-    compositor still refuses a selection on no input at all. The box says why,
-    and that the keyboard works, as it then does."""
+    compositor refuses a selection set the usual way on no input at all, but
+    not one set through data control. The reader's press gives the Results
+    box, and another program pastes the report."""
     first = EXPECTED.buttons[0]
     desk.start()
     press_by_reader(desk, first.index)
-    text = failure_box_text(desk)
-    for words in ("only after a key or a click", "from the keyboard"):
-        assert words in text, f"the {EXPECTED.clipboard_failure_title} box does not say {words!r}: {text!r}"
-    box = desk.display.find_window(EXPECTED.clipboard_failure_title, 20)
-    desk.shot("1-no-input-yet")
-    desk.dismiss(box, first.caption, EXPECTED.clipboard_failure_title)
-    desk.run_by_keys(first.index, f"Space on {first.caption} after the box", "2-by-keys", "space")
+    box = desk.expect_results(first.index, f"the reader's press on {first.caption}, no key or click before",
+                              "1-no-input-yet", before=None)
+    desk.dismiss(box, first.caption)
+    # The selection is served for as long as the program holds it.
+    report = desk.clipboard.clipboard_text()
+    assert EXPECTED.is_report(first.index, report), f"a second paste gives {report!r}"
     desk.close()
 
 
 @pytest.mark.desks("reader-wayland")
-def test_a_copy_without_the_focus_is_not_claimed(desk):
+@pytest.mark.needs("data-control")
+def test_a_copy_without_the_focus_is_confirmed_from_the_compositor(desk):
     """A key typed in the window, then the focus on another workspace and
-    another program's text copied; the reader's press runs Powers of Two. The
-    compositor tells only the program with the focus what the clipboard
-    holds: the copy cannot be confirmed, so no Results box claims it, and the
-    other program's text stays on the clipboard."""
+    another program's text copied; the reader's press runs Powers of Two.
+    The compositor tells only the program with the focus what the clipboard
+    holds, but data control shows any client the selection: the report is
+    read back from it, and the Results box shows, which the other program's
+    text never is behind."""
     first = EXPECTED.buttons[0]
     display = desk.display
     desk.start()
@@ -113,36 +101,44 @@ def test_a_copy_without_the_focus_is_not_claimed(desk):
     wait_for("the window to lose the focus", lambda: display.focused() != desk.window)
     desk.mark_clipboard()
     press_by_reader(desk, first.index)
-    failure = EXPECTED.clipboard_failure_title
-    failure_box_text(desk)
-    assert desk.clipboard.clipboard_text() == MARKER, "the other program's text left the clipboard"
+    results, failure = EXPECTED.results_title, EXPECTED.clipboard_failure_title
+    # The box may open on either workspace.
+    box = wait_for(f"a {results} box on any workspace", lambda: next(iter(display.windows_anywhere(results)), None),
+                   60, lambda: f"{len(display.windows_anywhere(failure))} {failure} boxes show")
+    assert not display.windows_anywhere(failure), f"a {failure} box beside the {results} box"
+    report = desk.await_new_clipboard(f"the reader's press on {first.caption} without the focus")
+    assert EXPECTED.is_report(first.index, report), f"the clipboard holds {report!r}, not the report"
+    shown = desk.view.box_text(results)
+    end = EXPECTED.line_end
+    assert shown is not None and shown.removesuffix(end) == report.removesuffix(end), \
+        f"the {results} box shows {shown!r}, the clipboard holds {report!r}"
     desk.shot("1-copy-without-focus")
-    # The box may open on either workspace; pressing Return on it brings its
-    # workspace into sight.
-    box = wait_for("the failure box's window", lambda: next(iter(display.windows_anywhere(failure)), None))
+    # Pressing Return on the box brings its workspace into sight.
     display.press_on(box, "Return")
-    wait_for(f'no "{failure}" window on any workspace', lambda: not display.windows_anywhere(failure), 10)
+    wait_for(f'no "{results}" window on any workspace', lambda: not display.windows_anywhere(results), 10)
     display.activate(desk.window, f"{EXPECTED.title} after the box")
     desk.close()
 
 
 @pytest.mark.desks("reader-wayland")
-def test_a_reader_press_on_the_failure_box_acts_not_after_its_dismissal(desk):
-    """With the clipboard-failure box open, the reader presses Sign Test 1
-    and the box is dismissed at once: that press, which arrived while the
-    run's box was open, starts nothing after it either."""
+@pytest.mark.needs("data-control")
+def test_a_reader_press_on_the_box_of_a_reader_press_acts_not_after_its_dismissal(desk):
+    """No key or click ever: the reader presses Powers of Two, then Sign
+    Test 1 while its box is open, and the box is dismissed at once. That
+    press, which arrived while the run's box was open, starts nothing after
+    it either, and the clipboard keeps the first report."""
     first, second = EXPECTED.buttons[0], EXPECTED.buttons[1]
     desk.start()
     desk.mark_clipboard()
     press_by_reader(desk, first.index)
-    failure = EXPECTED.clipboard_failure_title
-    box = desk.display.find_window(failure, 60)
+    box = desk.display.find_window(EXPECTED.results_title, 60)
+    report = desk.await_new_clipboard(f"the reader's press on {first.caption}")
     press_by_reader(desk, second.index)
     desk.display.press_on(box, "Return")
-    desk.display.await_gone(failure, 10)
-    stays(f'the reader\'s press on "{second.caption}", then Return at once on the {failure} box: no box',
-          lambda: not desk.boxes() and not desk.boxes(failure), 3)
-    assert desk.clipboard.clipboard_text() == MARKER
+    desk.display.await_gone(EXPECTED.results_title, 10)
+    stays(f'the reader\'s press on "{second.caption}", then Return at once on the box: no box',
+          lambda: not desk.boxes() and not desk.boxes(EXPECTED.clipboard_failure_title), 3)
+    assert desk.clipboard.clipboard_text() == report
     desk.close()
 
 

@@ -2,6 +2,7 @@
 
 #include "InputDropper.h"
 #include "Messages.h"
+#include "WaylandDataControl.h"
 #include "X11Desktop.h"
 
 #include <QClipboard>
@@ -60,8 +61,15 @@ void ShowBox(QWidget& owner, QMessageBox::Icon icon, const char* title, const QS
 
 bool Form1Output::PutOnClipboard(const std::string& report)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
     const QString text = QString::fromStdString(report);
+    // Where the compositor offers data control, the copy needs neither a key
+    // nor a click, nor the focus to be confirmed; Qt's clipboard is left out
+    // of it, so that its own selection cannot replace the report afterwards.
+    const std::optional<bool> copied = CopyThroughDataControl(text.toUtf8(), ReadBackMilliseconds);
+    ThroughDataControl = copied.has_value();
+    if (copied)
+        return *copied;
+    QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     PlaceOnClipboard(*clipboard, text);
     // Read back what the clipboard holds now: when another program has taken
@@ -88,6 +96,8 @@ void Form1Output::ShowResults(const std::string& report)
 
 void Form1Output::ShowClipboardFailure()
 {
-    const char* text = OnWayland() ? WaylandClipboardFailureText : ClipboardFailureText;
+    // Through data control neither a key nor the focus is needed: what is
+    // left is another program's copy, or a holder that does not answer.
+    const char* text = OnWayland() && !ThroughDataControl ? WaylandClipboardFailureText : ClipboardFailureText;
     ShowBox(Owner, QMessageBox::Warning, Messages::ClipboardFailureTitle, QString::fromLatin1(text));
 }

@@ -15,8 +15,8 @@ inline constexpr char ClipboardFailureText[] =
     "copied, or holds it and does not answer. Click the button again, or press it from the "
     "keyboard.";
 
-// The same on Wayland, where the compositor's word that it took the report is
-// needed: it refuses a program that has had no key or click, or whose latest
+// The same on a Wayland compositor without data control, where its word that
+// it took the report is needed: it refuses a program that has had no key or click, or whose latest
 // one is older than what another program copied (a screen reader's press is
 // neither), and it tells a program what the clipboard holds only while one of
 // its windows has the keyboard focus.
@@ -49,4 +49,6 @@ protected:
 
 private:
     QWidget& Owner;
+    // Whether the latest copy went through the compositor's data control.
+    bool ThroughDataControl = false;
 };

@@ -13,6 +13,7 @@ class Pin(NamedTuple):
     package: str    # the Debian source package
     version: str    # its version, Debian's
     sha256: str     # of the version's .dsc
+    use: str = "linked"     # or "protocol": only a protocol description taken
 
     @property
     def upstream_version(self):

@@ -242,6 +242,7 @@ SYSTEM_LIBRARIES = {
     "Qt 6": r"libQt6[A-Za-z]+\.so\.6",
     "X11's client libraries": r"libX11\.so\.6|libxcb\.so\.1",
     "D-Bus's library": r"libdbus-1\.so\.3",
+    "Wayland's client library": r"libwayland-client\.so\.0",
 }
 # The companion's libraries, which it needs only where this build links them
 # as shared libraries (the link line names the .so, or -l): linked
@@ -321,9 +322,11 @@ def test_lintian_pedantic_finds_only_information(linux_packages):
 # --- the code linked in: named where packagers and security tracking look
 
 def linked_in():
-    """The Debian source packages built into wordbench-bench, each as
-    (source package, version): those the pins name, and nlohmann-json and
-    fmt, whose headers are compiled in, at the versions installed here."""
+    """The Debian source packages built into the programs, each as
+    (source package, version): those the pins name (the window's protocol
+    description among them, compiled in as the code generated from it), and
+    nlohmann-json and fmt, whose headers are compiled in, at the versions
+    installed here."""
     libraries = []
     with open(os.path.join(SOURCE_DIR, "cmake", "third-party-pins.txt")) as pins:
         for line in pins:
@@ -374,7 +377,7 @@ def test_the_library_linked_in_is_named_with_its_version(package, version, linux
     """In the copyright file, with its holders; in Static-Built-Using; in
     the notices."""
     files = [paragraph for paragraph in copyright_of(deb_tree).all_files_paragraphs()
-             if f"third-party/{package}_{version}/*" in paragraph.files]
+             if any(files.startswith(f"third-party/{package}_{version}/") for files in paragraph.files)]
     assert files and files[0].copyright.strip(), f"the copyright file has no paragraph of {package} {version}"
     static = [entry.strip() for entry in field(linux_packages.deb, "Static-Built-Using").split(",")]
     assert f"{package} (= {version})" in static, f"Static-Built-Using: {static}"
