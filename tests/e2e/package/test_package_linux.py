@@ -348,6 +348,9 @@ def copyright_of(deb_tree):
 
 
 def test_the_copyright_file_is_machine_readable_with_a_text_for_every_licence_it_names(deb_tree):
+    # Semicolons in the libraries' own texts come through as they stand.
+    text = (deb_tree / "share/doc/wordbench/copyright").read_text()
+    assert "\\;" not in text, "a semicolon of a library's copyright file came through escaped"
     parsed = copyright_of(deb_tree)
     defined = {paragraph.license.synopsis for paragraph in parsed.all_license_paragraphs()}
     missing = []
