@@ -3,6 +3,8 @@ a way the modal box does not stop (a screen reader's press action, a click
 posted by another program) starts no second run; and what a person types
 while the loops run does not act on the box that follows them."""
 
+import contextlib
+
 import pytest
 
 from harness.expected import EXPECTED
@@ -56,12 +58,17 @@ def test_a_click_posted_by_another_program_while_a_box_is_open_starts_nothing(de
 @pytest.mark.desks("linux-x11", "linux-wayland", "windows-wine")
 def test_a_key_typed_during_the_run_leaves_its_box_open(desk):
     """Space twice in quick succession: the first runs Powers of Two, the
-    second reaches the program while the loops run. The box then stays until
-    a key pressed after it appeared."""
+    second waits unread while the loops run. The box then stays until a key
+    pressed after it appeared. The Linux program is held while both are
+    typed, so that the second is typed ahead of the run however long a loaded
+    machine keeps the typing tool waiting between the two; Wine's program is
+    a tree of processes, typed at as it runs."""
     first = EXPECTED.buttons[0]
     desk.start()
     desk.mark_clipboard()
-    desk.display.press("space", "space")
+    held = desk.program.held() if desk.wine is None else contextlib.nullcontext()
+    with held:
+        desk.display.press("space", "space")
     box = desk.expect_results(first.index, f"Space, Space on {first.caption}", "1-double-space")
     stays(f"the {EXPECTED.results_title} box after the second Space", lambda: len(desk.boxes()) == 1,
           NO_SECOND_BOX_SECONDS)

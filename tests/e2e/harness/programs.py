@@ -1,8 +1,10 @@
 """The program under test on a display: started, its window awaited, closed
 as a person closes it and its end awaited."""
 
+import contextlib
 import os
 import platform
+import signal
 import subprocess
 import time
 import warnings
@@ -43,6 +45,18 @@ class Program:
 
     def running(self):
         return self.process is not None and self.process.poll() is None
+
+    @contextlib.contextmanager
+    def held(self):
+        """The program stopped while the block runs, and let go after it:
+        what the block types waits unread until the program reads it all at
+        once, as input typed ahead of a busy program does, however long a
+        loaded machine keeps the typing tool or the display server waiting."""
+        os.kill(self.process.pid, signal.SIGSTOP)
+        try:
+            yield
+        finally:
+            os.kill(self.process.pid, signal.SIGCONT)
 
     def output(self):
         with open(self.log_path, errors="replace") as log:
