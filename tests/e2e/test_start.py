@@ -14,6 +14,7 @@ import pytest
 
 from harness.expected import EXPECTED
 from harness.processes import run
+from harness.programs import stacks
 from harness.waits import wait_for
 from harness.x11 import X11Display
 
@@ -147,14 +148,24 @@ def runs_until_stopped(program, workdir, processes, *arguments, env=None):
     return process, log_path
 
 
-def test_dash_display_opens_the_window_without_display_set(program, workdir, processes, display):
-    process, log_path = runs_until_stopped(program, workdir, processes, "-display", display.env["DISPLAY"])
-
+def await_shown(what, display, process, log_path, seconds=20):
+    """The ids of the program's shown Form1 on DISPLAY; fails when the
+    program ends first, or when it does not show within SECONDS, saying what
+    it said and what each of its threads was doing."""
     def shown():
         assert process.poll() is None, f"ended with status {process.returncode}: {open(log_path).read()}"
         return display.windows(EXPECTED.title)
 
-    wait_for(f"{EXPECTED.title} on the display named by -display", shown)
+    def doing():
+        return (f"{display.describe()}; the program said: {open(log_path).read()!r}; "
+                f"its threads:\n{stacks(process.pid)}")
+
+    return wait_for(f"{EXPECTED.title} {what}", shown, seconds, doing)
+
+
+def test_dash_display_opens_the_window_without_display_set(program, workdir, processes, display):
+    process, log_path = runs_until_stopped(program, workdir, processes, "-display", display.env["DISPLAY"])
+    await_shown("on the display named by -display", display, process, log_path)
 
 
 @pytest.mark.parametrize("how", ["QT_QPA_PLATFORM", "-platform"])
@@ -263,12 +274,7 @@ DRAWABLE_SCALES = [("QT_SCALE_FACTOR", "0.01"), ("QT_SCALE_FACTOR", "2"), ("QT_S
 @pytest.mark.parametrize("variable,factor", DRAWABLE_SCALES, ids=[f"{v}={f}" for v, f in DRAWABLE_SCALES])
 def test_a_scale_it_can_draw_at_shows_the_window(program, workdir, processes, display, variable, factor):
     process, log_path = runs_until_stopped(program, workdir, processes, env=dict(display.env, **{variable: factor}))
-
-    def shown():
-        assert process.poll() is None, f"ended with status {process.returncode}: {open(log_path).read()}"
-        return display.windows(EXPECTED.title)
-
-    wait_for(f"{EXPECTED.title} at {variable}={factor}", shown)
+    await_shown(f"at {variable}={factor}", display, process, log_path)
 
 
 # --- a session bus or an accessibility bus that never answers
@@ -331,12 +337,7 @@ def test_a_bus_that_never_answers_costs_no_window(program, workdir, processes, d
         started_at = time.monotonic()
         process, log_path = runs_until_stopped(program, workdir, processes,
                                                env=dict(display.env, **bus_env))
-
-        def shown():
-            assert process.poll() is None, f"ended with status {process.returncode}: {open(log_path).read()}"
-            return display.windows(EXPECTED.title)
-
-        window = wait_for(f"{EXPECTED.title} ({case})", shown, BUS_SECONDS)[0]
+        window = await_shown(f"({case})", display, process, log_path, BUS_SECONDS)[0]
         print(f"the window showed {time.monotonic() - started_at:.1f} s after the start")
         warnings = [line for line in open(log_path).read().splitlines() if "screen readers" in line]
         assert len(warnings) == 1 and "did not answer" in warnings[0], f"the program said {open(log_path).read()!r}"

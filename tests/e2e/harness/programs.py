@@ -4,6 +4,7 @@ as a person closes it and its end awaited."""
 import contextlib
 import os
 import platform
+import shutil
 import signal
 import subprocess
 import time
@@ -169,6 +170,20 @@ def thread_states(pid):
         threads.append((tid, name, state, int(syscall[0]) if syscall and syscall[0].isdigit() else None,
                         _read(f"{base}/wchan") or None))
     return threads
+
+
+def stacks(pid):
+    """The user stacks of every thread of PID, read with gdb, for a failure's
+    message: what a program that should have done something was doing. Says
+    so when gdb is missing or cannot attach."""
+    result = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "set pagination off",
+                             "-ex", "thread apply all bt 30"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            stdin=subprocess.DEVNULL, timeout=60, check=False) if shutil.which("gdb") else None
+    if result is None:
+        return "gdb is not installed: no stacks"
+    lines = [line for line in result.stdout.decode(errors="replace").splitlines()
+             if line.startswith(("#", "Thread "))]
+    return "\n".join(lines) or f"gdb read no stacks: {result.stdout.decode(errors='replace').strip()}"
 
 
 def known_exit_hang(pid):

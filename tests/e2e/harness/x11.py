@@ -175,9 +175,15 @@ class X11Display(Display):
         self._run(["import", "-window", "root", path], what=f"taking a screenshot to {path}")
 
     def describe(self):
-        names = self._run(["xdotool", "search", "--onlyvisible", "--name", "."], check=False).stdout.split()
-        titles = []
-        for window in names:
-            name = self._run(["xdotool", "getwindowname", window], check=False).stdout.decode().strip()
-            titles.append(f"{window} \"{name}\"")
-        return "shown windows: " + (", ".join(titles) or "none")
+        def named(*options):
+            found = self._run(["xdotool", "search", *options, "--name", "."], check=False).stdout.decode().split()
+            return {window: self._run(["xdotool", "getwindowname", window], check=False).stdout.decode().strip()
+                    for window in found}
+
+        shown = named("--onlyvisible")
+        hidden = {window: name for window, name in named().items() if window not in shown}
+
+        def listed(windows):
+            return ", ".join(f'{window} "{name}"' for window, name in windows.items()) or "none"
+
+        return f"shown windows: {listed(shown)}; named but not shown: {listed(hidden)}"
