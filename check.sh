@@ -59,9 +59,12 @@ part() {
         packages)
             # pytest tests on the end-to-end harness (tests/e2e/package), with
             # the options of tests/pytest.ini; the desk option is the
-            # harness's, the package tests pick their own.
+            # harness's, the package tests pick their own. They run in
+            # several processes (pytest-xdist), those that share a resource
+            # in one (tests/e2e/package/conftest.py).
             (cd tests/e2e && CMAKE_BUILD_PARALLEL_LEVEL=$jobs PYTHONDONTWRITEBYTECODE=1 \
-                step "packages: build and test" /usr/bin/python3 -m pytest --desk=linux-x11 --durations=15 package)
+                step "packages: build and test" /usr/bin/python3 -m pytest --desk=linux-x11 --durations=15 \
+                -n "$jobs" --dist loadgroup package)
             ;;
         *)
             step "$1: configure" cmake --preset "$1"

@@ -28,7 +28,7 @@ companion=(nlohmann-json3-dev libfmt-dev dpkg-dev)
 unit=(googletest libgtest-dev)
 # The Python tests, the companion's (SciPy's reference figures, jq) and the
 # proof from the optimised build (callgrind, objdump).
-python_tests=(python3-pytest python3-psutil python3-scipy jq tmux)
+python_tests=(python3-pytest python3-pytest-xdist python3-psutil python3-scipy jq tmux)
 proof=(valgrind binutils file)
 # The manual pages as man shows them (the companion's docs tests).
 manual=(scdoc man-db)

@@ -13,6 +13,7 @@ at the chosen desk are left out, and a run in which none is left fails.
 
 import os
 import signal
+import threading
 
 import pytest
 
@@ -56,7 +57,10 @@ def pytest_addoption(parser):
 
 
 def pytest_configure(config):
-    signal.signal(signal.SIGTERM, _terminate)
+    # A pytest-xdist worker runs the tests in a thread of its own, where no
+    # handler can be set; its controller takes the TERM.
+    if threading.current_thread() is threading.main_thread():
+        signal.signal(signal.SIGTERM, _terminate)
 
 
 def pytest_collection_modifyitems(config, items):

@@ -12,9 +12,16 @@ check builds them once more elsewhere with another umask.
 
 WORDBENCH_INSTALL_CHECK=1, or CI=true, also installs the .deb on this
 machine, and removes it again whatever happens.
+
+Run by several processes at once (pytest-xdist, `-n auto --dist loadgroup`),
+the first process to ask for a workflow builds it and the others wait for
+it; the tests that share a resource of which the run has one, the .deb
+installed or a Wine prefix, run in one process, one after the other.
 """
 
 import concurrent.futures
+import fcntl
+import json
 import os
 import re
 
@@ -22,6 +29,7 @@ import pytest
 
 from harness.packages import SOURCE_DIR, Packages, apt_get, build_workflow, installed
 from harness.processes import run
+from harness.waits import Failure
 
 # Each workflow with the names of the packages it makes.
 WORKFLOWS = {"package": [r"wordbench_.*\.deb", r"wordbench-.*\.tar\.gz"],
@@ -40,14 +48,56 @@ def _build(preset):
     return Packages(build)
 
 
+def _built_once(preset, shared):
+    """The packages of PRESET, built by the first process of the run to ask
+    for them; the others wait for that build under a lock in SHARED, the
+    run's own folder, and take its outcome, a failure's message too. Without
+    SHARED, this process is the run's only one."""
+    if shared is None:
+        return _build(preset)
+    record = shared / f"{preset}.built.json"
+    with open(shared / f"{preset}.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not record.exists():
+            try:
+                _build(preset)
+                failure = None
+            except Failure as error:
+                failure = str(error)
+            record.write_text(json.dumps({"failure": failure}))
+    failure = json.loads(record.read_text())["failure"]
+    if failure is not None:
+        raise Failure(failure)
+    return Packages(os.path.join(SOURCE_DIR, "build", preset))
+
+
 @pytest.fixture(scope="session")
-def workflows():
+def workflows(tmp_path_factory):
     """Both workflows, started together when the first package is asked
     for: they build in folders of their own, and one waits less for the
     other's serial steps (configure, packaging) than for its own."""
+    # pytest-xdist's processes share the parent of their temporary folders.
+    shared = tmp_path_factory.getbasetemp().parent if "PYTEST_XDIST_WORKER" in os.environ else None
     with concurrent.futures.ThreadPoolExecutor(len(WORKFLOWS)) as pool:
-        builds = {preset: pool.submit(_build, preset) for preset in WORKFLOWS}
+        builds = {preset: pool.submit(_built_once, preset, shared) for preset in WORKFLOWS}
         yield builds
+
+
+# The resources of which a run has one, each made and ended by the process
+# that holds it: the tests that use one run in that process.
+ONE_PER_RUN = ("installed_deb", "zip_prefix", "installation", "upgrades")
+
+
+# Before pytest-xdist reads the groups.
+@pytest.hookimpl(tryfirst=True)
+def pytest_collection_modifyitems(config, items):
+    if not config.pluginmanager.hasplugin("xdist"):
+        return
+    for item in items:
+        held = [name for name in ONE_PER_RUN if name in item.fixturenames]
+        assert len(held) <= 1, f"{item.nodeid} uses {held}: two resources of one process each"
+        if held:
+            item.add_marker(pytest.mark.xdist_group(held[0]))
 
 
 @pytest.fixture(scope="session")
