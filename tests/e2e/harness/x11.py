@@ -186,4 +186,6 @@ class X11Display(Display):
         def listed(windows):
             return ", ".join(f'{window} "{name}"' for window, name in windows.items()) or "none"
 
-        return f"shown windows: {listed(shown)}; named but not shown: {listed(hidden)}"
+        manager = ("openbox runs" if self.helper.poll() is None
+                   else f"openbox ended with status {self.helper.returncode}: {self._read(self.wm_log_path)}")
+        return f"shown windows: {listed(shown)}; named but not shown: {listed(hidden)}; {manager}"
