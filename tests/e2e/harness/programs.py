@@ -71,7 +71,12 @@ class Program:
                 raise Failure(f"{self.name} ended with status {self.process.returncode} before its window "
                               f"\"{title}\" showed; its output:\n{self.output()}")
             return next(iter(self.display.windows(title)), None)
-        return wait_for(f"{self.name}'s window \"{title}\"", shown, seconds, self.display.describe)
+
+        def doing():
+            return (f"{self.display.describe()}; {self.name} said: {self.output()!r}; its threads:\n"
+                    f"{stacks(self.process.pid)}")
+
+        return wait_for(f"{self.name}'s window \"{title}\"", shown, seconds, doing)
 
     def await_end(self, seconds, title):
         """The program ends within SECONDS with status 0 and its window TITLE
