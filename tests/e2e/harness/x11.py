@@ -127,8 +127,13 @@ class X11Display(Display):
         return x - left, y - top, x + width + right, y + height + bottom
 
     def focused(self):
-        result = self._run(["xdotool", "getactivewindow"], check=False)
-        return int(result.stdout) if result.returncode == 0 and result.stdout.strip() else None
+        # The window the keys go to, which the X server holds, not the one the
+        # window manager has made active: a program that takes the focus
+        # itself (Wine's windows, told so by WM_TAKE_FOCUS) is made active at
+        # once, but has the keys only once it has read the message, which a
+        # loaded machine can delay; keys typed in between are lost.
+        result = self._run(["xdotool", "getwindowfocus"], check=False)
+        return int(result.stdout) if result.returncode == 0 and result.stdout.strip().isdigit() else None
 
     def request_focus(self, window):
         self._run(["xdotool", "windowactivate", str(window)], what=f"activating window {window}")
