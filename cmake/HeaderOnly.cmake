@@ -3,6 +3,39 @@
 
 include(LinkedInNotices)
 
+# wordbench_header_only(<result-var> <what> <dev-package> <package> <version>
+#                       <imported-target> <header> [<definition>...]):
+# sets <result-var> to a target to build with the library <what>, or to ""
+# after saying why there is none. Natively that is <imported-target> of
+# find_package(<package> <version>); a cross build takes a copy of the folder
+# of <header> (wordbench_header_only_copy), found on this machine, with the
+# compile <definition>s. Either way the library is named as compiled in.
+function(wordbench_header_only result what package find_name find_version imported header)
+    set(${result} "" PARENT_SCOPE)
+    set(without "wordbench-bench is not built: no ${what} (Debian: ${package})")
+    string(MAKE_C_IDENTIFIER "${what}" name)
+    if(NOT CMAKE_CROSSCOMPILING)
+        find_package(${find_name} ${find_version} CONFIG QUIET)
+        if(NOT ${find_name}_FOUND)
+            message(WARNING "${without}")
+            return()
+        endif()
+        set(${result} ${imported} PARENT_SCOPE)
+    else()
+        string(TOUPPER "WORDBENCH_${name}_INCLUDE_DIR" include_dir)
+        find_path(${include_dir} ${header} NO_CMAKE_FIND_ROOT_PATH
+            DOC "The folder of ${header}, for the cross build")
+        if(NOT ${include_dir})
+            message(WARNING "${without}")
+            return()
+        endif()
+        get_filename_component(subdir ${header} DIRECTORY)
+        wordbench_header_only_copy(wordbench_${name} ${what} ${${include_dir}} ${subdir} ${ARGN})
+        set(${result} wordbench_${name} PARENT_SCOPE)
+    endif()
+    wordbench_header_only_linked_in(${what} ${package})
+endfunction()
+
 # wordbench_header_only_copy(<target> <folder> <include-dir> <subdir> [<definition>...]):
 # for a cross build, makes <target> an interface library over a copy of
 # <include-dir>/<subdir> in the build tree's _deps/<folder>, with the compile

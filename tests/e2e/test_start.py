@@ -14,7 +14,7 @@ import pytest
 
 from harness.expected import EXPECTED
 from harness.processes import run
-from harness.programs import stacks
+from harness.programs import not_shown
 from harness.waits import wait_for
 from harness.x11 import X11Display
 
@@ -156,11 +156,8 @@ def await_shown(what, display, process, log_path, seconds=20):
         assert process.poll() is None, f"ended with status {process.returncode}: {open(log_path).read()}"
         return display.windows(EXPECTED.title)
 
-    def doing():
-        return (f"{display.describe()}; the program said: {open(log_path).read()!r}; "
-                f"its threads:\n{stacks(process.pid)}")
-
-    return wait_for(f"{EXPECTED.title} {what}", shown, seconds, doing)
+    return wait_for(f"{EXPECTED.title} {what}", shown, seconds,
+                    lambda: not_shown(display, "the program", open(log_path).read(), process.pid))
 
 
 def test_dash_display_opens_the_window_without_display_set(program, workdir, processes, display):

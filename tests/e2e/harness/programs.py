@@ -72,11 +72,8 @@ class Program:
                               f"\"{title}\" showed; its output:\n{self.output()}")
             return next(iter(self.display.windows(title)), None)
 
-        def doing():
-            return (f"{self.display.describe()}; {self.name} said: {self.output()!r}; its threads:\n"
-                    f"{stacks(self.process.pid)}")
-
-        return wait_for(f"{self.name}'s window \"{title}\"", shown, seconds, doing)
+        return wait_for(f"{self.name}'s window \"{title}\"", shown, seconds,
+                        lambda: not_shown(self.display, self.name, self.output(), self.process.pid))
 
     def await_end(self, seconds, title):
         """The program ends within SECONDS with status 0 and its window TITLE
@@ -189,6 +186,13 @@ def stacks(pid):
     lines = [line for line in result.stdout.decode(errors="replace").splitlines()
              if line.startswith(("#", "Thread "))]
     return "\n".join(lines) or f"gdb read no stacks: {result.stdout.decode(errors='replace').strip()}"
+
+
+def not_shown(display, name, output, pid):
+    """For a failure's message: what DISPLAY shows, what the program NAME
+    said (OUTPUT) and what each thread of its process PID is doing, when a
+    window it should have shown has not."""
+    return f"{display.describe()}; {name} said: {output!r}; its threads:\n{stacks(pid)}"
 
 
 def known_exit_hang(pid):

@@ -29,7 +29,7 @@ import pytest
 
 from harness.packages import SOURCE_DIR, Packages, apt_get, build_workflow, installed
 from harness.processes import run
-from harness.waits import Failure
+from harness.waits import Failure, wait_for
 
 # Each workflow with the names of the packages it makes.
 WORKFLOWS = {"package": [r"wordbench_.*\.deb", r"wordbench-.*\.tar\.gz"],
@@ -48,6 +48,20 @@ def _build(preset):
     return Packages(build)
 
 
+# How long a process waits for another one's build of a workflow: far longer
+# than a build takes on a loaded machine.
+WORKFLOW_SECONDS = 1800
+
+
+def _locked(lock):
+    """Whether this process now holds LOCK, which it does not wait for."""
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        return False
+    return True
+
+
 def _built_once(preset, shared):
     """The packages of PRESET, built by the first process of the run to ask
     for them; the others wait for that build under a lock in SHARED, the
@@ -57,7 +71,8 @@ def _built_once(preset, shared):
         return _build(preset)
     record = shared / f"{preset}.built.json"
     with open(shared / f"{preset}.lock", "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
+        wait_for(f"the {preset} workflow, which another process of the run builds", lambda: _locked(lock),
+                 WORKFLOW_SECONDS, interval=0.5)
         if not record.exists():
             try:
                 _build(preset)
