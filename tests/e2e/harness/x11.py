@@ -5,6 +5,7 @@ and clicks from xdotool, the clipboard through xclip, pictures with import."""
 import os
 import re
 import select
+import shlex
 import subprocess
 import time
 
@@ -62,19 +63,31 @@ class X11Display(Display):
                 what="making the X server's cookie")
             self.env["XAUTHORITY"] = self.cookie
         self.wm_log_path = os.path.join(workdir, "openbox.log")
+        self._wm_ready_path = os.path.join(workdir, "openbox-ready")
         self._wm_failures = []
         self._start_wm()
-        wait_for("the window manager (openbox) to take the screen", self._managed,
-                 detail=lambda: "; ".join(self._wm_failures) or "openbox runs but has not taken it")
+        wait_for("the window manager (openbox) to start", self._managed,
+                 detail=lambda: "; ".join(self._wm_failures) or "openbox runs but has not finished starting")
 
     # On a loaded machine openbox was seen, now and then, to fail to open the
     # display the server had just reported ready; it is started again then,
     # saying so, within the same deadline, and at most three times.
     _WM_ATTEMPTS = 3
 
+    # openbox owns the screen (and names itself on it) well before it listens
+    # for the requests of other programs. A window mapped in between, which a
+    # loaded machine makes likely, can have its request read into openbox's
+    # own queue before the listening starts, and then waits there, unmapped,
+    # until the next event that reaches openbox: in a test, for ever. So the
+    # display is ready only once openbox runs its startup command, which it
+    # does after it has begun to listen.
     def _start_wm(self):
+        if os.path.exists(self._wm_ready_path):
+            os.remove(self._wm_ready_path)
         with open(self.wm_log_path, "w") as log:
-            self.helper = self.processes.start(["openbox", "--sm-disable"], env=self.env, stdout=log, stderr=log)
+            self.helper = self.processes.start(
+                ["openbox", "--sm-disable", "--startup", f"touch {shlex.quote(self._wm_ready_path)}"],
+                env=self.env, stdout=log, stderr=log)
 
     @staticmethod
     def _read(path):
@@ -95,8 +108,7 @@ class X11Display(Display):
                 raise Failure("; ".join(self._wm_failures))
             self._start_wm()
             return False
-        result = self._run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
-        return b"window id" in result.stdout
+        return os.path.exists(self._wm_ready_path)
 
     def _run(self, command, check=True, what=None, seconds=30):
         return run(command, env=self.env, check=check, what=what, seconds=seconds)
