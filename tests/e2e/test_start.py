@@ -191,8 +191,14 @@ def authorising_server(processes):
     workdir = processes.folder("x11-auth")
     cookie = os.path.join(workdir, "cookie")
     read_end, write_end = os.pipe()
+    # Without -noreset the server starts afresh whenever its last client
+    # leaves, and drops a client that connects meanwhile: with no window
+    # manager, each look for the window (xdotool) is such a last client, and
+    # the program, connecting just then, was told its display could not be
+    # reached.
     with open(os.path.join(workdir, "xvfb.log"), "w") as log:
-        server = processes.start(["Xvfb", "-displayfd", str(write_end), "-auth", cookie, "-nolisten", "tcp"],
+        server = processes.start(["Xvfb", "-displayfd", str(write_end), "-auth", cookie, "-nolisten", "tcp",
+                                  "-noreset"],
                                  pass_fds=(write_end,), stdout=log, stderr=log)
     os.close(write_end)
     with os.fdopen(read_end) as numbers:
