@@ -5,6 +5,7 @@
 //   dpi <dpi>                             the window's DPI, 0 if unknown
 //   enabled <0|1>                         whether the window takes input
 //   focus <id>                            control id of the focused child, 0 if none
+//   foreground <0|1>                      whether it is the foreground window, which the keys go to
 //   child <id> <x> <y> <width> <height> <style> <class> <text>
 //                                         position in client coordinates, style in hex
 // Waits up to 10 s for the window; exits with 1 if it never appears.
@@ -79,6 +80,7 @@ int wmain(int argc, wchar_t** argv)
     const DWORD threadId = GetWindowThreadProcessId(window, nullptr);
     const bool known = GetGUIThreadInfo(threadId, &thread) && thread.hwndFocus != nullptr;
     std::printf("focus %d\n", known ? GetDlgCtrlID(thread.hwndFocus) : 0);
+    std::printf("foreground %d\n", GetForegroundWindow() == window ? 1 : 0);
 
     EnumChildWindows(window, DescribeChild, reinterpret_cast<LPARAM>(window));
     return 0;

@@ -172,3 +172,6 @@ class ReaderView:
 
     def takes_input(self):
         return None  # the tree does not tell
+
+    def describe(self):
+        return f"in the accessibility tree the focus is on button {self.focused_button()}"

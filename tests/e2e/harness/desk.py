@@ -143,7 +143,7 @@ class Desk:
         focus; the clipboard holds the run's report in place of BEFORE, byte
         for byte, and the box shows the same. Returns the box."""
         title = self.expected.results_title
-        box = self.display.find_window(title, 60)
+        box = self.display.find_window(title, 60, self.view.describe if self.view is not None else None)
         open_boxes = self.boxes()
         assert len(open_boxes) == 1, f"{what}: {len(open_boxes)} {title} boxes open"
         if self.display.kind == "wayland":

@@ -49,10 +49,12 @@ class Display:
         and an edge."""
         wait_for(f"{what} to paint its contents", lambda: colours(self.focused_picture()) > 2, 10)
 
-    def find_window(self, title, seconds=20):
-        """The id of the one shown window titled TITLE, once there is one."""
-        return wait_for(f'a shown window "{title}"', lambda: next(iter(self.windows(title)), None),
-                        seconds, self.describe)
+    def find_window(self, title, seconds=20, detail=None):
+        """The id of the one shown window titled TITLE, once there is one;
+        DETAIL adds to the description of a failure."""
+        return wait_for(f'a shown window "{title}"', lambda: next(iter(self.windows(title)), None), seconds,
+                        lambda: f"the focus is on {self.focused()}; {self.describe()}"
+                        + (f"; {detail()}" if detail else ""))
 
     def await_gone(self, title, seconds=10):
         wait_for(f'no shown window "{title}"', lambda: not self.windows(title), seconds, self.describe)

@@ -74,6 +74,10 @@ class Probe:
         return self.numbers("focus")[0]
 
     @property
+    def foreground(self):
+        return self.numbers("foreground")[0] == 1
+
+    @property
     def static_text(self):
         """The text of a message box: its static control's."""
         return next((child.text for child in self.children.values()
@@ -198,7 +202,18 @@ class WineView:
         self.expected = expected
 
     def attach(self, program):
-        pass  # the helpers find the window by its title
+        """Once Windows sends the keys to the window. The helpers find it by
+        its title."""
+        # The X focus on the window says only that Wine has asked for it:
+        # keys typed before Wine has made the window the foreground one go to
+        # no window.
+        wait_for(f'"{self.expected.title}" to be the foreground window inside Wine',
+                 lambda: self.wine.probe(self.expected.title).foreground, 10, self.describe)
+
+    def describe(self):
+        probe = self.wine.probe(self.expected.title)
+        return (f'inside Wine "{self.expected.title}" is {"" if probe.foreground else "not "}the foreground window, '
+                f'{"takes" if probe.enabled else "takes no"} input and has the focus on control {probe.focus}')
 
     def focused_button(self):
         focus = self.wine.probe(self.expected.title).focus
