@@ -204,9 +204,10 @@ class WineView:
     def attach(self, program):
         """Once Windows sends the keys to the window. The helpers find it by
         its title."""
-        # The X focus on the window says only that Wine has asked for it:
-        # keys typed before Wine has made the window the foreground one go to
-        # no window.
+        # The X focus on the window says only where the X server sends the
+        # keys; Wine hands them on to the window Windows holds to be the
+        # foreground one, which is checked here too, as a person sees the
+        # window active before typing.
         wait_for(f'"{self.expected.title}" to be the foreground window inside Wine',
                  lambda: self.wine.probe(self.expected.title).foreground, 10, self.describe)
 
