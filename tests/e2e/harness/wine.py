@@ -109,6 +109,11 @@ class Wine:
             raise Failure(f"no {program} in {self.bin_dir}, and no folder of helpers (--helpers-dir) given")
         return os.path.join(self.helpers_dir, program)
 
+    def has(self, program):
+        """Whether PROGRAM is in BIN_DIR or HELPERS_DIR."""
+        return any(folder is not None and os.path.isfile(os.path.join(folder, program))
+                   for folder in (self.bin_dir, self.helpers_dir))
+
     def run(self, program, *arguments, seconds=60, check=True, what=None):
         """A Windows program of BIN_DIR or HELPERS_DIR (or one of Wine's, such
         as reg), run to its end; its output without the CRs."""
@@ -207,11 +212,16 @@ class WineView:
         # The X focus on the window says only where the X server sends the
         # keys; Wine hands them on to the window Windows holds to be the
         # foreground one, which is checked here too, as a person sees the
-        # window active before typing.
+        # window active before typing. An installed program's desk has no
+        # helpers to ask.
+        if not self.wine.has("winprobe.exe"):
+            return
         wait_for(f'"{self.expected.title}" to be the foreground window inside Wine',
                  lambda: self.wine.probe(self.expected.title).foreground, 10, self.describe)
 
     def describe(self):
+        if not self.wine.has("winprobe.exe"):
+            return "no helpers to look inside Wine"
         probe = self.wine.probe(self.expected.title)
         return (f'inside Wine "{self.expected.title}" is {"" if probe.foreground else "not "}the foreground window, '
                 f'{"takes" if probe.enabled else "takes no"} input and has the focus on control {probe.focus}')
