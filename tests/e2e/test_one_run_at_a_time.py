@@ -3,8 +3,6 @@ a way the modal box does not stop (a screen reader's press action, a click
 posted by another program) starts no second run; and what a person types
 while the loops run does not act on the box that follows them."""
 
-import contextlib
-
 import pytest
 
 from harness.expected import EXPECTED
@@ -59,15 +57,14 @@ def test_a_click_posted_by_another_program_while_a_box_is_open_starts_nothing(de
 def test_a_key_typed_during_the_run_leaves_its_box_open(desk):
     """Space twice in quick succession: the first runs Powers of Two, the
     second waits unread while the loops run. The box then stays until a key
-    pressed after it appeared. The Linux program is held while both are
-    typed, so that the second is typed ahead of the run however long a loaded
-    machine keeps the typing tool waiting between the two; Wine's program is
-    a tree of processes, typed at as it runs."""
+    pressed after it appeared. The program is held while both are typed, so
+    that the second is typed ahead of the run however long a loaded machine
+    keeps the typing tool waiting between the two: a run takes well under a
+    second. Under Wine too, the process held is the one with the window."""
     first = EXPECTED.buttons[0]
     desk.start()
     desk.mark_clipboard()
-    held = desk.program.held() if desk.wine is None else contextlib.nullcontext()
-    with held:
+    with desk.program.held():
         desk.display.press("space", "space")
     box = desk.expect_results(first.index, f"Space, Space on {first.caption}", "1-double-space")
     stays(f"the {EXPECTED.results_title} box after the second Space", lambda: len(desk.boxes()) == 1,

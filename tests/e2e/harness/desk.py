@@ -135,6 +135,12 @@ class Desk:
 
     # --- the runs
 
+    def describe(self):
+        """What the clipboard and the view from inside say, for a failure's
+        message: whether a box that did not come was ever shown."""
+        said = f"the clipboard holds {self.clipboard.clipboard_text()!r}"
+        return said if self.view is None else f"{said}; {self.view.describe()}"
+
     def boxes(self, title=None):
         return self.display.windows(title or self.expected.results_title)
 
@@ -143,7 +149,7 @@ class Desk:
         focus; the clipboard holds the run's report in place of BEFORE, byte
         for byte, and the box shows the same. Returns the box."""
         title = self.expected.results_title
-        box = self.display.find_window(title, 60, self.view.describe if self.view is not None else None)
+        box = self.display.find_window(title, 60, self.describe)
         open_boxes = self.boxes()
         assert len(open_boxes) == 1, f"{what}: {len(open_boxes)} {title} boxes open"
         if self.display.kind == "wayland":
