@@ -205,6 +205,8 @@ class WineView:
     def __init__(self, wine, expected):
         self.wine = wine
         self.expected = expected
+        # An installed program's desk has no helpers to ask.
+        self.can_look_inside = wine.has("winprobe.exe")
 
     def attach(self, program):
         """Once Windows sends the keys to the window. The helpers find it by
@@ -212,15 +214,14 @@ class WineView:
         # The X focus on the window says only where the X server sends the
         # keys; Wine hands them on to the window Windows holds to be the
         # foreground one, which is checked here too, as a person sees the
-        # window active before typing. An installed program's desk has no
-        # helpers to ask.
-        if not self.wine.has("winprobe.exe"):
+        # window active before typing.
+        if not self.can_look_inside:
             return
         wait_for(f'"{self.expected.title}" to be the foreground window inside Wine',
                  lambda: self.wine.probe(self.expected.title).foreground, 10, self.describe)
 
     def describe(self):
-        if not self.wine.has("winprobe.exe"):
+        if not self.can_look_inside:
             return "no helpers to look inside Wine"
         probe = self.wine.probe(self.expected.title)
         return (f'inside Wine "{self.expected.title}" is {"" if probe.foreground else "not "}the foreground window, '
