@@ -96,7 +96,7 @@ RunModel CollectingReporter::Model(const std::vector<ComparisonLoops>& compariso
         if (!comparison.Empty && !comparison.First && !comparison.Second)
             continue;
         if (comparison.AllLoopsRan())
-            comparison.Code = DisassemblePair(loops);
+            comparison.Code = Disassembly::DisassemblePair(*loops.Compared);
         run.Comparisons.push_back(std::move(comparison));
     }
     JudgeComparisons(run);

@@ -298,4 +298,44 @@ Listing Disassemble(std::string_view name, std::uintptr_t entry)
 
 #endif
 
+namespace {
+
+Listing ListRoutine(std::string_view routine)
+{
+    const NamedFunction* named = FindProjectFunction(routine);
+    if (named == nullptr) {
+        Listing listing;
+        listing.Name = std::string(routine);
+        listing.Problem = "not a routine this program knows the address of";
+        return listing;
+    }
+    return Disassemble(routine, named->Address);
+}
+
+} // namespace
+
+RoutinePair DisassemblePair(const Comparison& comparison)
+{
+    RoutinePair code{ListRoutine(comparison.First.Routine), ListRoutine(comparison.Second.Routine), false};
+    code.Same = SameCode(code.First, code.Second);
+    return code;
+}
+
+void PrintListings(std::FILE* out, std::span<const Comparison* const> comparisons)
+{
+    if (!Available()) {
+        fmt::print(out, "No machine code to show: {}.\n", Missing());
+        return;
+    }
+    fmt::print(out, "The routines as this build made them, disassembled from this program.\n");
+    for (const Comparison* comparison : comparisons) {
+        const RoutinePair code = DisassemblePair(*comparison);
+        fmt::print(out, "\n{}\n", comparison->Name);
+        fmt::print(out, "{}", Format(code.First, "  "));
+        fmt::print(out, "{}", Format(code.Second, "  "));
+        if (code.Same)
+            fmt::print(out, "  {} and {} are the same machine code.\n", code.First.Name, code.Second.Name);
+    }
+}
+
 } // namespace Disassembly

@@ -13,7 +13,7 @@ using RankSum::Alpha;
 
 // The warnings' thresholds, tuned on the recorded runs and on the
 // simulation of null, shifted, discretised, two-speed and outlier timings
-// (bench/VerdictSimulation.cpp): on the project's quiet recordings none is
+// (bench/stats/VerdictSimulation.cpp): on the project's quiet recordings none is
 // raised.
 //
 // An interval wider than this share of the faster routine's time, and wider

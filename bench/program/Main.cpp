@@ -8,11 +8,9 @@
 
 #include "CheckedOutput.h"
 #include "CollectingReporter.h"
-#include "ExitStatus.h"
+#include "Defaults.h"
 #include "FileReporter.h"
-#include "Filter.h"
 #include "Flags.h"
-#include "Listings.h"
 #include "Progress.h"
 #include "RecordedRepetitions.h"
 #include "Registration.h"
@@ -22,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -106,7 +105,7 @@ int Run(int argc, char** argv)
 
     const std::vector<ComparisonLoops> comparisons = NameComparisonLoops();
     if (options.Disassemble) {
-        PrintListings(stdout, comparisons);
+        Disassembly::PrintListings(stdout, Comparisons::All);
         return CheckedExit(ExitStatus::Ran);
     }
     if (options.ListComparisons) {
@@ -145,7 +144,7 @@ int Run(int argc, char** argv)
         Refuse(run.NothingRan);
         if (format == OutputFormat::Json)
             run.LibraryJson = NothingRanJson();
-        for (const std::unique_ptr<Renderer>& renderer : RenderersFor(options, format, [] {}))
+        for (const std::unique_ptr<Renderer>& renderer : RenderersFor(format, nullptr, options.Report))
             renderer->Render(run);
         return CheckedExit(ExitStatus::NothingMatched);
     }
@@ -183,8 +182,11 @@ int Run(int argc, char** argv)
     RunModel run = reporter.Model(comparisons, std::move(context));
     run.LibraryJson = libraryJson.str();
 
+    std::function<void()> loopTable;
+    if (options.LoopTable)
+        loopTable = [&] { reporter.Replay(); };
     int status = ExitStatus::Ran;
-    for (const std::unique_ptr<Renderer>& renderer : RenderersFor(options, format, [&] { reporter.Replay(); }))
+    for (const std::unique_ptr<Renderer>& renderer : RenderersFor(format, loopTable, options.Report))
         if (!renderer->Render(run))
             status = renderer->Failure();
     if (format == OutputFormat::Console && !run.Empty())

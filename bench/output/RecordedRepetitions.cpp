@@ -1,6 +1,6 @@
 #include "RecordedRepetitions.h"
 
-#include "ExitStatus.h"
+#include "Defaults.h"
 #include "JsonOutput.h"
 
 #include <fmt/format.h>

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct Comparison;
 
 // The machine code of a routine as this build made it, disassembled from the
 // running program: why two routines take the time they do.
@@ -55,5 +58,18 @@ std::string Format(const Listing& listing, std::string_view indent);
 
 // One line's worth: "12 instructions, calls pow".
 std::string Summary(const Listing& listing);
+
+// The two routines of a comparison, as this build made them.
+struct RoutinePair {
+    Listing First;
+    Listing Second;
+    bool Same = false; // both found, byte for byte the same
+};
+
+RoutinePair DisassemblePair(const Comparison& comparison);
+
+// Every instruction of both routines of each comparison, for
+// --wordbench_disassemble, which times nothing.
+void PrintListings(std::FILE* out, std::span<const Comparison* const> comparisons);
 
 } // namespace Disassembly

@@ -1,7 +1,6 @@
 #include "Flags.h"
 
 #include "Defaults.h"
-#include "ExitStatus.h"
 #include "RankSum.h"
 
 #include <benchmark/benchmark.h>
@@ -387,4 +386,23 @@ void RefusedByLibrary()
     std::fprintf(stderr, "wordbench-bench: Google Benchmark refuses the value of one of its flags or of its "
                          "BENCHMARK_... environment variables; wordbench-bench --help lists them\n");
     std::exit(ExitStatus::BadCommandLine);
+}
+
+Filter::Filter(const std::string& text)
+{
+    std::string pattern = text.empty() || text == "all" ? "." : text;
+    if (pattern[0] == '-') {
+        pattern.erase(0, 1);
+        Negative = true;
+    }
+    try {
+        Pattern = std::regex(pattern, std::regex::extended);
+    } catch (const std::regex_error& e) {
+        Fault = e.what();
+    }
+}
+
+bool Filter::Selects(const std::string& name) const
+{
+    return Fault.empty() && std::regex_search(name + "/real_time", Pattern) != Negative;
 }

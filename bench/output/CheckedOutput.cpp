@@ -1,6 +1,6 @@
 #include "CheckedOutput.h"
 
-#include "ExitStatus.h"
+#include "Defaults.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,21 +1,20 @@
 #include "Renderer.h"
 
 #include "ConsoleAnswer.h"
-#include "Flags.h"
 #include "JsonOutput.h"
 #include "ReportPage.h"
 
 #include <cstdio>
 #include <utility>
 
-std::vector<std::unique_ptr<Renderer>> RenderersFor(const Options& options, OutputFormat format,
-                                                    std::function<void()> loopTable)
+std::vector<std::unique_ptr<Renderer>> RenderersFor(OutputFormat format, std::function<void()> loopTable,
+                                                    const std::string& reportPath)
 {
     std::vector<std::unique_ptr<Renderer>> renderers;
     switch (format) {
     case OutputFormat::Console:
         renderers.push_back(
-            std::make_unique<ConsoleAnswer>(stdout, options.LoopTable ? std::move(loopTable) : nullptr));
+            std::make_unique<ConsoleAnswer>(stdout, std::move(loopTable)));
         break;
     case OutputFormat::Json:
         renderers.push_back(std::make_unique<JsonOutput>(stdout));
@@ -26,7 +25,7 @@ std::vector<std::unique_ptr<Renderer>> RenderersFor(const Options& options, Outp
     }
     // Last, so that a page that cannot be written leaves the answer on
     // standard output whole.
-    if (!options.Report.empty())
-        renderers.push_back(std::make_unique<ReportPage>(options.Report));
+    if (!reportPath.empty())
+        renderers.push_back(std::make_unique<ReportPage>(reportPath));
     return renderers;
 }

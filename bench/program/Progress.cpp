@@ -1,6 +1,6 @@
 #include "Progress.h"
 
-#include "Filter.h"
+#include "Flags.h"
 #include "Model.h"
 
 #include <algorithm>

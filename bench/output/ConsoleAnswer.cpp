@@ -121,7 +121,7 @@ void PrintTables(std::FILE* out, const RunModel& run)
 // One line per comparison: enough to see why its two lines differ, or not.
 void PrintCodeSummary(std::FILE* out, const ComparisonResult& comparison)
 {
-    const RoutinePairCode& code = comparison.Code;
+    const Disassembly::RoutinePair& code = comparison.Code;
     const std::string_view name = comparison.Loops.Compared->Name;
     if (code.Same)
         fmt::print(out, "  {}: {} and {} are the same machine code, {} instructions\n", name, code.First.Name,

@@ -427,7 +427,7 @@ void MachineCode(Markup& page, const RunModel& run, const ComparisonResult& comp
         page.Element("p", "Not shown: " + run.NoDisassembly + ".");
         return;
     }
-    const RoutinePairCode& code = comparison.Code;
+    const Disassembly::RoutinePair& code = comparison.Code;
     for (const Disassembly::Listing* listing : {&code.First, &code.Second})
         if (!listing->Found) {
             page.Element("p", listing->Name + ": not disassembled: " + listing->Problem + ".");

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "ExitStatus.h"
+#include "Defaults.h"
 #include "Model.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 // One output of a run, as Google Benchmark has one reporter per format: it
@@ -22,13 +23,12 @@ public:
     virtual int Failure() const { return ExitStatus::UnreadableInput; }
 };
 
-struct Options;
-
 // --benchmark_format's.
 enum class OutputFormat { Console, Json, Csv };
 
-// The renderers of the run's output the command line asks for. loopTable
+// The renderers of the run's output in format. loopTable, when given,
 // writes the library's own table of the loops, for the console's answer to
-// call after it when --wordbench_loop_table asks for it.
-std::vector<std::unique_ptr<Renderer>> RenderersFor(const Options& options, OutputFormat format,
-                                                    std::function<void()> loopTable);
+// call after it (--wordbench_loop_table); a page is written to reportPath
+// unless it is empty.
+std::vector<std::unique_ptr<Renderer>> RenderersFor(OutputFormat format, std::function<void()> loopTable,
+                                                    const std::string& reportPath);

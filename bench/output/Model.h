@@ -41,15 +41,6 @@ struct LoopRepetitions {
     std::optional<double> StdDev; // none from a single repetition
 };
 
-// The two routines' machine code, as this build made them.
-struct RoutinePairCode {
-    Disassembly::Listing First;
-    Disassembly::Listing Second;
-    bool Same = false; // both found, byte for byte the same
-};
-
-RoutinePairCode DisassemblePair(const ComparisonLoops& comparison);
-
 // A comparison as the run left it. A comparison the filter left out
 // entirely is not in the run; one of whose loops some did not run has no
 // verdict.
@@ -61,7 +52,7 @@ struct ComparisonResult {
     // When all three loops ran:
     std::optional<Verdict::Judgement> Judgement;
     std::string VerdictText; // the judgement in words
-    RoutinePairCode Code;
+    Disassembly::RoutinePair Code;
 
     bool AllLoopsRan() const { return Empty && First && Second; }
 };

@@ -14,18 +14,6 @@ LoopNames NamesOf(const std::string& prefix, const TimedLoop& loop)
     return {std::string(label), std::string(loop.Routine), prefix + "/" + std::string(loop.Routine)};
 }
 
-Disassembly::Listing ListRoutine(const LoopNames& loop)
-{
-    const Disassembly::NamedFunction* named = Disassembly::FindProjectFunction(loop.Routine);
-    if (named == nullptr) {
-        Disassembly::Listing listing;
-        listing.Name = loop.Routine;
-        listing.Problem = "not a routine this program knows the address of";
-        return listing;
-    }
-    return Disassembly::Disassemble(loop.Routine, named->Address);
-}
-
 } // namespace
 
 std::vector<ComparisonLoops> NameComparisonLoops()
@@ -39,13 +27,6 @@ std::vector<ComparisonLoops> NameComparisonLoops()
                                NamesOf(prefix, comparison->Second)});
     }
     return comparisons;
-}
-
-RoutinePairCode DisassemblePair(const ComparisonLoops& comparison)
-{
-    RoutinePairCode code{ListRoutine(comparison.First), ListRoutine(comparison.Second), false};
-    code.Same = Disassembly::SameCode(code.First, code.Second);
-    return code;
 }
 
 void JudgeComparisons(RunModel& run)
