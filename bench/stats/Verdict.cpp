@@ -306,4 +306,17 @@ Judgement Judge(const LoopTimings& timings)
     return JudgeRun(std::span<const LoopTimings>(&timings, 1)).front();
 }
 
+Judgement JudgeAt(const LoopTimings& timings, std::size_t comparisons, double alpha, double stepAlpha)
+{
+    Judgement judgement = Prepare(timings, 1);
+    judgement.Comparisons = comparisons;
+    judgement.Alpha = alpha;
+    if (!judgement.PValue)
+        return judgement;
+    judgement.AdjustedPValue = std::min(1.0, *judgement.PValue * alpha / stepAlpha);
+    judgement.StepAlpha = stepAlpha;
+    Conclude(judgement, timings);
+    return judgement;
+}
+
 } // namespace Verdict
