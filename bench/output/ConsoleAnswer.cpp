@@ -1,5 +1,6 @@
 #include "ConsoleAnswer.h"
 
+#include "SequentialText.h"
 #include "VerdictText.h"
 
 #include <fmt/format.h>
@@ -151,18 +152,24 @@ void PrintVerdicts(std::FILE* out, const RunModel& run)
         fmt::print(out, "  not shown: {}\n", run.NoDisassembly);
     }
     fmt::print(out, "\n{}", Verdict::Preamble(judgements));
+    if (run.UntilSure)
+        fmt::print(out, "{}", Sequential::Preamble(run.UntilSure->Plan, run.UntilSure->Looks, run.UntilSure->Seconds));
     for (const ComparisonResult* comparison : judged)
         fmt::print(out, "{}", comparison->VerdictText);
 }
 
 } // namespace
 
-std::string OneLineAnswer(const ComparisonResult& comparison)
+std::string OneLineAnswer(const ComparisonResult& comparison, const std::optional<UntilSureRun>& untilSure)
 {
     const ComparisonLoops& loops = comparison.Loops;
     std::string line = fmt::format("{}: ", loops.Compared->Name);
     if (!comparison.Judgement)
         return line + "not all of its three loops were run";
+    if (comparison.Standing && untilSure)
+        return line
+               + Sequential::Headline(*comparison.Standing, untilSure->Plan, loops.First.Label, loops.Second.Label,
+                                      untilSure->Seconds);
     const Verdict::Judgement& judgement = *comparison.Judgement;
     switch (judgement.Result) {
     case Verdict::Outcome::InvalidTimings:
@@ -196,7 +203,7 @@ bool ConsoleAnswer::Render(const RunModel& run)
     if (run.Empty())
         return true;
     for (const ComparisonResult& comparison : run.Comparisons)
-        fmt::print(Out, "{}\n", OneLineAnswer(comparison));
+        fmt::print(Out, "{}\n", OneLineAnswer(comparison, run.UntilSure));
     fmt::print(Out, "\n");
     PrintTables(Out, run);
     PrintVerdicts(Out, run);

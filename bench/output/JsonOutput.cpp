@@ -1,6 +1,7 @@
 #include "JsonOutput.h"
 
 #include "JsonDocument.h"
+#include "SequentialText.h"
 #include "VerdictText.h"
 
 #include <fmt/format.h>
@@ -130,6 +131,28 @@ Json VerdictMembers(const Verdict::Judgement& judgement, std::string_view firstL
     return json;
 }
 
+// Where a comparison of a run until sure stands, and on what.
+Json StandingJson(const Sequential::Standing& standing, const UntilSureRun& run, const ComparisonLoops& loops)
+{
+    Json json = {{"outcome", Sequential::Word(standing.Result)},
+                 {"look", standing.Look},
+                 {"repetitions", standing.Repetitions},
+                 {"look_alpha", standing.LookAlpha},
+                 {"same", IntervalJson(standing.Same)},
+                 {"same_confidence_level", standing.SameLevel > 0 ? Json(1 - standing.SameLevel) : Json(nullptr)},
+                 {"cv", Number(standing.Cv)},
+                 {"hidden_under", Number(standing.HiddenUnder)},
+                 {"repetitions_needed", standing.RepetitionsNeeded ? Json(*standing.RepetitionsNeeded) : Json(nullptr)},
+                 {"text", Sequential::Headline(standing, run.Plan, loops.First.Label, loops.Second.Label, run.Seconds)}};
+    return json;
+}
+
+Json UntilSureJson(const UntilSureRun& run)
+{
+    return {{"first_look", run.Plan.FirstLook}, {"margin", run.Plan.Margin}, {"budget", run.Plan.Budget},
+            {"alpha", run.Plan.Alpha},         {"looks", run.Looks},         {"seconds", run.Seconds}};
+}
+
 Json ContextJson(const RunContext& context)
 {
     return {{"version", context.Version},  {"compiler", context.Compiler},
@@ -139,13 +162,15 @@ Json ContextJson(const RunContext& context)
             {"min_time", context.MinTime}, {"command_line", context.CommandLine}};
 }
 
-Json ResultJson(const ComparisonResult& comparison)
+Json ResultJson(const ComparisonResult& comparison, const std::optional<UntilSureRun>& untilSure)
 {
     const ComparisonLoops& loops = comparison.Loops;
     Json json = ComparisonJson(loops);
     json["loops"] = {LoopJson(loops.Empty, *comparison.Empty), LoopJson(loops.First, *comparison.First),
                      LoopJson(loops.Second, *comparison.Second)};
     json["verdict"] = VerdictMembers(*comparison.Judgement, loops.First.Label, loops.Second.Label, &comparison);
+    if (comparison.Standing && untilSure)
+        json["verdict"]["until_sure"] = StandingJson(*comparison.Standing, *untilSure, loops);
     Json code = {{"same", comparison.Code.Same}};
     code[comparison.Code.First.Name] = CodeJson(comparison.Code.First);
     code[comparison.Code.Second.Name] = CodeJson(comparison.Code.Second);
@@ -181,8 +206,10 @@ bool JsonOutput::Render(const RunModel& run)
     Json comparisons = Json::array();
     for (const ComparisonResult& comparison : run.Comparisons)
         if (comparison.Judgement)
-            comparisons.push_back(ResultJson(comparison));
+            comparisons.push_back(ResultJson(comparison, run.UntilSure));
     Json member = {{"unit", "ns per call"}, {"comparisons", comparisons}, {"context", ContextJson(run.Context)}};
+    if (run.UntilSure)
+        member["until_sure"] = UntilSureJson(*run.UntilSure);
     if (!run.NothingRan.empty())
         member["nothing_ran"] = run.NothingRan;
     try {

@@ -1,5 +1,6 @@
 #include "Model.h"
 
+#include "SequentialText.h"
 #include "VerdictText.h"
 
 #include <string_view>
@@ -31,6 +32,21 @@ std::vector<ComparisonLoops> NameComparisonLoops()
 
 void JudgeComparisons(RunModel& run)
 {
+    if (run.UntilSure) {
+        // Judged look by look as the run went; the words of where each stands.
+        for (ComparisonResult& comparison : run.Comparisons) {
+            if (!comparison.Standing)
+                continue;
+            const ComparisonLoops& loops = comparison.Loops;
+            comparison.Judgement = comparison.Standing->Judgement;
+            comparison.VerdictText =
+                Verdict::Describe(*comparison.Judgement, loops.Compared->Name, loops.First.Label, loops.Second.Label,
+                                  comparison.Code.Same)
+                + Sequential::Describe(*comparison.Standing, run.UntilSure->Plan, loops.First.Label,
+                                       loops.Second.Label, run.Context.MinTime);
+        }
+        return;
+    }
     std::vector<ComparisonResult*> judged;
     std::vector<Verdict::LoopTimings> timings;
     for (ComparisonResult& comparison : run.Comparisons) {

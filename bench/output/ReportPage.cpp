@@ -3,6 +3,7 @@
 #include "ConsoleAnswer.h"
 #include "Markup.h"
 #include "ReportStyle.h"
+#include "SequentialText.h"
 #include "VerdictText.h"
 #include "WholeFile.h"
 
@@ -563,10 +564,12 @@ std::string ReportPageText(const RunModel& run)
         page.Open("ul");
         for (const ComparisonResult* comparison : judged) {
             page.Open("li").Open("a", {{"href", "#section-" + IdOf(*comparison)}});
-            page.Text(OneLineAnswer(*comparison)).Close().Close();
+            page.Text(OneLineAnswer(*comparison, run.UntilSure)).Close().Close();
         }
         page.Close();
         page.Element("p", Verdict::Preamble(judgements));
+        if (run.UntilSure)
+            page.Element("p", Sequential::Preamble(run.UntilSure->Plan, run.UntilSure->Looks, run.UntilSure->Seconds));
     }
     page.Close();
     for (const ComparisonResult* comparison : judged)

@@ -257,6 +257,23 @@ Options ParseCommandLine(int argc, char** argv)
         } else if (arg == "--wordbench_report") {
             if (error.empty())
                 error = "'--wordbench_report' needs the name of a file: --wordbench_report=FILE.html";
+        } else if (BoolFlag(flag, "wordbench_until_sure", value, error)) {
+            options.UntilSure = value;
+        } else if (const auto margin = FlagValue(arg, "wordbench_margin")) {
+            std::string_view number = *margin;
+            if (number.ends_with("%"))
+                number.remove_suffix(1);
+            const auto read = RealNumber(number);
+            if (read && *read > 0 && *read < 100)
+                options.Margin = *read / 100;
+            else if (error.empty())
+                error = flag.Said + ": the margin must be a number of per cent above 0 and below 100, e.g. 2 or 2%";
+        } else if (const auto budget = FlagValue(arg, "wordbench_budget")) {
+            const auto read = RealNumber(*budget);
+            if (read && *read > 0 && *read <= LongestRun)
+                options.Budget = *read;
+            else if (error.empty())
+                error = flag.Said + ": the budget must be a number of seconds above 0, at most " + Seconds(LongestRun);
         } else if (const auto judge = FlagValue(arg, "wordbench_judge")) {
             options.Judge = std::string(*judge);
         } else if (BoolFlag(flag, "wordbench_comparisons", value, error)) {
@@ -286,6 +303,15 @@ Options ParseCommandLine(int argc, char** argv)
 
 std::string RunTooLong(const Options& options, std::size_t loops)
 {
+    if (options.UntilSure) {
+        // The budget bounds the run; its first look must fit in it.
+        const double first = static_cast<double>(loops) * (options.MinWarmupTime + options.Repetitions * options.MinTime);
+        if (first <= options.Budget)
+            return {};
+        return "the first look, " + std::to_string(loops) + " loops of " + std::to_string(options.Repetitions)
+               + " repetitions of at least " + Seconds(options.MinTime) + ", takes more than the budget of "
+               + Seconds(options.Budget) + " (--wordbench_budget)";
+    }
     const double least = static_cast<double>(loops) * (options.MinWarmupTime + options.Repetitions * options.MinTime);
     if (least <= LongestRun)
         return {};
@@ -338,6 +364,18 @@ void PrintHelp()
                 "        on a chart, the verdicts, the two routines' machine code side by side and\n"
                 "        how the run was made; one HTML file that needs nothing else, replaced\n"
                 "        whole once written\n"
+                "  --wordbench_until_sure[={true|false}]\n"
+                "        run until sure: after the first %d repetitions of every loop, take more in\n"
+                "        rounds, only of the comparisons still open, until each is decided: one\n"
+                "        routine faster, or the two the same within the margin, or the budget runs\n"
+                "        out, said as such with what would decide it. The looks keep the chance of a\n"
+                "        false \"faster\", and of a false \"the same\", below %s over the whole run\n"
+                "  --wordbench_margin=PERCENT\n"
+                "        until sure: \"the same\" when the two routines' net times are shown to be\n"
+                "        within this many per cent of each other (default %g)\n"
+                "  --wordbench_budget=SECONDS\n"
+                "        until sure: the longest the run may take (default %g); no round starts\n"
+                "        that would not end within it\n"
                 "  --wordbench_judge=FILE\n"
                 "        judge repetitions recorded elsewhere instead of timing anything: FILE\n"
                 "        holds {\"comparisons\": [{\"empty\": [...], \"first\": [...], \"second\": [...]}]},\n"
@@ -365,7 +403,9 @@ void PrintHelp()
                 "%g s at most (9 loops of %d repetitions: --benchmark_min_time=%g).\n"
                 "\n"
                 "Google Benchmark's flags:\n",
-                fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), defaults[0].c_str(), defaults[1].c_str(),
+                fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), Defaults::Repetitions,
+                fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), 100 * Options().Margin, Options().Budget,
+                defaults[0].c_str(), defaults[1].c_str(),
                 defaults[2].c_str(), LongestRun, Defaults::Repetitions, LongestRun / (9 * Defaults::Repetitions));
     // clang-format on
     benchmark::PrintDefaultHelp();

@@ -31,10 +31,17 @@ Format(const char* format, ...)
 // character sets agree on it.
 constexpr const char* Times = "\xc3\x97";
 
-// A ratio to the precision a reader compares them at: 3.9, 1.15.
-std::string Ratio(double ratio)
+// A ratio to the precision a reader compares them at: 3.9, 1.15. An end of
+// an interval is rounded away from the estimate (down for the low one, up
+// for the high one), so that the interval shown holds the one found: "1.02"
+// never stands for 1.024.
+std::string Ratio(double ratio, int away = 0)
 {
-    return ratio >= 2 ? Format("%.1f%s", ratio, Times) : Format("%.2f%s", ratio, Times);
+    const double scale = ratio >= 2 ? 10 : 100;
+    const double shown = away < 0 ? std::floor(ratio * scale) / scale
+                         : away > 0 ? std::ceil(ratio * scale) / scale
+                                    : ratio;
+    return ratio >= 2 ? Format("%.1f%s", shown, Times) : Format("%.2f%s", shown, Times);
 }
 
 // A share in per cent, without a trailing ".0": "2 %", "0.5 %".
@@ -59,7 +66,7 @@ std::string Range(const Verdict::Figure& ratio)
 {
     if (!ratio.Low || !ratio.High)
         return {};
-    return " (" + Ratio(*ratio.Low) + " to " + Ratio(*ratio.High) + ")";
+    return " (" + Ratio(*ratio.Low, -1) + " to " + Ratio(*ratio.High, 1) + ")";
 }
 
 std::string Line(const std::string& text)

@@ -23,7 +23,7 @@ TEST_P(OneLine, SaysTheAnswer)
 {
     const AnswerCase& c = GetParam();
     const std::vector<ComparisonLoops> comparisons = NameComparisonLoops();
-    ComparisonResult comparison{comparisons.front(), {}, {}, {}, std::nullopt, {}, {}};
+    ComparisonResult comparison{comparisons.front(), {}, {}, {}, std::nullopt, {}, {}, std::nullopt};
     if (c.Result) {
         Verdict::Judgement judgement;
         judgement.Result = *c.Result;

@@ -1,5 +1,6 @@
 #include "Sequential.h"
 #include "SequentialText.h"
+#include "VerdictText.h"
 #include "VerdictTimings.h"
 
 #include <gtest/gtest.h>
@@ -163,11 +164,40 @@ TEST_P(Headline, CarriesTheOutcomeAndItsFigure)
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, Headline,
     ::testing::Values(
-        HeadlineCase{"Faster", Pair(4.2, 1.2, 0.04, 10), "Using Lookup is faster, 4.0\xc3\x97 (3.9\xc3\x97 to 4.1\xc3\x97)"},
+        HeadlineCase{"Faster", Pair(4.2, 1.2, 0.02, 10), "Using Lookup is faster, 4.0\xc3\x97 (3.9\xc3\x97 to 4.1\xc3\x97)"},
         HeadlineCase{"Same", Pair(1.0, 1.0, 0.01, 10), "the same within 2 % (0.99\xc3\x97 to 1.01\xc3\x97)"},
         HeadlineCase{"Undecided", Pair(1.0, 1.0, 0.75, 10),
                      "undecided after 60 s: the machine's noise (cv 45 %) hides differences under 2.0\xc3\x97"},
         HeadlineCase{"Invalid", {{0.2}, {1.0, NAN}, {1.0, 1.0}}, "no verdict, a repetition is not a time"}),
     VerdictTimings::CaseName<HeadlineCase>);
+
+// The interval in the first line is rounded away from its estimate, so
+// that the ends shown hold the ones found: an end at 1.0196 is not shown as
+// inside a margin that 1.024 would leave.
+TEST(SequentialWords, AnIntervalShownHoldsTheOneFound)
+{
+    Sequential::Standing standing;
+    standing.Result = Outcome::Same;
+    standing.Same.Value = 1.001;
+    standing.Same.Low = 0.9851;
+    standing.Same.High = 1.0196;
+    EXPECT_EQ(Sequential::Headline(standing, {}, "a", "b", 10), "the same within 2 % (0.98\xc3\x97 to 1.02\xc3\x97)");
+    standing.Result = Outcome::SecondFaster;
+    standing.Judgement.Ratio = standing.Same;
+    standing.Judgement.Ratio.Value = 3.96;
+    standing.Judgement.Ratio.Low = 3.91;
+    standing.Judgement.Ratio.High = 4.01;
+    EXPECT_EQ(Sequential::Headline(standing, {}, "a", "b", 10), "b is faster, 4.0\xc3\x97 (3.9\xc3\x97 to 4.1\xc3\x97)");
+}
+
+// A late look's level is a small share of the error rate: its intervals are
+// just short of 100 %, and said so, never as 100 %.
+TEST(SequentialWords, ALateLooksIntervalsAreNotCalledCertain)
+{
+    const Verdict::Judgement judgement = Verdict::JudgeAt(Pair(1.0, 1.0, 0.3, 40), 3, 0.05, 0.05 / 132 / 3);
+    const std::string text = Verdict::Describe(judgement, "Sign Test 2", "a", "b", false);
+    EXPECT_NE(text.find("99.98 % intervals"), std::string::npos) << text;
+    EXPECT_EQ(text.find("100 % intervals"), std::string::npos) << text;
+}
 
 } // namespace
