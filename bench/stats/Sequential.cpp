@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace Sequential {
 
@@ -58,6 +59,26 @@ Verdict::Figure SameInterval(const Verdict::LoopTimings& timings, const Verdict:
     if (!ratio.Low || !ratio.High)
         figure.Missing = "too few repetitions for an interval at this level";
     return figure;
+}
+
+// The step of a coarse clock, in nanoseconds per call: where the two
+// routines' repetitions fall on few values (fewer distinct than half of
+// them), the smallest gap between two of those values; 0 where they do not.
+double ClockStep(const Verdict::LoopTimings& timings)
+{
+    Verdict::Timings pooled = timings.First;
+    pooled.insert(pooled.end(), timings.Second.begin(), timings.Second.end());
+    std::sort(pooled.begin(), pooled.end());
+    std::size_t distinct = pooled.empty() ? 0 : 1;
+    double step = 0;
+    for (std::size_t i = 1; i < pooled.size(); ++i) {
+        if (pooled[i] > pooled[i - 1]) {
+            ++distinct;
+            const double gap = pooled[i] - pooled[i - 1];
+            step = step == 0 ? gap : std::min(step, gap);
+        }
+    }
+    return 2 * distinct < pooled.size() ? step : 0;
 }
 
 bool Within(const Verdict::Figure& ratio, double margin)
@@ -144,6 +165,22 @@ void Look(std::span<const Verdict::LoopTimings> timings, std::vector<Standing>& 
         }
         standing.SameLevel = sameLevel;
         standing.Same = SameInterval(judged, standing.Judgement, sameLevel);
+        // A clock whose step is a good part of the margin cannot show that
+        // two routines are within it: their repetitions fall on the same few
+        // readings whether they are or not.
+        const double step = ClockStep(judged);
+        const double net = std::min(RankSum::Median(judged.First), RankSum::Median(judged.Second))
+                           - RankSum::Median(judged.Empty);
+        if (step > 0 && !(step < plan.Margin * net / 2)) {
+            char said[160];
+            std::snprintf(said, sizeof said,
+                          "the clock's step, %.3g ns a call, is coarser than half the margin of the routines' net time",
+                          step);
+            standing.Same.Missing = said;
+            standing.Same.Low.reset();
+            standing.Same.High.reset();
+            continue;
+        }
         if (Within(standing.Same, plan.Margin))
             standing.Result = Outcome::Same;
     }

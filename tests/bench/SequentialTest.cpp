@@ -16,20 +16,22 @@ using Sequential::Outcome;
 using VerdictTimings::Values;
 
 // n repetitions spread evenly over center (1 +- spread), in an order that
-// interleaves low and high ones, as a quiet machine's do.
-Values Spread(double center, double spread, std::size_t n, std::size_t turn = 0)
+// interleaves low and high ones, as a quiet machine's do; phase, from 0 to
+// 1, places them in their n steps, so that two loops need not fall on the
+// same values.
+Values Spread(double center, double spread, std::size_t n, std::size_t turn, double phase)
 {
     Values values;
     for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t at = (i * 7 + turn) % n;
-        values.push_back(center * (1 + spread * (2 * (static_cast<double>(at) + 0.5) / static_cast<double>(n) - 1)));
+        const std::size_t at = (i * 3 + turn) % n;
+        values.push_back(center * (1 + spread * (2 * (static_cast<double>(at) + phase) / static_cast<double>(n) - 1)));
     }
     return values;
 }
 
 Verdict::LoopTimings Pair(double first, double second, double spread, std::size_t n)
 {
-    return {Spread(0.2, 0.02, n, 1), Spread(first, spread, n, 2), Spread(second, spread, n, 3)};
+    return {Spread(0.2, 0.02, n, 1, 0.5), Spread(first, spread, n, 2, 0.4), Spread(second, spread, n, 3, 0.6)};
 }
 
 // The plan fixed before the run: looks at repetitions chosen in advance,
@@ -92,6 +94,15 @@ INSTANTIATE_TEST_SUITE_P(
                       // A difference inside the margin, on timings too spread
                       // to show that it is inside: open.
                       LookCase{"OnePerCentInNoise", Pair(1.01, 1.0, 0.1, 10), Outcome::Open},
+                      // A clock whose step is 5 % of the routines' time: the
+                      // same readings whether or not they are within 2 %.
+                      LookCase{"CoarseClock",
+                               {Spread(0.2, 0.02, 30, 1, 0.5),
+                                {1.0, 1.0, 1.05, 1.0, 1.0, 1.0, 1.05, 1.0, 1.0, 1.0, 1.0, 1.05, 1.0, 1.0, 1.0,
+                                 1.0, 1.0, 1.05, 1.0, 1.0, 1.0, 1.0, 1.05, 1.0, 1.0, 1.0, 1.0, 1.0, 1.05, 1.0},
+                                {1.0, 1.05, 1.0, 1.0, 1.0, 1.0, 1.0, 1.05, 1.0, 1.0, 1.0, 1.05, 1.0, 1.0, 1.0,
+                                 1.0, 1.0, 1.0, 1.05, 1.0, 1.0, 1.0, 1.0, 1.05, 1.0, 1.0, 1.0, 1.0, 1.0, 1.05}},
+                               Outcome::Open},
                       LookCase{"NotATime", {{0.2}, {1.0, -1.0, 1.0}, {1.0, 1.0, 1.0}}, Outcome::NoVerdict}),
     VerdictTimings::CaseName<LookCase>);
 
@@ -167,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeadlineCase{"Faster", Pair(4.2, 1.2, 0.02, 10), "Using Lookup is faster, 4.0\xc3\x97 (3.9\xc3\x97 to 4.1\xc3\x97)"},
         HeadlineCase{"Same", Pair(1.0, 1.0, 0.01, 10), "the same within 2 % (0.99\xc3\x97 to 1.01\xc3\x97)"},
         HeadlineCase{"Undecided", Pair(1.0, 1.0, 0.75, 10),
-                     "undecided after 60 s: the machine's noise (cv 45 %) hides differences under 2.0\xc3\x97"},
+                     "undecided after 60 s: the machine's noise (cv 46 %) hides differences under 2.1\xc3\x97"},
         HeadlineCase{"Invalid", {{0.2}, {1.0, NAN}, {1.0, 1.0}}, "no verdict, a repetition is not a time"}),
     VerdictTimings::CaseName<HeadlineCase>);
 
