@@ -134,23 +134,24 @@ Json VerdictMembers(const Verdict::Judgement& judgement, std::string_view firstL
 // Where a comparison of a run until sure stands, and on what.
 Json StandingJson(const Sequential::Standing& standing, const UntilSureRun& run, const ComparisonLoops& loops)
 {
-    Json json = {{"outcome", Sequential::Word(standing.Result)},
-                 {"look", standing.Look},
-                 {"repetitions", standing.Repetitions},
-                 {"look_alpha", standing.LookAlpha},
-                 {"same", IntervalJson(standing.Same)},
-                 {"same_confidence_level", standing.SameLevel > 0 ? Json(1 - standing.SameLevel) : Json(nullptr)},
-                 {"cv", Number(standing.Cv)},
-                 {"hidden_under", Number(standing.HiddenUnder)},
-                 {"repetitions_needed", standing.RepetitionsNeeded ? Json(*standing.RepetitionsNeeded) : Json(nullptr)},
-                 {"text", Sequential::Headline(standing, run.Plan, loops.First.Label, loops.Second.Label, run.Seconds)}};
+    Json json = {
+        {"outcome", Sequential::Word(standing.Result)},
+        {"look", standing.Look},
+        {"repetitions", standing.Repetitions},
+        {"look_alpha", standing.LookAlpha},
+        {"same", IntervalJson(standing.Same)},
+        {"same_confidence_level", standing.SameLevel > 0 ? Json(1 - standing.SameLevel) : Json(nullptr)},
+        {"cv", Number(standing.Cv)},
+        {"hidden_under", Number(standing.HiddenUnder)},
+        {"repetitions_needed", standing.RepetitionsNeeded ? Json(*standing.RepetitionsNeeded) : Json(nullptr)},
+        {"text", Sequential::Headline(standing, run.Plan, loops.First.Label, loops.Second.Label, run.Seconds)}};
     return json;
 }
 
 Json UntilSureJson(const UntilSureRun& run)
 {
     return {{"first_look", run.Plan.FirstLook}, {"margin", run.Plan.Margin}, {"budget", run.Plan.Budget},
-            {"alpha", run.Plan.Alpha},         {"looks", run.Looks},         {"seconds", run.Seconds}};
+            {"alpha", run.Plan.Alpha},          {"looks", run.Looks},        {"seconds", run.Seconds}};
 }
 
 Json ContextJson(const RunContext& context)

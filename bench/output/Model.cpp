@@ -39,11 +39,10 @@ void JudgeComparisons(RunModel& run)
                 continue;
             const ComparisonLoops& loops = comparison.Loops;
             comparison.Judgement = comparison.Standing->Judgement;
-            comparison.VerdictText =
-                Verdict::Describe(*comparison.Judgement, loops.Compared->Name, loops.First.Label, loops.Second.Label,
-                                  comparison.Code.Same)
-                + Sequential::Describe(*comparison.Standing, run.UntilSure->Plan, loops.First.Label,
-                                       loops.Second.Label, run.Context.MinTime);
+            comparison.VerdictText = Verdict::Describe(*comparison.Judgement, loops.Compared->Name, loops.First.Label,
+                                                       loops.Second.Label, comparison.Code.Same)
+                                     + Sequential::Describe(*comparison.Standing, run.UntilSure->Plan,
+                                                            loops.First.Label, loops.Second.Label, run.Context.MinTime);
         }
         return;
     }

@@ -118,6 +118,18 @@ std::optional<Verdict::LoopTimings> CollectingReporter::Timings(const Comparison
     return Verdict::LoopTimings{empty->Each, first->Each, second->Each};
 }
 
+std::optional<double> CollectingReporter::RepetitionSeconds(const std::string& name) const
+{
+    const auto found = Collected.find(name);
+    const std::optional<benchmark::IterationCount> iterations = Iterations(name);
+    if (found == Collected.end() || found->second.Each.empty() || !iterations)
+        return std::nullopt;
+    double mean = 0;
+    for (const double ns : found->second.Each)
+        mean += ns / static_cast<double>(found->second.Each.size());
+    return mean * static_cast<double>(*iterations) / 1e9;
+}
+
 std::optional<benchmark::IterationCount> CollectingReporter::Iterations(const std::string& name) const
 {
     const auto found = IterationsOf.find(name);

@@ -42,6 +42,10 @@ public:
     // The repetitions so far of a comparison all of whose loops ran, per call.
     std::optional<Verdict::LoopTimings> Timings(const ComparisonLoops& loops) const;
 
+    // The mean length of a repetition of the benchmark name so far, in
+    // seconds, once one ran.
+    std::optional<double> RepetitionSeconds(const std::string& name) const;
+
     // How many iterations a repetition of the benchmark name ran, once one
     // did: later rounds of a run until sure run as many, without finding
     // them again.

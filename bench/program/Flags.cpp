@@ -305,7 +305,8 @@ std::string RunTooLong(const Options& options, std::size_t loops)
 {
     if (options.UntilSure) {
         // The budget bounds the run; its first look must fit in it.
-        const double first = static_cast<double>(loops) * (options.MinWarmupTime + options.Repetitions * options.MinTime);
+        const double first = static_cast<double>(loops)
+                             * (options.MinWarmupTime + options.Repetitions * options.MinTime);
         if (first <= options.Budget)
             return {};
         return "the first look, " + std::to_string(loops) + " loops of " + std::to_string(options.Repetitions)
@@ -369,7 +370,9 @@ void PrintHelp()
                 "        rounds, only of the comparisons still open, until each is decided: one\n"
                 "        routine faster, or the two the same within the margin, or the budget runs\n"
                 "        out, said as such with what would decide it. The looks keep the chance of a\n"
-                "        false \"faster\", and of a false \"the same\", below %s over the whole run\n"
+                "        false \"faster\", and of a false \"the same\", below %s over the whole run.\n"
+                "        Not the default: it takes three to six times as long as a default run,\n"
+                "        most of it to show two routines of the same speed the same\n"
                 "  --wordbench_margin=PERCENT\n"
                 "        until sure: \"the same\" when the two routines' net times are shown to be\n"
                 "        within this many per cent of each other (default %g)\n"

@@ -32,7 +32,8 @@ void Register(const std::vector<ComparisonLoops>& comparisons, Progress* progres
         const Comparison* compared = comparison.Compared;
         const Progress::Loop empty = progress != nullptr ? progress->Add(comparison, comparison.Empty) : 0;
         each(comparison.Empty.Name,
-             benchmark::RegisterBenchmark(comparison.Empty.Name.c_str(), [compared, progress, empty](benchmark::State& state) {
+             benchmark::RegisterBenchmark(comparison.Empty.Name.c_str(), [compared, progress,
+                                                                          empty](benchmark::State& state) {
                  Reported(progress, empty, [&] {
                      for (auto _ : state)
                          compared->EmptyLoop();
@@ -42,7 +43,8 @@ void Register(const std::vector<ComparisonLoops>& comparisons, Progress* progres
             const LoopNames& measured = loop == &compared->First ? comparison.First : comparison.Second;
             const Progress::Loop reported = progress != nullptr ? progress->Add(comparison, measured) : 0;
             each(measured.Name,
-                 benchmark::RegisterBenchmark(measured.Name.c_str(), [compared, loop, progress, reported](benchmark::State& state) {
+                 benchmark::RegisterBenchmark(measured.Name.c_str(), [compared, loop, progress,
+                                                                      reported](benchmark::State& state) {
                      Reported(progress, reported, [&] {
                          // As in the window, the loop reads the operands through a
                          // reference on every call.

@@ -66,14 +66,7 @@ UntilSureRun RunUntilSure(const std::vector<ComparisonLoops>& comparisons, const
     // The first round: every loop the filter picks, as a run of one round
     // runs them.
     RegisterRound(comparisons, progress, {static_cast<int>(repetitions), {}});
-    auto roundStart = std::chrono::steady_clock::now();
     benchmark::RunSpecifiedBenchmarks(&rounds);
-    double roundSeconds = Since(roundStart);
-    std::size_t roundLoops = 0;
-    for (const ComparisonLoops& loops : comparisons)
-        for (const LoopNames* loop : {&loops.Empty, &loops.First, &loops.Second})
-            roundLoops += filter.Selects(loop->Name) ? 1u : 0u;
-    std::size_t roundRepetitions = repetitions;
 
     std::vector<std::size_t> judged;
     for (const std::size_t i : whole)
@@ -91,8 +84,7 @@ UntilSureRun RunUntilSure(const std::vector<ComparisonLoops>& comparisons, const
         if (!Sequential::AnyOpen(standings))
             break;
         // The next round, for the comparisons still open, if it can end
-        // within the budget: as long a repetition of a loop as in the last
-        // round, and as long a look.
+        // within the budget.
         const std::size_t next = Sequential::RepetitionsAt(plan.FirstLook, look + 1);
         std::vector<ComparisonLoops> open;
         std::size_t decided = 0;
@@ -102,30 +94,31 @@ UntilSureRun RunUntilSure(const std::vector<ComparisonLoops>& comparisons, const
             else
                 ++decided;
         }
-        const double perRepetition =
-            roundSeconds / static_cast<double>(std::max<std::size_t>(roundLoops * roundRepetitions, 1));
-        const double estimate =
-            perRepetition * static_cast<double>(3 * open.size() * (next - repetitions)) + Since(judging);
+        // The repetitions still to come, at their loops' mean length so far
+        // with a quarter to spare (a busy machine's pace changes from one
+        // round to the next), and a look as long as this one.
+        double estimate = Since(judging);
+        for (const ComparisonLoops& loops : open)
+            for (const LoopNames* loop : {&loops.Empty, &loops.First, &loops.Second})
+                estimate += 1.25 * collected.RepetitionSeconds(loop->Name).value_or(plan.Budget)
+                            * static_cast<double>(next - repetitions);
         if (Since(start) + estimate > plan.Budget) {
             Sequential::OutOfTime(timings, standings, plan);
             break;
         }
         ++look;
-        roundRepetitions = next - repetitions;
+        const std::size_t roundRepetitions = next - repetitions;
         repetitions = next;
-        roundLoops = 3 * open.size();
         if (progress != nullptr)
             progress->Round(look, static_cast<int>(roundRepetitions), decided, judged.size(), plan.Budget);
-        RegisterRound(open, progress,
-                      {static_cast<int>(roundRepetitions),
-                       [&collected](const std::string& name) -> std::optional<std::int64_t> {
-                           return collected.Iterations(name);
-                       }});
+        RegisterRound(
+            open, progress,
+            {static_cast<int>(roundRepetitions), [&collected](const std::string& name) -> std::optional<std::int64_t> {
+                 return collected.Iterations(name);
+             }});
         collected.NextRound();
-        roundStart = std::chrono::steady_clock::now();
         // Every loop registered now is one to run: the filter chose them.
         benchmark::RunSpecifiedBenchmarks(&rounds, "all");
-        roundSeconds = Since(roundStart);
     }
     rounds.Finish();
     for (std::size_t j = 0; j < judged.size(); ++j)

@@ -14,7 +14,7 @@ class Progress;
 // The run until sure: the loops of every comparison the filter picks whole
 // are run in rounds, each ending at the next look of the plan, and only the
 // comparisons still open run again, until none is, or until the next round
-// would not end within the budget. Each round's repetitions are in random
+// would not end within the budget, at its loops' mean repetition so far. Each round's repetitions are in random
 // order, as a whole run's are; from the second round on, each repetition
 // runs as many iterations as the first round found for its loop. The
 // library reports each round as a run of its own to reporter (its context

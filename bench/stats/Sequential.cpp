@@ -49,8 +49,8 @@ Verdict::Figure SameInterval(const Verdict::LoopTimings& timings, const Verdict:
         figure.Missing = judgement.Ratio.Missing;
         return figure;
     }
-    const RankSum::Estimate ratio =
-        RankSum::RatioOf(timings.First, timings.Second, RankSum::Median(timings.Empty), level);
+    const RankSum::Estimate ratio = RankSum::RatioOf(timings.First, timings.Second, RankSum::Median(timings.Empty),
+                                                     level);
     figure.Value = ratio.Value;
     figure.Low = ratio.Low;
     figure.High = ratio.High;
@@ -92,8 +92,8 @@ std::size_t RepetitionsAt(std::size_t firstLook, std::size_t look)
 {
     std::size_t repetitions = std::max<std::size_t>(firstLook, 1);
     for (std::size_t k = 1; k < look; ++k) {
-        const auto grown =
-            static_cast<std::size_t>(std::llround(static_cast<double>(firstLook) * std::pow(std::sqrt(2.0), k)));
+        const auto grown = static_cast<std::size_t>(
+            std::llround(static_cast<double>(firstLook) * std::pow(std::sqrt(2.0), k)));
         repetitions = std::max(repetitions + 1, grown);
     }
     return repetitions;
@@ -201,11 +201,24 @@ void OutOfTime(std::span<const Verdict::LoopTimings> timings, std::vector<Standi
         standing.Result = Outcome::OutOfTime;
         standing.Cv = LargerCv(timings[i]);
         const Verdict::Figure& same = standing.Same;
-        if (!same.Low || !same.High || !(*same.Low > 0))
+        double wider = 0;
+        if (same.Low && same.High && *same.Low > 0) {
+            // The interval's farther end from 1, as a ratio above 1: a
+            // difference smaller than that fits these repetitions.
+            wider = std::max(*same.High, 1 / *same.Low);
+        } else if (standing.SameLevel > 0) {
+            // No ratio (a repetition within the empty loop's noise): the
+            // difference's interval at the same level, over the faster
+            // routine's net time.
+            const Verdict::LoopTimings& loops = timings[i];
+            const double net = std::min(RankSum::Median(loops.First), RankSum::Median(loops.Second))
+                               - RankSum::Median(loops.Empty);
+            const RankSum::Estimate shift = RankSum::ShiftOf(loops.First, loops.Second, standing.SameLevel);
+            if (net > 0 && shift.Low && shift.High)
+                wider = 1 + std::max(std::abs(*shift.Low), std::abs(*shift.High)) / net;
+        }
+        if (!(wider > 1))
             continue;
-        // The interval's farther end from 1, as a ratio above 1: a
-        // difference smaller than that fits these repetitions.
-        const double wider = std::max(*same.High, 1 / *same.Low);
         standing.HiddenUnder = wider;
         // An interval's width shrinks as one over the square root of the
         // repetitions: so many would bring it inside the margin, at about

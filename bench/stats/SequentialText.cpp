@@ -38,7 +38,7 @@ constexpr const char* Times = "\xc3\x97";
 std::string Ratio(double ratio, int away = 0)
 {
     const double scale = ratio >= 2 ? 10 : 100;
-    const double shown = away < 0 ? std::floor(ratio * scale) / scale
+    const double shown = away < 0   ? std::floor(ratio * scale) / scale
                          : away > 0 ? std::ceil(ratio * scale) / scale
                                     : ratio;
     return ratio >= 2 ? Format("%.1f%s", shown, Times) : Format("%.2f%s", shown, Times);
@@ -147,16 +147,20 @@ std::string Describe(const Standing& standing, const Plan& plan, std::string_vie
     case Outcome::OutOfTime: {
         std::string out = Line("run until sure: undecided when the " + Seconds(plan.Budget) + " budget ran out, at "
                                + Reached(standing));
-        if (standing.HiddenUnder) {
+        if (standing.Same.Low && standing.Same.High) {
             out += Line(ratioOf + " net of the empty loop" + Range(standing.Same) + ", a "
                         + Percent(1 - standing.SameLevel) + " interval, holds both 1 and ratios beyond "
                         + Percent(plan.Margin));
         } else {
             out += Line("no interval for \"the same\": " + standing.Same.Missing);
+            if (standing.HiddenUnder)
+                out += Line("the difference's interval at that level spans up to " + Ratio(*standing.HiddenUnder)
+                            + " of the faster routine's net time");
         }
         if (standing.RepetitionsNeeded) {
-            const double more =
-                3 * minTime * static_cast<double>(*standing.RepetitionsNeeded - std::min(*standing.RepetitionsNeeded, standing.Repetitions));
+            const double more = 3 * minTime
+                                * static_cast<double>(*standing.RepetitionsNeeded
+                                                      - std::min(*standing.RepetitionsNeeded, standing.Repetitions));
             out += Line(Format("about %d repetitions of each loop, some %s more, would bring it inside %s: "
                                "--wordbench_budget=%.0f, or a quieter machine",
                                static_cast<int>(*standing.RepetitionsNeeded), Seconds(more).c_str(),

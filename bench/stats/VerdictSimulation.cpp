@@ -126,7 +126,6 @@ std::string Percent(int part, int whole)
     return text;
 }
 
-
 // The run until sure, in two tables.
 //
 // Exactly, without simulation: the chance that one look's test calls a
@@ -257,7 +256,9 @@ Verdict::LoopTimings Loops(std::mt19937_64& random, Kind kind, double ratio, std
 
 Verdict::LoopTimings First(const Verdict::LoopTimings& all, std::size_t n)
 {
-    const auto head = [n](const Verdict::Timings& values) { return Verdict::Timings(values.begin(), values.begin() + static_cast<long>(n)); };
+    const auto head = [n](const Verdict::Timings& values) {
+        return Verdict::Timings(values.begin(), values.begin() + static_cast<long>(n));
+    };
     return {head(all.Empty), head(all.First), head(all.Second)};
 }
 

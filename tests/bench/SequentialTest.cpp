@@ -98,10 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // same readings whether or not they are within 2 %.
                       LookCase{"CoarseClock",
                                {Spread(0.2, 0.02, 30, 1, 0.5),
-                                {1.0, 1.0, 1.05, 1.0, 1.0, 1.0, 1.05, 1.0, 1.0, 1.0, 1.0, 1.05, 1.0, 1.0, 1.0,
-                                 1.0, 1.0, 1.05, 1.0, 1.0, 1.0, 1.0, 1.05, 1.0, 1.0, 1.0, 1.0, 1.0, 1.05, 1.0},
-                                {1.0, 1.05, 1.0, 1.0, 1.0, 1.0, 1.0, 1.05, 1.0, 1.0, 1.0, 1.05, 1.0, 1.0, 1.0,
-                                 1.0, 1.0, 1.0, 1.05, 1.0, 1.0, 1.0, 1.0, 1.05, 1.0, 1.0, 1.0, 1.0, 1.0, 1.05}},
+                                {1.0, 1.0, 1.05, 1.0, 1.0, 1.0, 1.05, 1.0,  1.0, 1.0, 1.0, 1.05, 1.0, 1.0,  1.0,
+                                 1.0, 1.0, 1.05, 1.0, 1.0, 1.0, 1.0,  1.05, 1.0, 1.0, 1.0, 1.0,  1.0, 1.05, 1.0},
+                                {1.0, 1.05, 1.0, 1.0,  1.0, 1.0, 1.0, 1.05, 1.0,  1.0, 1.0, 1.05, 1.0, 1.0, 1.0,
+                                 1.0, 1.0,  1.0, 1.05, 1.0, 1.0, 1.0, 1.0,  1.05, 1.0, 1.0, 1.0,  1.0, 1.0, 1.05}},
                                Outcome::Open},
                       LookCase{"NotATime", {{0.2}, {1.0, -1.0, 1.0}, {1.0, 1.0, 1.0}}, Outcome::NoVerdict}),
     VerdictTimings::CaseName<LookCase>);
@@ -112,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SequentialLook, HolmOverTheComparisonsStillInTheFamily)
 {
     std::vector<Sequential::Standing> standings(4);
-    std::vector<Verdict::LoopTimings> timings = {Pair(8, 2, 0.02, 10), Pair(1, 1, 0.01, 10), Pair(1, 1, 0.3, 10),
-                                                 {{0.2}, {1.0, NAN}, {1.0, 1.0}}};
+    std::vector<Verdict::LoopTimings> timings = {
+        Pair(8, 2, 0.02, 10), Pair(1, 1, 0.01, 10), Pair(1, 1, 0.3, 10), {{0.2}, {1.0, NAN}, {1.0, 1.0}}};
     Sequential::Look(timings, standings, 1, {});
     EXPECT_EQ(standings[0].Result, Outcome::SecondFaster);
     EXPECT_EQ(standings[1].Result, Outcome::Same);
@@ -175,10 +175,16 @@ TEST_P(Headline, CarriesTheOutcomeAndItsFigure)
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, Headline,
     ::testing::Values(
-        HeadlineCase{"Faster", Pair(4.2, 1.2, 0.02, 10), "Using Lookup is faster, 4.0\xc3\x97 (3.9\xc3\x97 to 4.1\xc3\x97)"},
+        HeadlineCase{"Faster", Pair(4.2, 1.2, 0.02, 10),
+                     "Using Lookup is faster, 4.0\xc3\x97 (3.9\xc3\x97 to 4.1\xc3\x97)"},
         HeadlineCase{"Same", Pair(1.0, 1.0, 0.01, 10), "the same within 2 % (0.99\xc3\x97 to 1.01\xc3\x97)"},
         HeadlineCase{"Undecided", Pair(1.0, 1.0, 0.75, 10),
                      "undecided after 60 s: the machine's noise (cv 46 %) hides differences under 2.1\xc3\x97"},
+        // A repetition within the empty loop's noise: no ratio, so the
+        // difference's interval over the faster's net time says it.
+        HeadlineCase{"UndecidedWithoutARatio",
+                     {Spread(0.2, 0.02, 10, 1, 0.5), Spread(1.0, 0.9, 10, 2, 0.4), Spread(1.0, 0.9, 10, 3, 0.6)},
+                     "undecided after 60 s: the machine's noise (cv 55 %) hides differences under 1.74\xc3\x97"},
         HeadlineCase{"Invalid", {{0.2}, {1.0, NAN}, {1.0, 1.0}}, "no verdict, a repetition is not a time"}),
     VerdictTimings::CaseName<HeadlineCase>);
 
@@ -198,7 +204,8 @@ TEST(SequentialWords, AnIntervalShownHoldsTheOneFound)
     standing.Judgement.Ratio.Value = 3.96;
     standing.Judgement.Ratio.Low = 3.91;
     standing.Judgement.Ratio.High = 4.01;
-    EXPECT_EQ(Sequential::Headline(standing, {}, "a", "b", 10), "b is faster, 4.0\xc3\x97 (3.9\xc3\x97 to 4.1\xc3\x97)");
+    EXPECT_EQ(Sequential::Headline(standing, {}, "a", "b", 10),
+              "b is faster, 4.0\xc3\x97 (3.9\xc3\x97 to 4.1\xc3\x97)");
 }
 
 // A late look's level is a small share of the error rate: its intervals are
