@@ -103,6 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 {1.0, 1.05, 1.0, 1.0,  1.0, 1.0, 1.0, 1.05, 1.0,  1.0, 1.0, 1.05, 1.0, 1.0, 1.0,
                                  1.0, 1.0,  1.0, 1.05, 1.0, 1.0, 1.0, 1.0,  1.05, 1.0, 1.0, 1.0,  1.0, 1.0, 1.05}},
                                Outcome::Open},
+                      // Four of each, entirely apart: p = 0.029 at the least,
+                      // above the first look's share of 0.025: open, never
+                      // faster at a level it cannot reach.
+                      LookCase{"TooFewForTheLooksShare",
+                               {{0.2, 0.2, 0.2, 0.2}, {1.1, 1.2, 1.3, 1.4}, {2.1, 2.2, 2.3, 2.4}},
+                               Outcome::Open},
                       LookCase{"NotATime", {{0.2}, {1.0, -1.0, 1.0}, {1.0, 1.0, 1.0}}, Outcome::NoVerdict}),
     VerdictTimings::CaseName<LookCase>);
 
