@@ -86,11 +86,12 @@ std::string Preamble(const Plan& plan, std::size_t looks, double seconds)
 {
     std::string looksAt;
     for (std::size_t k = 1; k <= 4; ++k)
-        looksAt += Format("%d, ", static_cast<int>(RepetitionsAt(plan.FirstLook, k)));
-    return Format("Run until sure: %d look%s in %s of a %s budget, after %s... repetitions of each loop;\n"
-                  "at each, every comparison still open is judged again. Look k spends %s / (k (k + 1))\n"
-                  "of the error rate, so that all looks together keep the chance of a false \"faster\",\n"
-                  "and that of a false \"the same within %s\", below %s.\n",
+        looksAt += std::to_string(RepetitionsAt(plan.FirstLook, k)) + ", ";
+    return Format("Run until sure: %d look%s in %s of a %s budget. The looks come after\n"
+                  "%s... repetitions of each loop, every comparison still open judged\n"
+                  "again at each. Look k spends %s / (k (k + 1)) of the error rate, so that all\n"
+                  "looks together keep the chance of a false \"faster\", and that of a false \"the\n"
+                  "same within %s\", below %s.\n",
                   static_cast<int>(looks), looks == 1 ? "" : "s", Seconds(seconds).c_str(),
                   Seconds(plan.Budget).c_str(), looksAt.c_str(), Percent(plan.Alpha).c_str(),
                   Percent(plan.Margin).c_str(), Percent(plan.Alpha).c_str());

@@ -104,7 +104,7 @@ def test_a_run_until_sure(companion):
     assert ran.status == 0, ran.said()
     for line, comparison in zip(ran.out.splitlines(), COMPARISONS):
         assert re.fullmatch(rf"{re.escape(comparison.caption)}: {UNTIL_SURE}", line), ran.said()
-    assert re.search(r"\nRun until sure: \d+ looks? in \d+ s of a 3 s budget", ran.out), ran.said()
+    assert re.search(r"\nRun until sure: \d+ looks? in \d+ s of a 3 s budget\.", ran.out), ran.said()
 
 
 def _reject(constant):
