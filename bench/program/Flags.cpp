@@ -1,5 +1,6 @@
 #include "Flags.h"
 
+#include "Comparisons.h"
 #include "Defaults.h"
 #include "RankSum.h"
 
@@ -11,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -308,14 +310,18 @@ std::string NotAFlag(std::string_view arg)
            + "; wordbench-bench --help lists the flags";
 }
 
+// The loops of a whole run: each comparison's empty loop and the loops over
+// its two routines.
+constexpr int LoopsOfARun = 3 * static_cast<int>(std::size(Comparisons::All));
+
 void PrintHelp()
 {
     const std::vector<std::string> defaults = DefaultFlags();
     // clang-format off
     std::printf("Usage: wordbench-bench [FLAG...]\n"
                 "\n"
-                "Times the three comparisons of the wordbench window with Google Benchmark: each\n"
-                "loop of a comparison, its empty loop and the loops over its two routines, many\n"
+                "Times the comparisons of the wordbench window with Google Benchmark: each loop\n"
+                "of a comparison, its empty loop and the loops over its two routines, many\n"
                 "times over in random order. Then it answers which routine of each pair is\n"
                 "faster, first in a line per comparison; then in full: a table per comparison\n"
                 "in nanoseconds per call, with the milliseconds the window's line would show;\n"
@@ -362,11 +368,12 @@ void PrintHelp()
                 "A run that would take more than a day at the least is refused: each loop\n"
                 "picked by the filter, warmed up for --benchmark_min_warmup_time and then\n"
                 "timed in its repetitions of --benchmark_min_time seconds, may add up to\n"
-                "%g s at most (9 loops of %d repetitions: --benchmark_min_time=%g).\n"
+                "%g s at most (%d loops of %d repetitions: --benchmark_min_time=%g).\n"
                 "\n"
                 "Google Benchmark's flags:\n",
                 fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), defaults[0].c_str(), defaults[1].c_str(),
-                defaults[2].c_str(), LongestRun, Defaults::Repetitions, LongestRun / (9 * Defaults::Repetitions));
+                defaults[2].c_str(), LongestRun, LoopsOfARun, Defaults::Repetitions,
+                LongestRun / (LoopsOfARun * Defaults::Repetitions));
     // clang-format on
     benchmark::PrintDefaultHelp();
 }

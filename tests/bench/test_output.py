@@ -108,7 +108,7 @@ def test_the_json_is_read_by_jq(companion):
     where there is no figure it finds null and the reason, not a 0 or a 1."""
     ran = companion.run(*SHORT, "--benchmark_repetitions=2", "--benchmark_format=json")
     assert ran.status == 0, ran.said()
-    no_figures = """.wordbench.comparisons | length == 3 and all(.[].verdict;
+    no_figures = f""".wordbench.comparisons | length == {len(COMPARISONS)} and all(.[].verdict;
         .faster == "too few repetitions" and .p_value == null and .adjusted_p_value == null
         and .difference.estimate == null and .ratio.estimate == null
         and (.missing | type == "string" and length > 0))"""

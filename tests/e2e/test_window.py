@@ -41,11 +41,11 @@ def test_the_keyboard_presses_each_button(desk):
     desk.start()
     check_window_at_start(desk)
     desk.shot("0-start")
-    steps = [(0, "Space at start", ["space"]),
-             (1, "Tab, Space", ["Tab", "space"]),
-             (2, "Tab, Space", ["Tab", "space"]),
-             (0, "Tab, Space on the last button", ["Tab", "space"]),
-             (2, "Shift+Tab, Space", ["shift+Tab", "space"])]
+    last = len(EXPECTED.buttons) - 1
+    steps = [(0, "Space at start", ["space"])] \
+        + [(index, "Tab, Space", ["Tab", "space"]) for index in range(1, last + 1)] \
+        + [(0, "Tab, Space on the last button", ["Tab", "space"]),
+           (last, "Shift+Tab, Space", ["shift+Tab", "space"])]
     for number, (index, how, keys) in enumerate(steps, start=1):
         what = f"{how} ({caption(index)})"
         desk.run_by_keys(index, what, f"{number}-keys-{EXPECTED.buttons[index].name}", *keys)
