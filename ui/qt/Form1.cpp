@@ -23,7 +23,8 @@ int Pixels(int twips)
 QIcon ProgramIcon()
 {
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+    // The sizes it is drawn at, as the build gives them (ui/CMakeLists.txt).
+    for (const int size : {WORDBENCH_ICON_SIZES})
         icon.addFile(QStringLiteral(":/icons/wordbench-%1.png").arg(size), QSize(size, size));
     return icon;
 }
