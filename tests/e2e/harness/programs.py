@@ -99,21 +99,11 @@ class Program:
         """Closes the window as a person does, and checks that the window goes
         and that the program then ends by itself.
 
-        On X11 Alt+F4 reaches the window manager through its grab of the key.
-        The first key a test types on a fresh server moves the server's core
-        keyboard to the test's input device, which tells the clients the
-        keyboard has changed; openbox then lets go of all its key grabs and
-        takes them again, and a key pressed in between goes to the focused
-        window, where it does nothing: no close request is ever sent. Traced
-        under load, the F4 press reached Form1 two milliseconds after
-        openbox's UngrabKey and five before it grabbed Alt+F4 again, while
-        the program sat idle in its event loop; in 50 traced runs the program
-        took the window down within 6 ms of the close request, also right
-        after a screen reader had walked its tree, so neither the program nor
-        the accessibility bus holds it up. Only scenarios whose first key is
-        Alt+F4 are hit. A person who sees the window still there after a look
-        presses Alt+F4 again; so does this, once, saying what it saw, within
-        the same deadline."""
+        On X11 one Alt+F4 can be lost, when it comes just as openbox takes
+        its key grabs again after the first key a test types (docs/testing.md
+        tells how that was traced). A person who sees the window still there
+        after a look presses Alt+F4 again; so does this, once, saying what it
+        saw, within the same deadline."""
         deadline = time.monotonic() + seconds
 
         def gone():
