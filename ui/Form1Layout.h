@@ -31,10 +31,11 @@ struct ButtonLayout {
     char Name[16];
     int LeftTwips;
     int TopTwips;
-    const Comparison& Runs;
+    std::size_t Index; // its place in the table, counted from 0
 
-    // What the button shows: the name of the comparison it runs.
-    std::string_view Caption() const { return Runs.Name; }
+    // The comparison a click runs, and the button's caption, its name.
+    const Comparison& Runs() const { return *Comparisons::All[Index]; }
+    std::string_view Caption() const { return Runs().Name; }
 };
 
 constexpr ButtonLayout MakeButton(std::size_t index)
@@ -42,7 +43,7 @@ constexpr ButtonLayout MakeButton(std::size_t index)
     ButtonLayout button = {{'C', 'o', 'm', 'm', 'a', 'n', 'd'},
                            ButtonLeftTwips,
                            FirstButtonTopTwips + ButtonPitchTwips * static_cast<int>(index),
-                           *Comparisons::All[index]};
+                           index};
     const std::size_t number = index + 1;
     std::size_t end = std::string_view(button.Name).size();
     for (std::size_t rest = number; rest > 0; rest /= 10)

@@ -99,5 +99,5 @@ void Form1::ConnectClick(std::size_t index)
 
 void Form1::Command_Click(std::size_t index)
 {
-    ExecuteRun(Form1Layout::Buttons[index].Runs, Output);
+    ExecuteRun(Form1Layout::Buttons[index].Runs(), Output);
 }

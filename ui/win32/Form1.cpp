@@ -177,7 +177,7 @@ void Form1::OnCommand(int controlId, int notification)
 void Form1::Command_Click(std::size_t index)
 {
     Form1Output output(Hwnd);
-    ExecuteRun(Form1Layout::Buttons[index].Runs, output);
+    ExecuteRun(Form1Layout::Buttons[index].Runs(), output);
 }
 
 void Form1::OnDpiChanged(UINT dpi, const RECT& suggested)
