@@ -154,10 +154,10 @@ INSTANTIATE_TEST_SUITE_P(Timings, Judged, ::testing::Values(
     VerdictCase{"TiedNineAndNine",
                 {Repeat(1.0, 9), {10, 11, 12, 12, 13, 14, 15, 16, 11}, {12, 13, 14, 15, 15, 16, 17, 18, 19}},
                 Outcome::FirstFaster, true, 0},
-    // p = 0.049: the interval leaves out 0, just.
+    // p = 0.048: the interval leaves out 0, just.
     VerdictCase{"NearlyFiveInAHundred", {Repeat(1.0, 26), NearlyFiveFirst, NearlyFiveSecond},
                 Outcome::FirstFaster, false, 0},
-    // p = 0.049 given the ties: the interval ends just short of 0.
+    // p = 0.048 given the ties: the interval ends just short of 0.
     VerdictCase{"NearlyFiveInAHundredTied", {Repeat(1.0, 26), NearlyFiveTiedFirst, NearlyFiveTiedSecond},
                 Outcome::FirstFaster, false, 0},
     // The faster routine's median is 0.001 ns above the empty loop's, well
@@ -349,6 +349,15 @@ struct UCase {
     bool Exact;
 };
 
+// count values from start, step apart.
+Values Steps(int count, double step, double start)
+{
+    Values values;
+    for (int i = 0; i < count; ++i)
+        values.push_back(start + step * i);
+    return values;
+}
+
 class MannWhitney : public ::testing::TestWithParam<UCase> {};
 
 TEST_P(MannWhitney, MatchesTheEnumeratedDistribution)
@@ -375,9 +384,15 @@ INSTANTIATE_TEST_SUITE_P(Samples, MannWhitney, ::testing::Values(
           0.07412587412587412, true},
     UCase{"TiedNineAndNine", {10, 11, 12, 12, 13, 14, 15, 16, 11}, {12, 13, 14, 15, 15, 16, 17, 18, 19},
           14.5, 0.02188399835458659, true},
-    // Above 50 values: the normal approximation with its corrections, close
-    // to the exact p, no more.
-    UCase{"SeparatedThirtyAndThirty", Values(30, 1.0), Values(30, 2.0), 0, 1.6e-14, false}),
+    // Above 50 values on two readings: exact still, 2 / C(60, 30); once the
+    // normal approximation's 1.6e-14.
+    UCase{"SeparatedThirtyAndThirty", Values(30, 1.0), Values(30, 2.0), 0, 2 / 1.1826458156486142e17, true},
+    // One value below 50 equal ones: 2 / 51, exact; once 4.2e-12 from the
+    // normal approximation.
+    UCase{"OneBelowFiftyEqual", {1.0}, Values(50, 2.0), 0, 2.0 / 51, true},
+    // Many distinct values: the normal approximation with its corrections,
+    // close to the exact p (SciPy's 0.01258), no more.
+    UCase{"DistinctSixtyAndSixty", Steps(60, 1.01, 0), Steps(60, 1.01, 8.2), 1326, 0.01258, false}),
     CaseName<UCase>);
 
 TEST(SmallestPValue, IsTwoOverTheNumberOfOrderings)
@@ -456,9 +471,9 @@ INSTANTIATE_TEST_SUITE_P(Samples, ShiftReference, ::testing::Values(
     ReferenceCase{"TiesStraddlingZero", Repeat(30, 14), {20, 20, 20, 20, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30},
                   0.05, 0.09777777777777778, 0, 0},
     ReferenceCase{"NearlyFiveInAHundred", Hundredths(NearlyFiveFirst), Hundredths(NearlyFiveSecond), 0.05,
-                  0.04907193669133401, -38, -1},
+                  0.04794369147363179, -38, -1},
     ReferenceCase{"NearlyFiveInAHundredTied", Hundredths(NearlyFiveTiedFirst), Hundredths(NearlyFiveTiedSecond), 0.05,
-                  0.049076772907450494, -40, 0, false, true}),
+                  0.04794895540390776, -40, 0, false, true}),
     CaseName<ReferenceCase>);
 
 // On samples full of ties, of every size from too few to the normal
