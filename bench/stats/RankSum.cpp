@@ -24,7 +24,7 @@ constexpr std::size_t ExactLimit = 50;
 // megabytes: past it, the normal approximation. Few distinct readings stay
 // far below it at any size; distinct values reach it at about 80 in all,
 // where the approximation is close.
-constexpr double WorkLimit = 4e6;
+constexpr double WorkLimit = 2e6;
 
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 
@@ -166,7 +166,10 @@ std::size_t TwiceU(const std::vector<Group>& groups)
 // correction.
 class NullDistribution {
 public:
-    NullDistribution(const std::vector<Group>& groups, std::size_t n, std::size_t m) : Pairs(static_cast<double>(n * m))
+    // tryExact: false where the exact distribution was found too costly
+    // for runs like these before.
+    NullDistribution(const std::vector<Group>& groups, std::size_t n, std::size_t m, bool tryExact)
+        : Pairs(static_cast<double>(n * m))
     {
         const std::size_t all = n + m;
         bool untied = true;
@@ -184,14 +187,10 @@ public:
         }
         if (untied && all <= ExactLimit) {
             // Twice U is even: U's counts at the even places.
-            const std::vector<double> u = UCounts(n, m);
-            std::vector<double> counts(2 * n * m + 1, 0.0);
-            for (std::size_t k = 0; k < u.size(); ++k)
-                counts[2 * k] = u[k];
-            Tabulate(counts, 0);
+            Tabulate(UCounts(n, m), 0, 2);
             return;
         }
-        if (TiedCounts(groups, n, m))
+        if (tryExact && TiedCounts(groups, n, m))
             return;
         const auto count = static_cast<double>(all);
         Variance = Pairs / 12 * ((count + 1) - tieSum / (count * (count - 1)));
@@ -205,7 +204,7 @@ public:
             const auto at = [&](std::size_t twice) {
                 if (twice < Offset)
                     return 0.0;
-                return Below[std::min(twice - Offset, Below.size() - 1)];
+                return Below[std::min((twice - Offset) / Stride, Below.size() - 1)];
             };
             const double lower = at(twiceU);
             const double upper = Total - (twiceU == 0 ? 0.0 : at(twiceU - 1));
@@ -222,11 +221,12 @@ public:
 
 private:
     // The cumulative distribution of the counts, the first at twice-U
-    // offset.
-    void Tabulate(const std::vector<double>& counts, std::size_t offset)
+    // offset, the next stride above it, and so on.
+    void Tabulate(const std::vector<double>& counts, std::size_t offset, std::size_t stride)
     {
         Exact = true;
         Offset = offset;
+        Stride = stride;
         Below.clear();
         Below.reserve(counts.size());
         double sum = 0;
@@ -242,83 +242,107 @@ private:
     // a double holds, the rows count the ways exactly; beyond, each row
     // holds the chances given its k, and a run adds to row k + take the
     // hypergeometric chance of take of them falling in it. Rows that could
-    // not reach n by the last run are left out. False, leaving nothing done,
-    // where the work would pass WorkLimit.
+    // not reach n by the last run are left out. Twice the midranks of
+    // neighbouring runs of t and t' values differ by t + t', so every sum of
+    // a row lies on a lattice of the greatest common divisor of those
+    // steps: the rows hold one place for each point of it (for two readings
+    // of a clock, one for each way of splitting the first's values between
+    // them). False, leaving nothing done, where the work would pass
+    // WorkLimit.
     bool TiedCounts(const std::vector<Group>& groups, std::size_t n, std::size_t m)
     {
         const std::size_t all = n + m;
+        std::size_t stride = 0;
+        for (std::size_t g = 0; g + 1 < groups.size(); ++g)
+            stride = std::gcd(stride, groups[g].Size + groups[g + 1].Size);
+        stride = std::max<std::size_t>(stride, 1);
+        {
+            // The last row alone spans twice the rank sums of the n smallest
+            // positions to the n largest: past the limit, no need to start.
+            std::size_t lowest = 0;
+            std::size_t highest = 0;
+            std::size_t before = 0;
+            for (const Group& group : groups) {
+                const std::size_t twiceMidrank = 2 * before + group.Size + 1;
+                const std::size_t end = before + group.Size;
+                if (before < n)
+                    lowest += (std::min(end, n) - before) * twiceMidrank;
+                if (end > all - n)
+                    highest += (end - std::max(before, all - n)) * twiceMidrank;
+                before = end;
+            }
+            if (static_cast<double>((highest - lowest) / stride) > WorkLimit)
+                return false;
+        }
         const bool counting = Binomial(all, n) < 9007199254740992.0; // 2^53
         struct Row {
-            std::size_t Low = 0; // twice the rank sum at Values[0]
+            std::size_t Low = 0; // twice the rank sum at Values[0], Values[i] at Low + i stride
             std::vector<double> Values;
         };
         // No values yet: one way of taking none of them.
         std::vector<Row> rows;
         rows.push_back({0, std::vector<double>(1, 1.0)});
         rows.resize(n + 1);
-        std::vector<bool> reached(n + 1, false);
-        reached[0] = true;
+        // The rows there are: k from rowsLow to rowsHigh, every one of them.
+        std::size_t rowsLow = 0;
+        std::size_t rowsHigh = 0;
         double work = 0;
         std::size_t before = 0;
         for (const Group& group : groups) {
             const std::size_t t = group.Size;
             const std::size_t twiceMidrank = 2 * before + t + 1;
             const std::size_t after = all - before - t;
-            const std::size_t fewest = n > after ? n - after : 0;
-            const std::size_t most = std::min(n, before + t);
+            const std::size_t fewest = std::max(rowsLow, n > after ? n - after : 0);
+            const std::size_t most = std::min(n, rowsHigh + t);
+            // The takes that lead from a row there is to row k.
+            const auto takes = [&](std::size_t k) {
+                return std::pair<std::size_t, std::size_t>{k > rowsHigh ? k - rowsHigh : 0,
+                                                           std::min(t, k - rowsLow)};
+            };
             std::vector<Row> next(n + 1);
-            std::vector<bool> nextReached(n + 1, false);
             // The work first, and each new row's span.
-            for (std::size_t k = fewest; k <= most; ++k) {
+            const auto top = [&](std::size_t from, std::size_t take) {
+                return rows[from].Low + take * twiceMidrank + (rows[from].Values.size() - 1) * stride;
+            };
+            for (std::size_t k = fewest; k <= most && work <= WorkLimit; ++k) {
+                const auto [least, largest] = takes(k);
                 std::size_t low = std::numeric_limits<std::size_t>::max();
                 std::size_t high = 0;
-                for (std::size_t take = 0; take <= std::min(t, k); ++take) {
+                for (std::size_t take = least; take <= largest; ++take) {
                     const std::size_t from = k - take;
-                    if (!reached[from])
-                        continue;
-                    const std::size_t width = rows[from].Values.size();
-                    work += static_cast<double>(width);
+                    work += static_cast<double>(rows[from].Values.size());
                     low = std::min(low, rows[from].Low + take * twiceMidrank);
-                    high = std::max(high, rows[from].Low + take * twiceMidrank + width - 1);
+                    high = std::max(high, top(from, take));
                 }
-                if (low <= high) {
-                    nextReached[k] = true;
-                    next[k].Low = low;
-                    work += static_cast<double>(high - low + 1);
-                }
+                next[k].Low = low;
+                next[k].Values.assign((high - low) / stride + 1, 0.0);
+                work += static_cast<double>(next[k].Values.size());
             }
             if (work > WorkLimit)
                 return false;
             for (std::size_t k = fewest; k <= most; ++k) {
-                if (!nextReached[k])
-                    continue;
                 Row& to = next[k];
-                std::size_t high = to.Low;
-                for (std::size_t take = 0; take <= std::min(t, k); ++take)
-                    if (reached[k - take])
-                        high = std::max(high, rows[k - take].Low + take * twiceMidrank + rows[k - take].Values.size() - 1);
-                to.Values.assign(high - to.Low + 1, 0.0);
-                for (std::size_t take = 0; take <= std::min(t, k); ++take) {
+                const auto [least, largest] = takes(k);
+                for (std::size_t take = least; take <= largest; ++take) {
                     const std::size_t from = k - take;
-                    if (!reached[from])
-                        continue;
                     const double weight
                         = counting ? Binomial(t, take)
                                    : std::exp(LogBinomial(before, from) + LogBinomial(t, take)
                                               - LogBinomial(before + t, k));
                     const Row& source = rows[from];
-                    const std::size_t shift = source.Low + take * twiceMidrank - to.Low;
+                    const std::size_t shift = (source.Low + take * twiceMidrank - to.Low) / stride;
                     for (std::size_t s = 0; s < source.Values.size(); ++s)
                         to.Values[s + shift] += weight * source.Values[s];
                 }
             }
             rows = std::move(next);
-            reached = std::move(nextReached);
+            rowsLow = fewest;
+            rowsHigh = most;
             before += t;
         }
         // Twice U is twice the first's rank sum less n (n + 1).
         const Row& last = rows[n];
-        Tabulate(last.Values, last.Low - n * (n + 1));
+        Tabulate(last.Values, last.Low - n * (n + 1), stride);
         return true;
     }
 
@@ -327,6 +351,7 @@ private:
     double Correction = 0.5;
     double Total = 1;
     std::size_t Offset = 0;
+    std::size_t Stride = 1;
     std::vector<double> Below;
 };
 
@@ -452,7 +477,10 @@ public:
             // runs, and each distribution may take megabytes.
             if (Distributions.size() >= 16)
                 Distributions.clear();
-            found = Distributions.emplace(key, NullDistribution(groups, First.size(), Second.size())).first;
+            found = Distributions.emplace(key, NullDistribution(groups, First.size(), Second.size(), TryExact)).first;
+            // Once too costly, the tests at other shifts, whose runs are
+            // much the same, would be too: not tried again.
+            TryExact = found->second.Exact || groups.size() == 1 || key.empty();
         }
         const std::size_t twice = TwiceU(groups);
         return {static_cast<double>(twice) / 2, found->second.PValue(twice), found->second.Exact};
@@ -468,6 +496,7 @@ private:
     Pairwise Pair;
     PairwiseValues<Pairwise> Values;
     std::map<std::vector<std::size_t>, NullDistribution> Distributions;
+    bool TryExact = true;
 };
 
 // The estimate, the test at the value of no difference (none) and the
