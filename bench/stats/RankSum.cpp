@@ -68,10 +68,18 @@ double Binomial(std::size_t n, std::size_t k)
     return std::round(result);
 }
 
+// log(n!), each worked out once per thread.
+double LogFactorial(std::size_t n)
+{
+    thread_local std::vector<double> known;
+    while (known.size() <= n)
+        known.push_back(std::lgamma(static_cast<double>(known.size()) + 1));
+    return known[n];
+}
+
 double LogBinomial(std::size_t n, std::size_t k)
 {
-    return std::lgamma(static_cast<double>(n) + 1) - std::lgamma(static_cast<double>(k) + 1)
-           - std::lgamma(static_cast<double>(n - k) + 1);
+    return LogFactorial(n) - LogFactorial(k) - LogFactorial(n - k);
 }
 
 // A run of equal values in the pooled order, and how many of them are the

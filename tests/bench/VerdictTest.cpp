@@ -1,4 +1,5 @@
 #include "RankSum.h"
+#include "TwoReadings.h"
 #include "Verdict.h"
 #include "VerdictText.h"
 #include "VerdictTimings.h"
@@ -539,6 +540,21 @@ TEST(RatioOf, IsTheShiftOfTheLogarithmsOfTheNetTimes)
     EXPECT_NEAR(ratio.Value, 3.0, 0.1);
     // A time at or below the base has no net time to divide.
     EXPECT_THROW(RankSum::RatioOf(first, Values{1.0, 2.0}, 1.0, RankSum::Alpha), std::invalid_argument);
+}
+
+// On the clock that ties the most, two readings each equally likely, and no
+// difference: at every number of repetitions, the chance of a false
+// "faster", worked out exactly, stays at or below the level, for one
+// comparison and for a run of three judged together. Once, with the normal
+// approximation above 50 values, 5.17 % for a run of three at 26 and 5.69 %
+// for one comparison at 50.
+TEST(FalseFaster, StaysWithinTheLevelOnAClockOfTwoReadings)
+{
+    for (std::size_t n = 5; n <= 200; ++n) {
+        const TwoReadings::Rates rates = TwoReadings::FalseFaster(n);
+        EXPECT_LE(rates.One, RankSum::Alpha) << n << " repetitions";
+        EXPECT_LE(rates.RunOfThree, RankSum::Alpha) << n << " repetitions";
+    }
 }
 
 } // namespace
