@@ -20,23 +20,6 @@ namespace {
 using Verdict::Outcome;
 using namespace VerdictTimings;
 
-// Whether an interval holds a value, an open end left out.
-bool Holds(std::optional<double> low, std::optional<double> high, bool lowOpen, bool highOpen, double value)
-{
-    return low && high && (value > *low || (value == *low && !lowOpen))
-        && (value < *high || (value == *high && !highOpen));
-}
-
-bool Holds(const Verdict::Figure& figure, double value)
-{
-    return Holds(figure.Low, figure.High, figure.LowOpen, figure.HighOpen, value);
-}
-
-bool Holds(const RankSum::Estimate& estimate, double value)
-{
-    return Holds(estimate.Low, estimate.High, estimate.LowOpen, estimate.HighOpen, value);
-}
-
 // 26 + 26 repetitions, the first routine faster at p just below 0.05: once
 // with no repetition of one equal to one of the other, once with some.
 const Verdict::Timings NearlyFiveFirst = {9.96, 10.26, 10.12, 10.15, 9.61, 9.85, 10.21, 10.65, 9.73,
@@ -105,7 +88,7 @@ TEST_P(Judged, GivesTheKnownOutcome)
     // The verdict, its test and its interval agree.
     const bool faster = c.Expected == Outcome::FirstFaster || c.Expected == Outcome::SecondFaster;
     EXPECT_EQ(*judgement.PValue < RankSum::Alpha, faster) << "p = " << *judgement.PValue;
-    EXPECT_EQ(!Holds(d, 0), faster) << *d.Low << " to " << *d.High;
+    EXPECT_EQ(!d.Holds(0), faster) << *d.Low << " to " << *d.High;
     if (faster) {
         EXPECT_EQ(*d.High < 0 || (*d.High == 0 && d.HighOpen), c.Expected == Outcome::FirstFaster);
     }
@@ -202,7 +185,7 @@ TEST(JudgeRun, HoldsTheErrorRateOverTheRun)
         EXPECT_EQ(judgement.Comparisons, 3u);
         ASSERT_TRUE(judgement.AdjustedPValue && judgement.StepAlpha && judgement.Difference.Low);
         const bool found = *judgement.AdjustedPValue < RankSum::Alpha;
-        EXPECT_EQ(!Holds(judgement.Difference, 0), found);
+        EXPECT_EQ(!judgement.Difference.Holds(0), found);
     }
     // The smallest p counts three times, the next twice.
     EXPECT_EQ(judged[0].Result, Outcome::SecondFaster);
@@ -500,7 +483,7 @@ TEST(Shift, IntervalAndTestAgreeOnTiedSamples)
         EXPECT_EQ(shift.Test.PValue, RankSum::MannWhitney(first, second).PValue) << "round " << round;
         if (!shift.Low)
             continue;
-        EXPECT_EQ(!Holds(shift, 0), shift.Test.PValue < level)
+        EXPECT_EQ(!shift.Holds(0), shift.Test.PValue < level)
             << "round " << round << ": p = " << shift.Test.PValue << ", " << *shift.Low << " to " << *shift.High;
         EXPECT_LE(*shift.Low, shift.Value) << "round " << round;
         EXPECT_LE(shift.Value, *shift.High) << "round " << round;
@@ -511,7 +494,7 @@ TEST(Shift, IntervalAndTestAgreeOnTiedSamples)
         const RankSum::Estimate ratio = RankSum::RatioOf(first, second, 0.5, level);
         EXPECT_EQ(ratio.Test.PValue, shift.Test.PValue) << "round " << round;
         ASSERT_TRUE(ratio.Low && ratio.High) << "round " << round;
-        EXPECT_EQ(Holds(ratio, 1), Holds(shift, 0)) << "round " << round;
+        EXPECT_EQ(ratio.Holds(1), shift.Holds(0)) << "round " << round;
         EXPECT_GT(*ratio.Low, 0) << "round " << round;
         const auto said = [&] {
             return "round " + std::to_string(round) + ": " + std::to_string(*ratio.Low) + " to "
