@@ -32,7 +32,7 @@ constexpr double ClusterGapShare = 0.01;
 constexpr double OutlierDeviations = 5;
 // An interval narrower than this many of the clock's steps shows its
 // readings, not the routines.
-constexpr double CoarseSteps = 2;
+constexpr double CoarseSteps = 3;
 // Outliers are few: at most this share of a loop's repetitions (two of ten).
 constexpr double OutlierShare = 0.2;
 
@@ -326,9 +326,12 @@ void Warn(Judgement& judgement, const LoopTimings& timings, const RankSum::Estim
         const double width = *shift.High - *shift.Low;
         if (width > WideShare * faster && width > estimate)
             judgement.Warnings.push_back({Warning::WideInterval});
-        // Within two of the clock's steps, the interval shows the clock,
+        // Within three of the clock's steps, the interval shows the clock,
         // not the routines: a true difference of a fraction of a step
-        // falls outside it far more often than its level says.
+        // falls outside it far more often than its level says. Simulated,
+        // 30 repetitions with 2 % noise on a step of 1 % and a true
+        // difference of 1 %: 12 % of the runs gave a 95 % interval two steps
+        // wide or more that missed it, 0.2 % one three steps wide or more.
         const bool coarse = std::isfinite(step) && width < CoarseSteps * step;
         if (coarse)
             judgement.Warnings.push_back({.What = Warning::CoarseClock, .Step = step});
