@@ -179,9 +179,8 @@ bool JsonOutput::Render(const RunModel& run)
     if (run.LibraryJson.empty())
         return true;
     Json comparisons = Json::array();
-    for (const ComparisonResult& comparison : run.Comparisons)
-        if (comparison.Judgement)
-            comparisons.push_back(ResultJson(comparison));
+    for (const ComparisonResult* comparison : Judged(run).Comparisons)
+        comparisons.push_back(ResultJson(*comparison));
     Json member = {{"unit", "ns per call"}, {"comparisons", comparisons}, {"context", ContextJson(run.Context)}};
     if (!run.NothingRan.empty())
         member["nothing_ran"] = run.NothingRan;
