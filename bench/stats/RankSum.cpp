@@ -304,8 +304,7 @@ private:
             const std::size_t most = std::min(n, rowsHigh + t);
             // The takes that lead from a row there is to row k.
             const auto takes = [&](std::size_t k) {
-                return std::pair<std::size_t, std::size_t>{k > rowsHigh ? k - rowsHigh : 0,
-                                                           std::min(t, k - rowsLow)};
+                return std::pair<std::size_t, std::size_t>{k > rowsHigh ? k - rowsHigh : 0, std::min(t, k - rowsLow)};
             };
             std::vector<Row> next(n + 1);
             // The work first, and each new row's span.
@@ -333,10 +332,9 @@ private:
                 const auto [least, largest] = takes(k);
                 for (std::size_t take = least; take <= largest; ++take) {
                     const std::size_t from = k - take;
-                    const double weight
-                        = counting ? Binomial(t, take)
-                                   : std::exp(LogBinomial(before, from) + LogBinomial(t, take)
-                                              - LogBinomial(before + t, k));
+                    const double weight = counting ? Binomial(t, take)
+                                                   : std::exp(LogBinomial(before, from) + LogBinomial(t, take)
+                                                              - LogBinomial(before + t, k));
                     const Row& source = rows[from];
                     const std::size_t shift = (source.Low + take * twiceMidrank - to.Low) / stride;
                     for (std::size_t s = 0; s < source.Values.size(); ++s)
@@ -691,7 +689,7 @@ Estimate RatioOf(std::span<const double> first, std::span<const double> second, 
 bool Holds(std::optional<double> low, std::optional<double> high, bool lowOpen, bool highOpen, double value)
 {
     return low && high && (value > *low || (value == *low && !lowOpen))
-        && (value < *high || (value == *high && !highOpen));
+           && (value < *high || (value == *high && !highOpen));
 }
 
 std::vector<double> Holm(std::span<const double> pValues)

@@ -185,7 +185,7 @@ Judgement Prepare(const LoopTimings& timings, bool inFamily, double threshold, b
         judgement.NoTest = "too few repetitions: " + std::to_string(timings.First.size()) + " + "
                            + std::to_string(timings.Second.size()) + " cannot reach p below " + reach
                            + (among ? ", the most that Holm's step-down over this run could ever allow it"
-                                        : ", the level of a comparison judged alone");
+                                    : ", the level of a comparison judged alone");
         judgement.Difference.Missing = judgement.NoTest;
         judgement.Ratio.Missing = judgement.NoTest;
         return judgement;

@@ -180,11 +180,11 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
 
     if (judgement.Result == Outcome::CannotTell) {
         out += text(firstLabel) + " and " + text(secondLabel) + " cannot be told apart on this machine\n";
-        out += Line(text(firstLabel) + " - " + text(secondLabel) + ": " + estimate(1) + " ns a call"
-                    + (interval ? within(End(*d.Low, d.LowOpen, true, onLow) + " to "
-                                         + End(*d.High, d.HighOpen, false, onHigh))
-                                : " (no interval: " + d.Missing + ")")
-                    + ", within the noise");
+        out += Line(
+            text(firstLabel) + " - " + text(secondLabel) + ": " + estimate(1) + " ns a call"
+            + (interval ? within(End(*d.Low, d.LowOpen, true, onLow) + " to " + End(*d.High, d.HighOpen, false, onHigh))
+                        : " (no interval: " + d.Missing + ")")
+            + ", within the noise");
         if (r.Value)
             out += Line(text(firstLabel) + " / " + text(secondLabel)
                         + " net of the empty loop: " + Format("%.2f", *r.Value) + RatioRange(r));

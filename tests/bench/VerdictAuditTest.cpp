@@ -135,6 +135,7 @@ const Values TenEmpty = Repeat(0.2, 10);
 
 constexpr double Alpha = RankSum::Alpha;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, Audit, ::testing::Values(
     // 14 x 3.0 against 4 x 2.0 and 10 x 3.0: every shift beside 0 breaks the
     // ties one way or the other. The exact test given the ties, p = 0.098,
@@ -292,6 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Audit, ::testing::Values(
               {"no ratio: a net time of the second routine's loop is too close to the empty loop's median"},
               {"inf", "too few"}}),
     CaseName<AuditCase>);
+// clang-format on
 
 // Input a library function must refuse rather than hang on or misread.
 struct RefusedCase {
@@ -308,12 +310,14 @@ TEST_P(Refused, ThrowsInsteadOfHanging)
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(NotANumber, Refused, ::testing::Values(
     RefusedCase{"MannWhitneyFirst", [] { RankSum::MannWhitney(Values{1, NaN, 3}, Values{2, 4}); }},
     RefusedCase{"MannWhitneySecond", [] { RankSum::MannWhitney(Values{1, 3}, Values{NaN, 2}); }},
     RefusedCase{"ShiftOf", [] { RankSum::ShiftOf(Values{1, 2, 3}, Values{2, NaN, 4}, Alpha); }},
     RefusedCase{"Median", [] { RankSum::Median(Values{1, NaN, 3}); }}),
     CaseName<RefusedCase>);
+// clang-format on
 
 struct MedianCase {
     const char* Name;
@@ -330,9 +334,11 @@ TEST_P(Median, StaysWithinTheValues)
 
 constexpr double Largest = std::numeric_limits<double>::max();
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(NearTheLargestDouble, Median, ::testing::Values(
     MedianCase{"TwoLargest", {1.7e308, 1.7e308}, 1.7e308},
     MedianCase{"FourLargest", {Largest, Largest, Largest, Largest}, Largest}),
     CaseName<MedianCase>);
+// clang-format on
 
 } // namespace

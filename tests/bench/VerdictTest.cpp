@@ -110,6 +110,7 @@ TEST_P(Judged, GivesTheKnownOutcome)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Timings, Judged, ::testing::Values(
     // The lookup is about four times as fast net of the empty loop; the
     // empty loop flipped between two speeds, a spread of 30 %, which changes
@@ -166,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Timings, Judged, ::testing::Values(
     VerdictCase{"Negative", {SignTest2Quiet.Empty, SignTest2Quiet.First, Shifted(SignTest2Quiet.Second, -1)},
                 Outcome::InvalidTimings, false, 0}),
     CaseName<VerdictCase>);
+// clang-format on
 
 // The three comparisons of a run judged together: a pair at p = 0.03 on its
 // own is not called faster among three, and each interval is at the level
@@ -353,6 +355,7 @@ TEST_P(MannWhitney, MatchesTheEnumeratedDistribution)
     EXPECT_NEAR(test.PValue, c.PValue, c.Exact ? 1e-12 : 0.005);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Samples, MannWhitney, ::testing::Values(
     UCase{"SeparatedTenAndTen", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
           {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 0, 2.0 / 184756, true},
@@ -378,6 +381,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, MannWhitney, ::testing::Values(
     // close to the exact p (SciPy's 0.01258), no more.
     UCase{"DistinctSixtyAndSixty", Steps(60, 1.01, 0), Steps(60, 1.01, 8.2), 1326, 0.01258, false}),
     CaseName<UCase>);
+// clang-format on
 
 TEST(SmallestPValue, IsTwoOverTheNumberOfOrderings)
 {
@@ -440,6 +444,7 @@ TEST_P(ShiftReference, AgreesWithTheReference)
     EXPECT_EQ(shift.HighOpen, c.HighOpen);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Samples, ShiftReference, ::testing::Values(
     ReferenceCase{"TiedNineAndNine", {10, 11, 12, 12, 13, 14, 15, 16, 11}, {12, 13, 14, 15, 15, 16, 17, 18, 19},
                   0.05, 0.02188399835458659, -5, -1},
@@ -459,6 +464,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, ShiftReference, ::testing::Values(
     ReferenceCase{"NearlyFiveInAHundredTied", Hundredths(NearlyFiveTiedFirst), Hundredths(NearlyFiveTiedSecond), 0.05,
                   0.04794895540390776, -40, 0, false, true}),
     CaseName<ReferenceCase>);
+// clang-format on
 
 // On samples full of ties, of every size from too few to the normal
 // approximation: the interval leaves out 0 exactly when p is below the
