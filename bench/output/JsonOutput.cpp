@@ -60,6 +60,8 @@ Json WarningsJson(const Verdict::Judgement& judgement, std::string_view firstLab
         Json warning = {{"kind", Verdict::Word(seen.What)}};
         if (seen.What == Verdict::Warning::TwoSpeeds || seen.What == Verdict::Warning::Outliers)
             warning["loop"] = LoopWord(seen.Where);
+        if (seen.What == Verdict::Warning::CoarseClock)
+            warning["step"] = Number(seen.Step);
         warning["text"] = Verdict::Describe(seen, judgement, firstLabel, secondLabel);
         warnings.push_back(warning);
     }
