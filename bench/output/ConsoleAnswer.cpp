@@ -133,14 +133,7 @@ void PrintCodeSummary(std::FILE* out, const ComparisonResult& comparison)
 
 void PrintVerdicts(std::FILE* out, const RunModel& run)
 {
-    std::vector<const ComparisonResult*> judged;
-    std::vector<Verdict::Judgement> judgements;
-    for (const ComparisonResult& comparison : run.Comparisons) {
-        if (comparison.Judgement) {
-            judged.push_back(&comparison);
-            judgements.push_back(*comparison.Judgement);
-        }
-    }
+    const auto [judged, judgements] = Judged(run);
     if (judged.empty())
         return;
     fmt::print(out, "\nMachine code of the routines, from this program (--wordbench_disassemble lists it):\n");

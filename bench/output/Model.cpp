@@ -29,6 +29,18 @@ std::vector<ComparisonLoops> NameComparisonLoops()
     return comparisons;
 }
 
+JudgedComparisons Judged(const RunModel& run)
+{
+    JudgedComparisons judged;
+    for (const ComparisonResult& comparison : run.Comparisons) {
+        if (comparison.Judgement) {
+            judged.Comparisons.push_back(&comparison);
+            judged.Judgements.push_back(*comparison.Judgement);
+        }
+    }
+    return judged;
+}
+
 void JudgeComparisons(RunModel& run)
 {
     std::vector<ComparisonResult*> judged;

@@ -90,3 +90,13 @@ struct RunModel {
 // Judges the comparisons all three of whose loops ran, together, and words
 // the judgements.
 void JudgeComparisons(RunModel& run);
+
+// The comparisons of a run that were judged, in the run's order, and their
+// judgements, which the preamble of the verdicts counts: what every output
+// of the verdicts shows.
+struct JudgedComparisons {
+    std::vector<const ComparisonResult*> Comparisons;
+    std::vector<Verdict::Judgement> Judgements;
+};
+
+JudgedComparisons Judged(const RunModel& run);

@@ -531,13 +531,7 @@ std::vector<std::pair<std::string, std::string>> Made(const RunContext& context)
 
 std::string ReportPageText(const RunModel& run)
 {
-    std::vector<const ComparisonResult*> judged;
-    std::vector<Verdict::Judgement> judgements;
-    for (const ComparisonResult& comparison : run.Comparisons)
-        if (comparison.Judgement) {
-            judged.push_back(&comparison);
-            judgements.push_back(*comparison.Judgement);
-        }
+    const auto [judged, judgements] = Judged(run);
 
     Markup page("en");
     page.Open("head");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace Verdict {
@@ -40,12 +41,17 @@ std::string Ns(double ns)
     return Format("%.3f", ns);
 }
 
-// An end of an interval; an open one at 0 is not 0 itself.
-std::string End(double ns, bool open)
+// An end of an interval, the lower or the upper as it is read; an open one
+// is not the value itself, but every one just inside it: said so at 0, and
+// where the estimate sits on it (marked: the estimate reads as the end
+// does).
+std::string End(double ns, bool open, bool lower, bool marked = false)
 {
-    if (open && ns == 0)
-        return "just over 0";
-    return Ns(ns);
+    if (!open || (ns != 0 && !marked))
+        return Ns(ns);
+    if (ns == 0)
+        return lower ? "just over 0" : "just under 0";
+    return (lower ? "just over " : "just under ") + Ns(ns);
 }
 
 std::string PValue(double p)
@@ -79,18 +85,18 @@ std::string Label(Loop loop, std::string_view firstLabel, std::string_view secon
     return "the empty loop";
 }
 
-// The ratio's interval, " (low to high)", or nothing without one.
+// The ratio's interval, " (low to high)", or why there is none.
 std::string RatioRange(const Figure& ratio)
 {
-    // An open end at 1 is not 1 itself.
-    const auto end = [](double value, bool open) {
+    // An open end is not the value itself.
+    const auto end = [](double value, bool open, bool lower) {
         if (open && value == 1)
-            return std::string("just over 1");
+            return std::string(lower ? "just over 1" : "just under 1");
         return Format("%.2f", value);
     };
     if (!ratio.Low || !ratio.High)
-        return {};
-    return " (" + end(*ratio.Low, ratio.LowOpen) + " to " + end(*ratio.High, ratio.HighOpen) + ")";
+        return ratio.Missing.empty() ? std::string() : " (no interval: " + ratio.Missing + ")";
+    return " (" + end(*ratio.Low, ratio.LowOpen, true) + " to " + end(*ratio.High, ratio.HighOpen, false) + ")";
 }
 
 // Why there is no ratio.
@@ -150,12 +156,35 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
     const Figure& d = judgement.Difference;
     const Figure& r = judgement.Ratio;
     const bool interval = d.Low && d.High;
+    // On a coarse clock the interval's ends are its readings: the figure is
+    // known to within its step, no closer.
+    std::optional<double> step;
+    for (const Seen& seen : judgement.Warnings)
+        if (seen.What == Warning::CoarseClock)
+            step = seen.Step;
+    const auto within = [&](const std::string& range) {
+        return step ? ", to within the clock's step of " + Ns(*step) + " ns" : " (" + range + ")";
+    };
+    // The estimate on an open end of its interval is not held by it: it
+    // reads as that end does, both "just over" it.
+    const bool onLow = interval && d.LowOpen && *d.Value == *d.Low;
+    const bool onHigh = interval && d.HighOpen && *d.Value == *d.High;
+    const auto estimate = [&](double sign) {
+        const double value = sign * *d.Value;
+        if (onLow)
+            return End(value, true, sign > 0, true);
+        if (onHigh)
+            return End(value, true, sign < 0, true);
+        return Ns(value);
+    };
 
     if (judgement.Result == Outcome::CannotTell) {
         out += text(firstLabel) + " and " + text(secondLabel) + " cannot be told apart on this machine\n";
-        out += Line(text(firstLabel) + " - " + text(secondLabel) + ": " + Ns(*d.Value) + " ns a call"
-                    + (interval ? " (" + Ns(*d.Low) + " to " + Ns(*d.High) + ")" : " (no interval: " + d.Missing + ")")
-                    + ", within the noise");
+        out += Line(
+            text(firstLabel) + " - " + text(secondLabel) + ": " + estimate(1) + " ns a call"
+            + (interval ? within(End(*d.Low, d.LowOpen, true, onLow) + " to " + End(*d.High, d.HighOpen, false, onHigh))
+                        : " (no interval: " + d.Missing + ")")
+            + ", within the noise");
         if (r.Value)
             out += Line(text(firstLabel) + " / " + text(secondLabel)
                         + " net of the empty loop: " + Format("%.2f", *r.Value) + RatioRange(r));
@@ -167,10 +196,13 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
         out += faster + " is faster\n";
         // Slower minus faster, the way the sentence reads: both ends above 0.
         const double sign = firstFaster ? -1 : 1;
-        std::string by = "by " + Ns(sign * *d.Value) + " ns a call";
+        std::string by = "by " + estimate(sign) + " ns a call";
         if (interval)
-            by += " (" + End(sign * (firstFaster ? *d.High : *d.Low), firstFaster ? d.HighOpen : d.LowOpen) + " to "
-                  + End(sign * (firstFaster ? *d.Low : *d.High), firstFaster ? d.LowOpen : d.HighOpen) + ")";
+            by += within(End(sign * (firstFaster ? *d.High : *d.Low), firstFaster ? d.HighOpen : d.LowOpen, true,
+                             firstFaster ? onHigh : onLow)
+                         + " to "
+                         + End(sign * (firstFaster ? *d.Low : *d.High), firstFaster ? d.LowOpen : d.HighOpen, false,
+                               firstFaster ? onLow : onHigh));
         else
             by += " (no interval: " + d.Missing + ")";
         out += Line(by);
@@ -217,6 +249,10 @@ std::string Describe(const Seen& seen, const Judgement& judgement, std::string_v
     case Warning::TwoSpeeds:
         return "two speeds in " + where
                + ": its repetitions jump between two speeds by as much as the difference found";
+    case Warning::CoarseClock:
+        return "a coarse clock: its readings lie " + Ns(seen.Step)
+               + " ns apart, about as far as the interval is wide, so the difference shows only to within that step; "
+                 "a finer clock, or longer repetitions (--benchmark_min_time), can show it closer";
     case Warning::Outliers: {
         std::string otherwise;
         switch (seen.Otherwise) {
@@ -263,6 +299,8 @@ std::string_view Word(Warning warning)
         return "medians apart";
     case Warning::TwoSpeeds:
         return "two speeds";
+    case Warning::CoarseClock:
+        return "coarse clock";
     case Warning::Outliers:
         break;
     }

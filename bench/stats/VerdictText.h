@@ -31,7 +31,7 @@ std::string Describe(const Seen& seen, const Judgement& judgement, std::string_v
 std::string_view Word(Outcome outcome);
 
 // A warning as one word for machine-readable output: "wide interval",
-// "medians apart", "two speeds" or "outliers".
+// "medians apart", "two speeds", "outliers" or "coarse clock".
 std::string_view Word(Warning warning);
 
 } // namespace Verdict

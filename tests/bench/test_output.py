@@ -167,6 +167,8 @@ def test_the_machine_code_of_a_stripped_program(companion, tmp_path):
 
 
 SEPARATED = {"empty": [0.1] * 10, "first": list(range(1, 11)), "second": list(range(11, 21))}
+# A clock of two readings 0.05 ns apart, 14 / 16 against 16 / 14.
+TWO_READINGS = {"empty": [0.1] * 10, "first": [1.0] * 14 + [1.05] * 16, "second": [1.0] * 16 + [1.05] * 14}
 
 
 @pytest.mark.needs("linux")
@@ -175,6 +177,7 @@ SEPARATED = {"empty": [0.1] * 10, "first": list(range(1, 11)), "second": list(ra
     pytest.param({"comparisons": [SEPARATED, dict(SEPARATED, first=SEPARATED["second"], second=SEPARATED["first"]),
                                   {"empty": [], "first": [1, 2], "second": [3, 4]}]},
                  ["first", "second", "too few repetitions"], id="judged-together"),
+    pytest.param({"comparisons": [TWO_READINGS]}, ["indistinguishable"], id="coarse-clock"),
     pytest.param({"comparisons": []}, [], id="none"),
 ])
 def test_recorded_repetitions_are_judged(companion, tmp_path, document, faster):
@@ -187,7 +190,14 @@ def test_recorded_repetitions_are_judged(companion, tmp_path, document, faster):
     verdicts = json.loads(ran.out, parse_constant=_reject)["verdicts"]
     assert [verdict["faster"] for verdict in verdicts] == faster, ran.said()
     tested = [verdict for verdict in verdicts if verdict["p_value"] is not None]
-    assert all(verdict["comparisons"] == len(tested) for verdict in verdicts), ran.said()
+    # Each judged one says how many were judged together; one not judged
+    # counts none.
+    assert [verdict["comparisons"] for verdict in verdicts] == \
+        [len(tested) if verdict["p_value"] is not None else 0 for verdict in verdicts], ran.said()
+    # A coarse clock's warning gives its step.
+    steps = [warning["step"] for verdict in verdicts for warning in verdict["warnings"]
+             if warning["kind"] == "coarse clock"]
+    assert steps == ([pytest.approx(0.05)] if document["comparisons"] == [TWO_READINGS] else []), ran.said()
 
 
 @pytest.mark.needs("linux")
