@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScopeGuard>
 #include <QMessageBox>
 
 namespace {
@@ -47,11 +49,30 @@ bool CompositorTookSelection(QClipboard& clipboard)
     return announced && clipboard.ownsClipboard();
 }
 
+// Keeps the box from the repeats of a key held down since before it opened.
+// A key left down at the X server repeats for as long as it stays down: an
+// automation tool's press sent to a box that closes on it has its release
+// refused, the box being gone, and each later box was dismissed by the
+// repeats of Return as soon as it was shown. A key pressed while the box is
+// open acts at its first press, which is no repeat.
+class RepeatedKeyDropper final : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
+                         || event->type() == QEvent::ShortcutOverride;
+        return key && static_cast<QKeyEvent*>(event)->isAutoRepeat();
+    }
+};
+
 // A modal box owned by the window, in plain text with a single OK button.
 void ShowBox(QWidget& owner, QMessageBox::Icon icon, const char* title, const QString& text)
 {
     DropQueuedInput();
     QMessageBox box(icon, QString::fromLatin1(title), text, QMessageBox::Ok, &owner);
+    RepeatedKeyDropper repeats;
+    QCoreApplication::instance()->installEventFilter(&repeats);
+    const auto removeFilter = qScopeGuard([&] { QCoreApplication::instance()->removeEventFilter(&repeats); });
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
