@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,10 +140,31 @@ private:
     QByteArray SourceText;
 };
 
+// Whether the program was started with WAYLAND_SOCKET, as a compositor starts
+// the programs it launches: Qt's connection, and so the window, is then on
+// the socket it names, while WAYLAND_DISPLAY may name another session's
+// compositor. libwayland takes the variable out of the environment as it
+// connects; the environment the program was started with still holds it.
+bool StartedOnAGivenSocket()
+{
+    std::ifstream environment("/proc/self/environ", std::ios::binary);
+    std::string entry;
+    while (std::getline(environment, entry, '\0')) {
+        if (entry.rfind("WAYLAND_SOCKET=", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 DataControl* DataControl::Instance()
 {
     // Asked once: a compositor does not gain data control while it runs.
     static DataControl* const instance = [] {
+        // A connection of the program's own reaches the window's compositor
+        // only through WAYLAND_DISPLAY. Qt 6.4 gives its own connection away
+        // only through its private API: on a given socket, no data control.
+        if (StartedOnAGivenSocket())
+            return static_cast<DataControl*>(nullptr);
         auto* made = new DataControl;
         if (made->Connect()) {
             made->setParent(QCoreApplication::instance());
@@ -175,7 +197,8 @@ DataControl::~DataControl()
 
 bool DataControl::Connect()
 {
-    // The compositor Qt is connected to, named as Qt found it.
+    // The compositor Qt is connected to, named as Qt found it: not started
+    // on a given socket, Qt connected through WAYLAND_DISPLAY too.
     Display = wl_display_connect(nullptr);
     if (Display == nullptr)
         return false;

@@ -37,11 +37,12 @@ class Program:
         self.process = None
         self.log_path = os.path.join(processes.folder("program"), "program.log")
 
-    def start(self, **env):
-        """Starts the program, with ENV as further environment changes."""
+    def start(self, pass_fds=(), **env):
+        """Starts the program, with ENV as further environment changes and
+        the descriptors PASS_FDS left open for it."""
         with open(self.log_path, "a") as log:
             self.process = self.processes.start(self.command, env={**self.display.env, **self.env, **env},
-                                                stdout=log, stderr=subprocess.STDOUT)
+                                                stdout=log, stderr=subprocess.STDOUT, pass_fds=pass_fds)
         return self
 
     def running(self):
