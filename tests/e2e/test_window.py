@@ -8,7 +8,7 @@ pictures are made from two shots of the X11 desk, "0-start" and
 import pytest
 
 from harness.expected import EXPECTED
-from harness.waits import stays, wait_for
+from harness.waits import stays, wait_for, within
 
 
 def caption(index):
@@ -96,8 +96,7 @@ def test_a_key_sent_to_the_box_leaves_later_boxes_shown(desk):
     """Return sent to the Results box's window, as automation tools send keys
     to a window, closes the box on its press; its release is refused, the box
     being gone, and Return stays down at the X server, repeating. The next
-    click's Results box still shows and stays until a person presses Return:
-    the first press only ends the key left down, the second closes the box.
+    click's Results box still shows, and stays until a person presses Return.
     Every later click works as before."""
     first = EXPECTED.buttons[0]
     desk.start()
@@ -112,10 +111,14 @@ def test_a_key_sent_to_the_box_leaves_later_boxes_shown(desk):
     desk.click(first.index)
     box = desk.expect_results(first.index, what, "2-while-return-repeats")
     stays(f"{what}: its {EXPECTED.results_title} box", lambda: desk.boxes() == [box], 2)
+    # A person's Return ends the key left down; X can take that press for one
+    # more repeat, and then the next Return closes the box.
     desk.display.press("Return")
-    stays(f"{what}: its {EXPECTED.results_title} box after the Return that ends the key left down",
-          lambda: desk.boxes() == [box], 1)
-    desk.dismiss(box, what)
+    if not within(lambda: not desk.boxes(), 2):
+        print(f"note: {what}: the box stays after the first Return; pressing it again")
+        desk.display.press_on(box, "Return")
+    desk.display.await_gone(EXPECTED.results_title, 10)
+    desk.display.await_focus(desk.window, what=f"{EXPECTED.title} after {what}'s box")
     for button in EXPECTED.buttons:
         desk.run_by_click(button.index, f"a click on {button.caption} once Return is up",
                           f"{button.index + 3}-after-a-sent-key-{button.name}", click_while_open=False)

@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScopeGuard>
+
+#include <map>
 #include <QMessageBox>
 
 namespace {
@@ -49,20 +51,34 @@ bool CompositorTookSelection(QClipboard& clipboard)
     return announced && clipboard.ownsClipboard();
 }
 
-// Keeps the box from the repeats of a key held down since before it opened.
-// A key left down at the X server repeats for as long as it stays down: an
-// automation tool's press sent to a box that closes on it has its release
-// refused, the box being gone, and each later box was dismissed by the
-// repeats of Return as soon as it was shown. A key pressed while the box is
-// open acts at its first press, which is no repeat.
+// Keeps the box from the repeats of a key held down since before it opened,
+// which would otherwise dismiss it as soon as it shows. A key left down at the
+// X server repeats for as long as it stays down: a press sent by an
+// automation tool to a box that closes on it has its release refused, the
+// box being gone, and Return then repeats over every later box. X repeats a
+// key as a release and a press at the same time; Qt marks them only when it
+// finds the press already queued behind the release, which a loaded machine
+// can delay. A key pressed while the box is open acts at its first press.
 class RepeatedKeyDropper final : public QObject {
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
-                         || event->type() == QEvent::ShortcutOverride;
-        return key && static_cast<QKeyEvent*>(event)->isAutoRepeat();
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const auto released = LastRelease.find(key->nativeScanCode());
+        const bool repeat = key->isAutoRepeat()
+                            || (type != QEvent::KeyRelease && released != LastRelease.end()
+                                && released->second == key->timestamp());
+        if (type == QEvent::KeyRelease)
+            LastRelease[key->nativeScanCode()] = key->timestamp();
+        return repeat;
     }
+
+private:
+    // When each key was last released, by its scan code.
+    std::map<quint32, quint64> LastRelease;
 };
 
 // A modal box owned by the window, in plain text with a single OK button.
