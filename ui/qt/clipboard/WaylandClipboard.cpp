@@ -1,9 +1,16 @@
-#include "WaylandDataControl.h"
+#include "WaylandClipboard.h"
+
+#include "InputDropper.h"
+
+#include <QClipboard>
+#include <QEventLoop>
+#include <QGuiApplication>
+
+#include <optional>
 
 #if WORDBENCH_WAYLAND_DATA_CONTROL
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -402,23 +409,75 @@ bool DataControl::Copy(const QByteArray& text, int milliseconds)
     return offered.has_value() && *offered == text && Source != nullptr;
 }
 
-} // namespace
-
+// TEXT made the selection through data control, then read back from the
+// compositor's current selection within MILLISECONDS: whether what the
+// compositor offers is TEXT (another program's copy winning, or a holder
+// that does not answer, is no). Nothing when the compositor offers no data
+// control.
 std::optional<bool> CopyThroughDataControl(const QByteArray& text, int milliseconds)
 {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return std::nullopt;
     DataControl* const control = DataControl::Instance();
     if (control == nullptr)
         return std::nullopt;
     return control->Copy(text, milliseconds);
 }
 
+} // namespace
+
 #else
+
+namespace {
 
 std::optional<bool> CopyThroughDataControl(const QByteArray&, int)
 {
     return std::nullopt;
 }
 
+} // namespace
+
 #endif
+
+namespace {
+
+// Whether the Wayland compositor took the selection just set through Qt. It
+// refuses one set on an input older than the current selection's, as when a
+// screen reader presses the button (no new key or click reaches the program)
+// after another program copied, or on no input at all, and tells the program
+// nothing; Qt goes on serving its own text and reading it back from itself.
+// A selection taken is announced to the client with the keyboard focus
+// (wl_data_device.selection, which Qt passes on as QClipboard::changed):
+// that announcement is awaited. Without the focus none comes, and nothing
+// else the compositor offers a client of Qt's tells what the clipboard
+// holds.
+bool CompositorTookSelection(QClipboard& clipboard, int milliseconds)
+{
+    if (QGuiApplication::focusWindow() == nullptr)
+        return false;
+    QEventLoop loop;
+    bool announced = false;
+    QObject::connect(&clipboard, &QClipboard::changed, &loop, [&](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard) {
+            announced = true;
+            loop.quit();
+        }
+    });
+    WaitWithEvents(milliseconds, loop, [&] { return announced; });
+    // Another program may have taken it since: then the source is cancelled.
+    return announced && clipboard.ownsClipboard();
+}
+
+} // namespace
+
+CopyOutcome WaylandClipboard::Copy(const QString& text, const ClipboardPlacing& place)
+{
+    // Through data control the copy needs neither a key nor a click, nor the
+    // focus to be confirmed; Qt's clipboard is left out of it, so that its
+    // own selection cannot replace the report afterwards.
+    if (const std::optional<bool> copied = CopyThroughDataControl(text.toUtf8(), ReadBackMilliseconds))
+        return *copied ? CopyOutcome::Copied : CopyOutcome::Refused;
+    QClipboard& clipboard = PlaceThroughQt(text, place);
+    // A copy that cannot be confirmed counts as not taken.
+    if (!CompositorTookSelection(clipboard, ReadBackMilliseconds) || clipboard.text() != text)
+        return CopyOutcome::Unconfirmed;
+    return CopyOutcome::Copied;
+}
