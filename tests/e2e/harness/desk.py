@@ -35,10 +35,10 @@ class Desk:
 
     # --- the program
 
-    def start(self, **env):
+    def start(self, pass_fds=(), **env):
         """Starts the program and waits for its window, which must have the
         keyboard focus, as a new window is given it."""
-        self.program = self.make_program().start(**env)
+        self.program = self.make_program().start(pass_fds, **env)
         self.window = self.program.await_window(self.expected.title, self.start_seconds)
         self.display.await_focus(self.window, what=f"{self.expected.title} at start")
         if self.view is not None:

@@ -13,7 +13,7 @@ import warnings
 import psutil
 
 from .processes import Processes
-from .waits import POLL_SECONDS, Failure, wait_for
+from .waits import Failure, wait_for, within
 
 
 class KnownDefect(UserWarning):
@@ -37,11 +37,12 @@ class Program:
         self.process = None
         self.log_path = os.path.join(processes.folder("program"), "program.log")
 
-    def start(self, **env):
-        """Starts the program, with ENV as further environment changes."""
+    def start(self, pass_fds=(), **env):
+        """Starts the program, with ENV as further environment changes and
+        the descriptors PASS_FDS left open for it."""
         with open(self.log_path, "a") as log:
             self.process = self.processes.start(self.command, env={**self.display.env, **self.env, **env},
-                                                stdout=log, stderr=subprocess.STDOUT)
+                                                stdout=log, stderr=subprocess.STDOUT, pass_fds=pass_fds)
         return self
 
     def running(self):
@@ -111,7 +112,7 @@ class Program:
 
         self.display.close_window(window)
         pressed = "Alt+F4"
-        if not _within(gone, min(self.LOOK_SECONDS, seconds)):
+        if not within(gone, min(self.LOOK_SECONDS, seconds)):
             focus = self.display.focused()
             print(f'note: the window "{title}" is still shown {self.LOOK_SECONDS} s after Alt+F4, '
                   f"{'with' if focus == window else f'without (the focus is on {focus})'} the keyboard focus, "
@@ -126,16 +127,6 @@ class Program:
         wait_for(f'the window "{title}" to go after {pressed}', gone,
                  max(round(deadline - time.monotonic(), 1), 0), self.display.describe)
         self.await_end(seconds, title)
-
-
-def _within(probe, seconds):
-    """Whether PROBE turns true within SECONDS: a look, which fails nothing."""
-    deadline = time.monotonic() + seconds
-    while not probe():
-        if time.monotonic() >= deadline:
-            return False
-        time.sleep(POLL_SECONDS)
-    return True
 
 
 def _read(path):

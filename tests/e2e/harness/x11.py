@@ -152,6 +152,13 @@ class X11Display(Display):
         # Wayland: keys typed ahead reach the program while it is busy.
         self._run(["xdotool", "key", "--clearmodifiers", "--delay", "0", *keys], what=f"pressing {' '.join(keys)}")
 
+    def send_keys(self, window, *keys, check=True):
+        """KEYS sent to WINDOW as automation tools send them (xdotool key
+        --window): each press and release on its own, the release failing
+        when the press closed WINDOW."""
+        self._run(["xdotool", "key", "--window", str(window), *keys], check=check,
+                  what=f"sending {' '.join(keys)} to window {window}")
+
     def click_at(self, x, y):
         self._run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], what=f"clicking at {x},{y}")
 
