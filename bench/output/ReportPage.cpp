@@ -1,10 +1,10 @@
 #include "ReportPage.h"
 
-#include "ConsoleAnswer.h"
 #include "Markup.h"
 #include "ReportStyle.h"
 #include "VerdictText.h"
 #include "WholeFile.h"
+#include "Wording.h"
 
 #include <fmt/format.h>
 
@@ -18,10 +18,6 @@
 
 namespace {
 
-// Nanoseconds per call are printed, plotted and tabled to the console's
-// precision.
-constexpr int NsDecimals = 3;
-
 const char* const LoopClasses[] = {"loop-empty", "loop-first", "loop-second"};
 
 // A figure the page can print: none where it is not a number, as the JSON
@@ -31,9 +27,11 @@ std::optional<double> Finite(const std::optional<double>& value)
     return value && std::isfinite(*value) ? value : std::nullopt;
 }
 
+// Nanoseconds per call, printed, plotted and tabled as the verdict's words
+// print them.
 std::string Ns(const std::optional<double>& value)
 {
-    return Finite(value) ? Decimal(*value, NsDecimals) : std::string("none");
+    return Finite(value) ? Wording::Ns(*value) : std::string("none");
 }
 
 // A linear axis from Low to High, drawn from Left to Right, with ticks at
@@ -75,15 +73,6 @@ Axis RoundAxis(double low, double high, double left, double right)
 int TickDecimals(double step)
 {
     return step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
-}
-
-// 95, 97.5, 98.3: a level as the verdict's words give it.
-std::string Percent(double fraction)
-{
-    std::string text = Decimal(100 * fraction, 1);
-    if (text.ends_with(".0"))
-        text.resize(text.size() - 2);
-    return text;
 }
 
 std::string Px(double value)
@@ -328,8 +317,8 @@ void FiguresTable(Markup& page, const ComparisonResult& comparison)
     const Verdict::Judgement& judgement = *comparison.Judgement;
     page.Open("table");
     page.Element("caption",
-                 judgement.StepAlpha ? fmt::format("The verdict's figures, with their {} % intervals",
-                                                   Percent(1 - *judgement.StepAlpha))
+                 judgement.StepAlpha ? fmt::format("The verdict's figures, with their {} intervals",
+                                                   Wording::Percent(1 - *judgement.StepAlpha))
                                      : std::string("The verdict's figures"));
     page.Open("thead").Open("tr");
     for (const char* heading : {"Figure", "Estimate", "Low", "High"})
@@ -346,7 +335,9 @@ void FiguresTable(Markup& page, const ComparisonResult& comparison)
                 {"estimate", figure.Value}, {"low", figure.Low}, {"high", figure.High}};
             for (const auto& [end, value] : ends)
                 page.Element("td", {{"class", std::string("number ") + end}},
-                             Finite(value) ? Decimal(*value, ns ? NsDecimals : 2) : std::string("none"));
+                             !Finite(value) ? std::string("none")
+                             : ns           ? Wording::Ns(*value)
+                                            : Wording::Ratio(*value));
         }
         page.Close();
     };
@@ -563,7 +554,7 @@ std::string ReportPageText(const RunModel& run)
         page.Open("ul");
         for (const ComparisonResult* comparison : judged) {
             page.Open("li").Open("a", {{"href", "#section-" + IdOf(*comparison)}});
-            page.Text(OneLineAnswer(*comparison)).Close().Close();
+            page.Text(Headline(*comparison)).Close().Close();
         }
         page.Close();
         page.Element("p", Verdict::Preamble(judgements));
@@ -599,6 +590,6 @@ bool ReportPage::Render(const RunModel& run)
     if (problem.empty())
         return true;
     std::fflush(stdout);
-    fmt::print(stderr, "wordbench-bench: cannot write the report '{}': {}\n", Path, problem);
+    fmt::print(stderr, "wordbench-bench: cannot write the report {}: {}\n", Wording::Quoted(Path), problem);
     return false;
 }
