@@ -13,8 +13,7 @@ std::vector<std::unique_ptr<Renderer>> RenderersFor(OutputFormat format, std::fu
     std::vector<std::unique_ptr<Renderer>> renderers;
     switch (format) {
     case OutputFormat::Console:
-        renderers.push_back(
-            std::make_unique<ConsoleAnswer>(stdout, std::move(loopTable)));
+        renderers.push_back(std::make_unique<ConsoleAnswer>(stdout, std::move(loopTable)));
         break;
     case OutputFormat::Json:
         renderers.push_back(std::make_unique<JsonOutput>(stdout));
