@@ -102,8 +102,8 @@ void PrintTables(std::FILE* out, const RunModel& run)
         const Verdict::Judgement& judgement = *comparison.Judgement;
         const Verdict::Labels labels = Verdict::RatioLabels(judgement, loops.First.Label, loops.Second.Label);
         if (judgement.Ratio.Value)
-            fmt::print(out, "  Ratio {} / {}: {} net of the empty loop, as in the verdict\n", labels.Over,
-                       labels.Under, Verdict::RatioText(judgement.Ratio));
+            fmt::print(out, "  Ratio {} / {}: {} net of the empty loop, as in the verdict\n", labels.Over, labels.Under,
+                       Verdict::RatioText(judgement.Ratio));
         else
             fmt::print(out, "  Ratio {} / {}: none, as in the verdict\n", labels.Over, labels.Under);
     }

@@ -316,10 +316,9 @@ void FiguresTable(Markup& page, const ComparisonResult& comparison)
 
     const Verdict::Judgement& judgement = *comparison.Judgement;
     page.Open("table");
-    page.Element("caption",
-                 judgement.StepAlpha ? fmt::format("The verdict's figures, with their {} intervals",
-                                                   Wording::Percent(1 - *judgement.StepAlpha))
-                                     : std::string("The verdict's figures"));
+    page.Element("caption", judgement.StepAlpha ? fmt::format("The verdict's figures, with their {} intervals",
+                                                              Wording::Percent(1 - *judgement.StepAlpha))
+                                                : std::string("The verdict's figures"));
     page.Open("thead").Open("tr");
     for (const char* heading : {"Figure", "Estimate", "Low", "High"})
         page.Element("th", {{"scope", "col"}}, heading);

@@ -157,8 +157,7 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
                     + (interval ? " (" + Ns(*d.Low) + " to " + Ns(*d.High) + ")" : " (no interval: " + d.Missing + ")")
                     + ", within the noise");
         if (r.Value)
-            out += Line(text(firstLabel) + " / " + text(secondLabel)
-                        + " net of the empty loop: " + RatioText(r));
+            out += Line(text(firstLabel) + " / " + text(secondLabel) + " net of the empty loop: " + RatioText(r));
         else
             out += Line(NoRatio(judgement, firstLabel, secondLabel));
     } else {
