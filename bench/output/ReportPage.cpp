@@ -63,10 +63,11 @@ Axis RoundAxis(double low, double high, double left, double right)
     }
     Axis axis;
     axis.Step = RoundStep(high - low);
-    // Down to a round number, unless that would leave much of the chart
-    // empty (a difference just below zero on an axis of whole nanoseconds).
-    axis.Low = std::max(std::floor(low / axis.Step) * axis.Step, low - 0.03 * (high - low));
-    axis.High = std::ceil(high / axis.Step) * axis.Step;
+    // Out to round numbers, unless that would leave much of the chart empty
+    // (a difference just below zero on an axis of whole nanoseconds).
+    const double margin = 0.03 * (high - low);
+    axis.Low = std::max(std::floor(low / axis.Step) * axis.Step, low - margin);
+    axis.High = std::min(std::ceil(high / axis.Step) * axis.Step, high + margin);
     axis.Left = left;
     axis.Right = right;
     return axis;
@@ -94,7 +95,7 @@ void DrawTicks(Markup& page, const Axis& axis, double y, std::string_view name)
                {{"class", "axis"}, {"x1", Px(axis.Left)}, {"x2", Px(axis.Right)}, {"y1", Px(y)}, {"y2", Px(y)}});
     const int decimals = TickDecimals(axis.Step);
     const double first = std::ceil(axis.Low / axis.Step - 1e-9);
-    const long count = std::lround(axis.High / axis.Step - first);
+    const long count = std::lround(std::floor(axis.High / axis.Step + 1e-9) - first);
     for (long i = 0; i <= count; ++i) {
         const double value = (first + static_cast<double>(i)) * axis.Step;
         const double x = axis.X(value);
@@ -222,7 +223,7 @@ void StripChart(Markup& page, const ComparisonResult& comparison, const std::str
     for (const Loop& loop : loops)
         for (const double each : loop.Repetitions.Each)
             if (std::isfinite(each))
-                highest = std::max(highest, each * 1.02);
+                highest = std::max(highest, each);
     if (interval) {
         lowest = std::min({lowest, interval->Low, interval->Estimate});
         highest = std::max({highest, interval->High, interval->Estimate});

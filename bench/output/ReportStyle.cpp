@@ -71,7 +71,7 @@ svg .tick text { fill: var(--muted); font-size: 13px; }
 .axis, .tick line { stroke: var(--rule); stroke-width: 1; }
 .zero { stroke: var(--text); stroke-width: 1.5; stroke-dasharray: 4 3; }
 .point { fill-opacity: 0.25; stroke-width: 1.2; }
-.median-halo { stroke: var(--background); stroke-width: 7; }
+.median-halo { stroke: var(--background); stroke-width: 6; }
 .strip .median { stroke: var(--text); stroke-width: 3; }
 .loop-empty { fill: var(--empty); stroke: var(--empty); }
 .loop-first { fill: var(--first); stroke: var(--first); }
