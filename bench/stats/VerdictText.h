@@ -25,6 +25,8 @@ std::string Headline(const Judgement& judgement, std::string_view name, std::str
 // "4.20 (4.11 to 4.28)". The slower routine's net time over the faster's,
 // first over second when they cannot be told apart: RatioLabels says which.
 std::string RatioText(const Figure& ratio);
+
+// The labels of the ratio's two routines: whose time is over whose.
 struct Labels {
     std::string_view Over;
     std::string_view Under;
