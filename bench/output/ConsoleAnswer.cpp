@@ -1,6 +1,7 @@
 #include "ConsoleAnswer.h"
 
 #include "VerdictText.h"
+#include "Wording.h"
 
 #include <fmt/format.h>
 
@@ -21,15 +22,15 @@ const Row Heading = {"ns per call", "routine", "gross", "stddev", "cv", "net", "
 // empty loop, in milliseconds, which is what the window reports.
 Row RowOf(const LoopNames& loop, const LoopRepetitions& repetitions, const LoopRepetitions* empty, double calls)
 {
-    Row row{loop.Label, loop.Routine, fmt::format("{:.3f}", repetitions.Median), "-", "-", "", ""};
+    Row row{loop.Label, loop.Routine, Wording::Ns(repetitions.Median), "-", "-", "", ""};
     if (repetitions.StdDev) {
-        row[3] = fmt::format("{:.3f}", *repetitions.StdDev);
+        row[3] = Wording::Ns(*repetitions.StdDev);
         row[4] =
             fmt::format("{:.1f}%", repetitions.Median > 0 ? 100.0 * *repetitions.StdDev / repetitions.Median : 0.0);
     }
     if (empty != nullptr) {
         const double net = repetitions.Median - empty->Median;
-        row[5] = fmt::format("{:.3f}", net);
+        row[5] = Wording::Ns(net);
         row[6] = fmt::format("{:.1f} ms", net * calls / 1e6);
     }
     return row;

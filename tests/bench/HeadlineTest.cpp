@@ -111,4 +111,16 @@ TEST(OneRatio, TheHeadlineTheTableAndTheVerdictAgree)
     EXPECT_EQ(said.size(), 1u) << answer;
 }
 
+// The tables' nanoseconds by the verdict's rule: a net time below 0.0005 ns
+// is not printed 0.000 where the verdict's lines would give its digits.
+TEST(Tables, PrintNanosecondsAsTheVerdictDoes)
+{
+    Verdict::LoopTimings timings = VerdictTimings::SignTest2Quiet;
+    timings.First = timings.Empty;
+    for (double& each : timings.First)
+        each += 0.00012;
+    const std::string answer = AnswerTo(timings);
+    EXPECT_NE(answer.find(" 0.00012 "), std::string::npos) << answer;
+}
+
 } // namespace
