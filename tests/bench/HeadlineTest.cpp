@@ -1,10 +1,9 @@
 #include "ConsoleAnswer.h"
-#include "Model.h"
+#include "JudgedRun.h"
 #include "VerdictTimings.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <set>
@@ -62,27 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Powers of Two: not all of its three loops were run"}),
     [](const ::testing::TestParamInfo<AnswerCase>& param) { return std::string(param.param.Name); });
 
-LoopRepetitions RepetitionsOf(const Verdict::Timings& each)
-{
-    Verdict::Timings sorted = each;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t n = sorted.size();
-    return {each, n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2, 0.0};
-}
-
 // The console's answer to a run of one comparison.
 std::string AnswerTo(const Verdict::LoopTimings& timings)
 {
-    RunModel run;
-    ComparisonResult comparison{NameComparisonLoops().front(),
-                                RepetitionsOf(timings.Empty),
-                                RepetitionsOf(timings.First),
-                                RepetitionsOf(timings.Second),
-                                std::nullopt,
-                                {},
-                                {}};
-    run.Comparisons.push_back(comparison);
-    JudgeComparisons(run);
+    const RunModel run = JudgedRun::Of(timings);
     std::FILE* out = std::tmpfile();
     EXPECT_NE(out, nullptr);
     ConsoleAnswer(out, nullptr).Render(run);

@@ -1,38 +1,12 @@
-#include "Model.h"
+#include "JudgedRun.h"
 #include "ReportPage.h"
 #include "VerdictTimings.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 namespace {
-
-using VerdictTimings::Values;
-
-LoopRepetitions RepetitionsOf(const Values& each)
-{
-    Values sorted = each;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t n = sorted.size();
-    return {each, n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2, 0.0};
-}
-
-// The page of a run of one comparison, judged as a run is.
-std::string PageOf(const Verdict::LoopTimings& timings)
-{
-    RunModel run;
-    run.Comparisons.push_back({NameComparisonLoops().front(),
-                               RepetitionsOf(timings.Empty),
-                               RepetitionsOf(timings.First),
-                               RepetitionsOf(timings.Second),
-                               std::nullopt,
-                               {},
-                               {}});
-    JudgeComparisons(run);
-    return ReportPageText(run);
-}
 
 // The text of the first element that opens with opening, up to its end tag.
 std::string ElementText(const std::string& page, const std::string& opening, const std::string& end)
@@ -52,7 +26,7 @@ TEST(ReportPage, PrintsAFigureBelowThreePlacesAsTheVerdictDoes)
     timings.Second = timings.First;
     for (double& each : timings.Second)
         each += 0.00011;
-    const std::string page = PageOf(timings);
+    const std::string page = ReportPageText(JudgedRun::Of(timings));
     EXPECT_NE(page.find("the medians differ by -0.00011 ns"), std::string::npos);
     EXPECT_EQ(ElementText(page,
                           "<tr class=\"medians\"><th scope=\"row\">Difference of the medians, ns per call</th>"
