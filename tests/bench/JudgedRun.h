@@ -21,8 +21,13 @@ inline LoopRepetitions RepetitionsOf(const Verdict::Timings& each)
 inline RunModel Of(const Verdict::LoopTimings& timings)
 {
     RunModel run;
-    run.Comparisons.push_back({NameComparisonLoops().front(), RepetitionsOf(timings.Empty),
-                               RepetitionsOf(timings.First), RepetitionsOf(timings.Second), std::nullopt, {}, {}});
+    run.Comparisons.push_back({NameComparisonLoops().front(),
+                               RepetitionsOf(timings.Empty),
+                               RepetitionsOf(timings.First),
+                               RepetitionsOf(timings.Second),
+                               std::nullopt,
+                               {},
+                               {}});
     JudgeComparisons(run);
     return run;
 }
