@@ -41,6 +41,14 @@ JudgedComparisons Judged(const RunModel& run)
     return judged;
 }
 
+std::string Headline(const ComparisonResult& comparison)
+{
+    const ComparisonLoops& loops = comparison.Loops;
+    if (!comparison.Judgement)
+        return std::string(loops.Compared->Name) + ": not all of its three loops were run";
+    return Verdict::Headline(*comparison.Judgement, loops.Compared->Name, loops.First.Label, loops.Second.Label);
+}
+
 void JudgeComparisons(RunModel& run)
 {
     std::vector<ComparisonResult*> judged;

@@ -87,6 +87,9 @@ struct RunModel {
     bool Empty() const { return Comparisons.empty(); }
 };
 
+// The answer's first line for the comparison, as every output gives it.
+std::string Headline(const ComparisonResult& comparison);
+
 // Judges the comparisons all three of whose loops ran, together, and words
 // the judgements.
 void JudgeComparisons(RunModel& run);

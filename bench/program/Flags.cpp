@@ -3,6 +3,7 @@
 #include "Comparisons.h"
 #include "Defaults.h"
 #include "RankSum.h"
+#include "Wording.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -71,14 +72,6 @@ struct Given {
     std::string Arg;
     std::string Said; // empty for a default
 };
-
-// Built by appending: GCC 12 warns wrongly of an overlap in "'" + text.
-std::string Quoted(std::string_view text)
-{
-    std::string quoted(1, '\'');
-    quoted.append(text).append(1, '\'');
-    return quoted;
-}
 
 std::string Lower(std::string_view text)
 {
@@ -239,7 +232,7 @@ Options ParseCommandLine(int argc, char** argv)
     for (Given& variable : Environment())
         given.push_back(std::move(variable));
     for (int i = 1; i < argc; ++i)
-        given.push_back({argv[i], Quoted(argv[i])});
+        given.push_back({argv[i], Wording::Quoted(argv[i])});
     std::string& error = options.Error;
     for (const Given& flag : given) {
         const std::string_view arg = flag.Arg;
@@ -305,7 +298,7 @@ std::string RunTooLong(const Options& options, std::size_t loops)
 
 std::string NotAFlag(std::string_view arg)
 {
-    const std::string quoted = Quoted(arg);
+    const std::string quoted = Wording::Quoted(arg);
     return (arg.starts_with("-") ? "unknown flag " + quoted : quoted + " is not a flag")
            + "; wordbench-bench --help lists the flags";
 }

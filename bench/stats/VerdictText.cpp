@@ -1,10 +1,11 @@
 #include "VerdictText.h"
 
 #include "Defaults.h"
+#include "Wording.h"
+
+#include <fmt/format.h>
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -12,34 +13,9 @@ namespace Verdict {
 
 namespace {
 
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
-#endif
-std::string
-Format(const char* format, ...)
-{
-    std::va_list args;
-    va_start(args, format);
-    std::va_list again;
-    va_copy(again, args);
-    const int size = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 0) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, again);
-    va_end(again);
-    return buffer.data();
-}
-
-// Nanoseconds to three places; a value those would show as 0 that is not 0,
-// to two significant digits, so that a bound beside 0 is not read as 0.
-std::string Ns(double ns)
-{
-    if (ns == 0)
-        return "0.000";
-    if (std::abs(ns) < 0.0005)
-        return Format("%.2g", ns);
-    return Format("%.3f", ns);
-}
+using Wording::Ns;
+using Wording::Percent;
+using Wording::PValue;
 
 // An end of an interval, the lower or the upper as it is read; an open one
 // is not the value itself, but every one just inside it: said so at 0, and
@@ -52,19 +28,6 @@ std::string End(double ns, bool open, bool lower, bool marked = false)
     if (ns == 0)
         return lower ? "just over 0" : "just under 0";
     return (lower ? "just over " : "just under ") + Ns(ns);
-}
-
-std::string PValue(double p)
-{
-    return p < 0.001 ? std::string("p < 0.001") : Format("p = %.3f", p);
-}
-
-std::string Percent(double fraction)
-{
-    std::string text = Format("%.1f", 100 * fraction);
-    if (text.ends_with(".0"))
-        text.resize(text.size() - 2);
-    return text + " %";
 }
 
 std::string Line(std::string_view text)
@@ -92,7 +55,7 @@ std::string RatioRange(const Figure& ratio)
     const auto end = [](double value, bool open, bool lower) {
         if (open && value == 1)
             return std::string(lower ? "just over 1" : "just under 1");
-        return Format("%.2f", value);
+        return Wording::Ratio(value);
     };
     if (!ratio.Low || !ratio.High)
         return ratio.Missing.empty() ? std::string() : " (no interval: " + ratio.Missing + ")";
@@ -123,16 +86,56 @@ std::string Preamble(std::span<const Judgement> judgements)
                       "difference is the shift estimate (the median of the differences between every\n"
                       "repetition of one routine and every repetition of the other), not the medians'.\n";
     if (tested == 1)
-        out += Format("The chance that a comparison is called faster when it is not is below %s;\n"
-                      "its intervals are %s intervals.\n",
-                      Percent(RankSum::Alpha).c_str(), Percent(1 - RankSum::Alpha).c_str());
+        out += fmt::format("The chance that a comparison is called faster when it is not is below {};\n"
+                           "its intervals are {} intervals.\n",
+                           Percent(RankSum::Alpha), Percent(1 - RankSum::Alpha));
     else if (tested > 1)
-        out += Format("The %d comparisons of this run are judged together (Holm's step-down): the\n"
-                      "chance that any of them is called faster when it is not is below %s. Each\n"
-                      "one's intervals are at the level of its step, so together they cover the\n"
-                      "true values less often than each one alone.\n",
-                      static_cast<int>(tested), Percent(RankSum::Alpha).c_str());
+        out += fmt::format("The {} comparisons of this run are judged together (Holm's step-down): the\n"
+                           "chance that any of them is called faster when it is not is below {}. Each\n"
+                           "one's intervals are at the level of its step, so together they cover the\n"
+                           "true values less often than each one alone.\n",
+                           tested, Percent(RankSum::Alpha));
     return out;
+}
+
+std::string RatioText(const Figure& ratio)
+{
+    return ratio.Value ? Wording::Ratio(*ratio.Value) + RatioRange(ratio) : std::string();
+}
+
+Labels RatioLabels(const Judgement& judgement, std::string_view firstLabel, std::string_view secondLabel)
+{
+    if (judgement.Result == Outcome::FirstFaster)
+        return {secondLabel, firstLabel};
+    return {firstLabel, secondLabel};
+}
+
+std::string Headline(const Judgement& judgement, std::string_view name, std::string_view firstLabel,
+                     std::string_view secondLabel)
+{
+    // "×" in UTF-8, spelled out so that every compiler's source and
+    // execution character sets agree on it.
+    constexpr std::string_view Times = "\xc3\x97";
+    std::string line = std::string(name) + ": ";
+    switch (judgement.Result) {
+    case Outcome::InvalidTimings:
+        return line + "no verdict, a repetition is not a time";
+    case Outcome::TooFewRepetitions:
+        return line + "no verdict, too few repetitions";
+    case Outcome::CannotTell:
+        return line + "cannot be told apart";
+    case Outcome::FirstFaster:
+    case Outcome::SecondFaster:
+        break;
+    }
+    line += std::string(judgement.Result == Outcome::FirstFaster ? firstLabel : secondLabel) + " is faster";
+    // The verdict's own ratio, printed as its lines print it.
+    if (judgement.Ratio.Value)
+        line += ", " + Wording::Ratio(*judgement.Ratio.Value) + std::string(Times);
+    // The p the decision was taken on: over the comparisons judged together.
+    if (judgement.AdjustedPValue)
+        line += " (" + PValue(*judgement.AdjustedPValue) + ")";
+    return line;
 }
 
 std::string Describe(const Judgement& judgement, std::string_view name, std::string_view firstLabel,
@@ -145,11 +148,11 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
         return out + Line("(" + judgement.NoTest + "; nothing measured it: run again)");
     }
     if (judgement.Result == Outcome::TooFewRepetitions) {
-        out += Format("no verdict: too few repetitions (%d + %d)\n", static_cast<int>(judgement.FirstRepetitions),
-                      static_cast<int>(judgement.SecondRepetitions));
+        out += fmt::format("no verdict: too few repetitions ({} + {})\n", judgement.FirstRepetitions,
+                           judgement.SecondRepetitions);
         return out
-               + Line(Format("(%s; run with --benchmark_repetitions=%d or more)", judgement.NoTest.c_str(),
-                             Defaults::Repetitions));
+               + Line(fmt::format("({}; run with --benchmark_repetitions={} or more)", judgement.NoTest,
+                                  Defaults::Repetitions));
     }
 
     const bool firstFaster = judgement.Result == Outcome::FirstFaster;
@@ -186,8 +189,7 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
                         : " (no interval: " + d.Missing + ")")
             + ", within the noise");
         if (r.Value)
-            out += Line(text(firstLabel) + " / " + text(secondLabel)
-                        + " net of the empty loop: " + Format("%.2f", *r.Value) + RatioRange(r));
+            out += Line(text(firstLabel) + " / " + text(secondLabel) + " net of the empty loop: " + RatioText(r));
         else
             out += Line(NoRatio(judgement, firstLabel, secondLabel));
     } else {
@@ -207,7 +209,7 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
             by += " (no interval: " + d.Missing + ")";
         out += Line(by);
         if (r.Value)
-            out += Line(slower + " takes " + Format("%.2f", *r.Value) + " times as long net of the empty loop"
+            out += Line(slower + " takes " + Wording::Ratio(*r.Value) + " times as long net of the empty loop"
                         + RatioRange(r));
         else
             out += Line(NoRatio(judgement, firstLabel, secondLabel));
@@ -218,12 +220,12 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
     std::string chance = PValue(*judgement.PValue)
                          + ", the chance of a difference at least this clear if the two took the same time";
     if (judgement.Comparisons > 1)
-        chance += Format(" (adjusted %s over the %d comparisons of this run)",
-                         PValue(*judgement.AdjustedPValue).c_str(), static_cast<int>(judgement.Comparisons));
+        chance += fmt::format(" (adjusted {} over the {} comparisons of this run)", PValue(*judgement.AdjustedPValue),
+                              judgement.Comparisons);
     out += Line(chance);
-    out += Line(Format("Mann-Whitney U over %d + %d repetitions, %s; %s intervals",
-                       static_cast<int>(judgement.FirstRepetitions), static_cast<int>(judgement.SecondRepetitions),
-                       judgement.Exact ? "exact" : "normal approximation", Percent(1 - *judgement.StepAlpha).c_str()));
+    out += Line(fmt::format("Mann-Whitney U over {} + {} repetitions, {}; {} intervals", judgement.FirstRepetitions,
+                            judgement.SecondRepetitions, judgement.Exact ? "exact" : "normal approximation",
+                            Percent(1 - *judgement.StepAlpha)));
     for (const Seen& seen : judgement.Warnings)
         out += Line("warning: " + Describe(seen, judgement, firstLabel, secondLabel));
     if (sameCode) {
@@ -266,8 +268,8 @@ std::string Describe(const Seen& seen, const Judgement& judgement, std::string_v
             otherwise = "cannot be told apart";
             break;
         }
-        return Format("outliers in %s: without its %d farthest repetition%s the verdict would be \"%s\"", where.c_str(),
-                      static_cast<int>(seen.Count), seen.Count == 1 ? "" : "s", otherwise.c_str());
+        return fmt::format("outliers in {}: without its {} farthest repetition{} the verdict would be \"{}\"", where,
+                           seen.Count, seen.Count == 1 ? "" : "s", otherwise);
     }
     }
     return {};

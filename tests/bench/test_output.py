@@ -23,10 +23,13 @@ def test_the_tables_of_a_short_run(companion):
     pattern = ""
     for comparison in COMPARISONS:
         first, second = (re.escape(routine) for routine in comparison.routines)
-        labels = " / ".join(re.escape(label) for label in comparison.labels)
+        # The verdict's ratio, the slower routine's over the faster's, or
+        # none where it has none, as one repetition allows no test.
+        labels = "|".join(" / ".join(re.escape(label) for label in order)
+                          for order in (comparison.labels, comparison.labels[::-1]))
         pattern += (rf"\n{re.escape(comparison.caption)} {LINE}\n{LINE}\n{LINE}\n"
                     rf"{LINE}{first}{LINE}ms\n{LINE}{second}{LINE}ms\n"
-                    rf"  Ratio {labels}: (-?[0-9]+\.[0-9]+|n/a) net{LINE}\n")
+                    rf"  Ratio ({labels}): ([0-9]+\.[0-9]+ {LINE})?(none, )?as in the verdict\n")
     assert re.search(pattern, ran.out), f"not a table with a ratio for each comparison:\n{ran.said()}"
 
 
