@@ -104,7 +104,8 @@ else()
 
     # Every theme falls back to hicolor; each size is drawn for its size, so
     # they are all installed rather than left to the desktop to scale.
-    foreach(size IN ITEMS 16 24 32 48 64 128 256)
+    get_property(icon_sizes GLOBAL PROPERTY wordbench_icon_sizes)
+    foreach(size IN LISTS icon_sizes)
         install(FILES ${wordbench_icon_dir}/wordbench-${size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME wordbench.png)

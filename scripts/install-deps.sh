@@ -29,7 +29,7 @@ unit=(googletest libgtest-dev)
 # The Python tests, the companion's (SciPy's reference figures, jq) and the
 # proof from the optimised build (callgrind, objdump); gdb reads the stacks of
 # a program that did not do what a scenario waited for, for its message.
-python_tests=(python3-pytest python3-pytest-xdist python3-psutil python3-scipy jq tmux gdb)
+python_tests=(python3-pytest python3-pytest-xdist python3-psutil python3-numpy jq tmux gdb)
 proof=(valgrind binutils file)
 # The manual pages as man shows them (the companion's docs tests).
 manual=(scdoc man-db)

@@ -1,6 +1,7 @@
 #include "CheckedOutput.h"
 
 #include "Defaults.h"
+#include "Wording.h"
 
 #include <cerrno>
 #include <cstring>
@@ -28,11 +29,6 @@ void SayNotWritten(const std::string& what, int error)
         std::fprintf(stderr, "wordbench-bench: cannot write %s: %s\n", what.c_str(), std::strerror(error));
     else
         std::fprintf(stderr, "wordbench-bench: cannot write %s\n", what.c_str());
-}
-
-std::string Quoted(const std::string& path)
-{
-    return "'" + path + "'";
 }
 
 } // namespace
@@ -94,7 +90,7 @@ bool OutputFile::Open(const std::string& path)
     // Text, as the library writes its files: CR LF line ends on Windows.
     File = std::fopen(path.c_str(), "w");
     if (File == nullptr) {
-        SayNotWritten(Quoted(Path), errno);
+        SayNotWritten(Wording::Quoted(Path), errno);
         return false;
     }
     return true;
@@ -118,6 +114,6 @@ bool OutputFile::Close()
     }
     File = nullptr;
     if (!written)
-        SayNotWritten(Quoted(Path), error);
+        SayNotWritten(Wording::Quoted(Path), error);
     return written;
 }

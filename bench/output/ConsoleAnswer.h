@@ -20,9 +20,3 @@ private:
     std::FILE* Out;
     std::function<void()> LoopTable;
 };
-
-// The one-line answer for a comparison, e.g. "Powers of Two: Using Lookup is
-// faster, 3.9× (p < 0.001)"; of a run until sure, where it stands, e.g.
-// "Sign Test 2: the same within 2 % (0.99× to 1.01×)".
-std::string OneLineAnswer(const ComparisonResult& comparison,
-                          const std::optional<UntilSureRun>& untilSure = std::nullopt);

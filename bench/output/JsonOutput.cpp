@@ -61,6 +61,8 @@ Json WarningsJson(const Verdict::Judgement& judgement, std::string_view firstLab
         Json warning = {{"kind", Verdict::Word(seen.What)}};
         if (seen.What == Verdict::Warning::TwoSpeeds || seen.What == Verdict::Warning::Outliers)
             warning["loop"] = LoopWord(seen.Where);
+        if (seen.What == Verdict::Warning::CoarseClock)
+            warning["step"] = Number(seen.Step);
         warning["text"] = Verdict::Describe(seen, judgement, firstLabel, secondLabel);
         warnings.push_back(warning);
     }
@@ -132,19 +134,18 @@ Json VerdictMembers(const Verdict::Judgement& judgement, std::string_view firstL
 }
 
 // Where a comparison of a run until sure stands, and on what.
-Json StandingJson(const Sequential::Standing& standing, const UntilSureRun& run, const ComparisonLoops& loops)
+Json StandingJson(const Sequential::Standing& standing, const std::string& text)
 {
-    Json json = {
-        {"outcome", Sequential::Word(standing.Result)},
-        {"look", standing.Look},
-        {"repetitions", standing.Repetitions},
-        {"look_alpha", standing.LookAlpha},
-        {"same", IntervalJson(standing.Same)},
-        {"same_confidence_level", standing.SameLevel > 0 ? Json(1 - standing.SameLevel) : Json(nullptr)},
-        {"cv", Number(standing.Cv)},
-        {"hidden_under", Number(standing.HiddenUnder)},
-        {"repetitions_needed", standing.RepetitionsNeeded ? Json(*standing.RepetitionsNeeded) : Json(nullptr)},
-        {"text", Sequential::Headline(standing, run.Plan, loops.First.Label, loops.Second.Label, run.Seconds)}};
+    Json json = {{"outcome", Sequential::Word(standing.Result)},
+                 {"look", standing.Look},
+                 {"repetitions", standing.Repetitions},
+                 {"look_alpha", standing.LookAlpha},
+                 {"same", IntervalJson(standing.Same)},
+                 {"same_confidence_level", standing.SameLevel > 0 ? Json(1 - standing.SameLevel) : Json(nullptr)},
+                 {"cv", Number(standing.Cv)},
+                 {"hidden_under", Number(standing.HiddenUnder)},
+                 {"repetitions_needed", standing.RepetitionsNeeded ? Json(*standing.RepetitionsNeeded) : Json(nullptr)},
+                 {"text", text}};
     return json;
 }
 
@@ -163,15 +164,15 @@ Json ContextJson(const RunContext& context)
             {"min_time", context.MinTime}, {"command_line", context.CommandLine}};
 }
 
-Json ResultJson(const ComparisonResult& comparison, const std::optional<UntilSureRun>& untilSure)
+Json ResultJson(const ComparisonResult& comparison)
 {
     const ComparisonLoops& loops = comparison.Loops;
     Json json = ComparisonJson(loops);
     json["loops"] = {LoopJson(loops.Empty, *comparison.Empty), LoopJson(loops.First, *comparison.First),
                      LoopJson(loops.Second, *comparison.Second)};
     json["verdict"] = VerdictMembers(*comparison.Judgement, loops.First.Label, loops.Second.Label, &comparison);
-    if (comparison.Standing && untilSure)
-        json["verdict"]["until_sure"] = StandingJson(*comparison.Standing, *untilSure, loops);
+    if (comparison.Standing)
+        json["verdict"]["until_sure"] = StandingJson(*comparison.Standing, comparison.Stands);
     Json code = {{"same", comparison.Code.Same}};
     code[comparison.Code.First.Name] = CodeJson(comparison.Code.First);
     code[comparison.Code.Second.Name] = CodeJson(comparison.Code.Second);
@@ -205,9 +206,8 @@ bool JsonOutput::Render(const RunModel& run)
     if (run.LibraryJson.empty())
         return true;
     Json comparisons = Json::array();
-    for (const ComparisonResult& comparison : run.Comparisons)
-        if (comparison.Judgement)
-            comparisons.push_back(ResultJson(comparison, run.UntilSure));
+    for (const ComparisonResult* comparison : Judged(run).Comparisons)
+        comparisons.push_back(ResultJson(*comparison));
     Json member = {{"unit", "ns per call"}, {"comparisons", comparisons}, {"context", ContextJson(run.Context)}};
     if (run.UntilSure)
         member["until_sure"] = UntilSureJson(*run.UntilSure);

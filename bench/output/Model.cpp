@@ -30,6 +30,28 @@ std::vector<ComparisonLoops> NameComparisonLoops()
     return comparisons;
 }
 
+JudgedComparisons Judged(const RunModel& run)
+{
+    JudgedComparisons judged;
+    for (const ComparisonResult& comparison : run.Comparisons) {
+        if (comparison.Judgement) {
+            judged.Comparisons.push_back(&comparison);
+            judged.Judgements.push_back(*comparison.Judgement);
+        }
+    }
+    return judged;
+}
+
+std::string Headline(const ComparisonResult& comparison)
+{
+    const ComparisonLoops& loops = comparison.Loops;
+    if (!comparison.Judgement)
+        return std::string(loops.Compared->Name) + ": not all of its three loops were run";
+    if (!comparison.Stands.empty())
+        return std::string(loops.Compared->Name) + ": " + comparison.Stands;
+    return Verdict::Headline(*comparison.Judgement, loops.Compared->Name, loops.First.Label, loops.Second.Label);
+}
+
 void JudgeComparisons(RunModel& run)
 {
     if (run.UntilSure) {
@@ -43,6 +65,8 @@ void JudgeComparisons(RunModel& run)
                                                        loops.Second.Label, comparison.Code.Same)
                                      + Sequential::Describe(*comparison.Standing, run.UntilSure->Plan,
                                                             loops.First.Label, loops.Second.Label, run.Context.MinTime);
+            comparison.Stands = Sequential::Headline(*comparison.Standing, run.UntilSure->Plan, loops.First.Label,
+                                                     loops.Second.Label, run.UntilSure->Seconds);
         }
         return;
     }

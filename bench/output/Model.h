@@ -54,9 +54,11 @@ struct ComparisonResult {
     std::optional<Verdict::Judgement> Judgement;
     std::string VerdictText; // the judgement in words
     Disassembly::RoutinePair Code;
-    // In a run until sure, where the comparison stands at its end; its
+    // In a run until sure, where the comparison stands at its end, and that
+    // in the first line's words, without the comparison's name; its
     // Judgement is the one of its last look.
-    std::optional<Sequential::Standing> Standing;
+    std::optional<Sequential::Standing> Standing = std::nullopt;
+    std::string Stands = {};
 
     bool AllLoopsRan() const { return Empty && First && Second; }
 };
@@ -102,6 +104,19 @@ struct RunModel {
     bool Empty() const { return Comparisons.empty(); }
 };
 
+// The answer's first line for the comparison, as every output gives it.
+std::string Headline(const ComparisonResult& comparison);
+
 // Judges the comparisons all three of whose loops ran, together, and words
 // the judgements; in a run until sure, words where each one stands.
 void JudgeComparisons(RunModel& run);
+
+// The comparisons of a run that were judged, in the run's order, and their
+// judgements, which the preamble of the verdicts counts: what every output
+// of the verdicts shows.
+struct JudgedComparisons {
+    std::vector<const ComparisonResult*> Comparisons;
+    std::vector<Verdict::Judgement> Judgements;
+};
+
+JudgedComparisons Judged(const RunModel& run);

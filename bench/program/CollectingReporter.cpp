@@ -158,8 +158,7 @@ RunModel CollectingReporter::Model(const std::vector<ComparisonLoops>& compariso
                                     PerCall(Collected, loops.Second, calls),
                                     std::nullopt,
                                     {},
-                                    {},
-                                    std::nullopt};
+                                    {}};
         if (!comparison.Empty && !comparison.First && !comparison.Second)
             continue;
         if (comparison.AllLoopsRan())

@@ -1,5 +1,7 @@
 #include "SequentialText.h"
 
+#include "Wording.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -31,26 +33,16 @@ Format(const char* format, ...)
 // character sets agree on it.
 constexpr const char* Times = "\xc3\x97";
 
-// A ratio to the precision a reader compares them at: 3.9, 1.15. An end of
-// an interval is rounded away from the estimate (down for the low one, up
-// for the high one), so that the interval shown holds the one found: "1.02"
-// never stands for 1.024.
+using Wording::Percent;
+
+// A ratio as every output prints one, with its "×". An end of an interval is
+// rounded away from the estimate (down for the low one, up for the high
+// one), so that the interval shown holds the one found: "1.02" never stands
+// for 1.024.
 std::string Ratio(double ratio, int away = 0)
 {
-    const double scale = ratio >= 2 ? 10 : 100;
-    const double shown = away < 0   ? std::floor(ratio * scale) / scale
-                         : away > 0 ? std::ceil(ratio * scale) / scale
-                                    : ratio;
-    return ratio >= 2 ? Format("%.1f%s", shown, Times) : Format("%.2f%s", shown, Times);
-}
-
-// A share in per cent, without a trailing ".0": "2 %", "0.5 %".
-std::string Percent(double fraction)
-{
-    std::string text = Format("%.1f", 100 * fraction);
-    if (text.ends_with(".0"))
-        text.resize(text.size() - 2);
-    return text + " %";
+    const double shown = away < 0 ? std::floor(ratio * 100) / 100 : away > 0 ? std::ceil(ratio * 100) / 100 : ratio;
+    return Wording::Ratio(shown) + Times;
 }
 
 std::string Seconds(double seconds)

@@ -14,9 +14,9 @@ namespace Sequential {
 std::string Preamble(const Plan& plan, std::size_t looks, double seconds);
 
 // The answer's first line of a comparison, without its name: the outcome
-// and its figure, e.g. "Using Lookup is faster, 4.0× (3.9× to 4.1×)", "the
+// and its figure, e.g. "Using Lookup is faster, 4.00× (3.93× to 4.07×)", "the
 // same within 2 % (0.99× to 1.01×)" or "undecided after 60 s: the machine's
-// noise (cv 58 %) hides differences under 3×". seconds: how long the run
+// noise (cv 58 %) hides differences under 3.04×". seconds: how long the run
 // took.
 std::string Headline(const Standing& standing, const Plan& plan, std::string_view firstLabel,
                      std::string_view secondLabel, double seconds);

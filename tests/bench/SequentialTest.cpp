@@ -182,10 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, Headline,
     ::testing::Values(
         HeadlineCase{"Faster", Pair(4.2, 1.2, 0.02, 10),
-                     "Using Lookup is faster, 4.0\xc3\x97 (3.9\xc3\x97 to 4.1\xc3\x97)"},
+                     "Using Lookup is faster, 4.00\xc3\x97 (3.93\xc3\x97 to 4.07\xc3\x97)"},
         HeadlineCase{"Same", Pair(1.0, 1.0, 0.01, 10), "the same within 2 % (0.99\xc3\x97 to 1.01\xc3\x97)"},
         HeadlineCase{"Undecided", Pair(1.0, 1.0, 0.75, 10),
-                     "undecided after 60 s: the machine's noise (cv 46 %) hides differences under 2.1\xc3\x97"},
+                     "undecided after 60 s: the machine's noise (cv 46 %) hides differences under 2.12\xc3\x97"},
         // A repetition within the empty loop's noise: no ratio, so the
         // difference's interval over the faster's net time says it.
         HeadlineCase{"UndecidedWithoutARatio",
@@ -208,10 +208,10 @@ TEST(SequentialWords, AnIntervalShownHoldsTheOneFound)
     standing.Result = Outcome::SecondFaster;
     standing.Judgement.Ratio = standing.Same;
     standing.Judgement.Ratio.Value = 3.96;
-    standing.Judgement.Ratio.Low = 3.91;
-    standing.Judgement.Ratio.High = 4.01;
+    standing.Judgement.Ratio.Low = 3.914;
+    standing.Judgement.Ratio.High = 4.012;
     EXPECT_EQ(Sequential::Headline(standing, {}, "a", "b", 10),
-              "b is faster, 4.0\xc3\x97 (3.9\xc3\x97 to 4.1\xc3\x97)");
+              "b is faster, 3.96\xc3\x97 (3.91\xc3\x97 to 4.02\xc3\x97)");
 }
 
 // A late look's level is a small share of the error rate: its intervals are
