@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace {
 
 using Sequential::Outcome;
 using VerdictTimings::Values;
+
+constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
 
 // n repetitions spread evenly over center (1 +- spread), in an order that
 // interleaves low and high ones, as a quiet machine's do; phase, from 0 to
@@ -119,7 +122,7 @@ TEST(SequentialLook, HolmOverTheComparisonsStillInTheFamily)
 {
     std::vector<Sequential::Standing> standings(4);
     std::vector<Verdict::LoopTimings> timings = {
-        Pair(8, 2, 0.02, 10), Pair(1, 1, 0.01, 10), Pair(1, 1, 0.3, 10), {{0.2}, {1.0, NAN}, {1.0, 1.0}}};
+        Pair(8, 2, 0.02, 10), Pair(1, 1, 0.01, 10), Pair(1, 1, 0.3, 10), {{0.2}, {1.0, NotANumber}, {1.0, 1.0}}};
     Sequential::Look(timings, standings, 1, {});
     EXPECT_EQ(standings[0].Result, Outcome::SecondFaster);
     EXPECT_EQ(standings[1].Result, Outcome::Same);
@@ -191,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeadlineCase{"UndecidedWithoutARatio",
                      {Spread(0.2, 0.02, 10, 1, 0.5), Spread(1.0, 0.9, 10, 2, 0.4), Spread(1.0, 0.9, 10, 3, 0.6)},
                      "undecided after 60 s: the machine's noise (cv 55 %) hides differences under 1.74\xc3\x97"},
-        HeadlineCase{"Invalid", {{0.2}, {1.0, NAN}, {1.0, 1.0}}, "no verdict, a repetition is not a time"}),
+        HeadlineCase{"Invalid", {{0.2}, {1.0, NotANumber}, {1.0, 1.0}}, "no verdict, a repetition is not a time"}),
     VerdictTimings::CaseName<HeadlineCase>);
 
 // The interval in the first line is rounded away from its estimate, so
