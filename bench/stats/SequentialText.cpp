@@ -54,11 +54,25 @@ std::string Seconds(double seconds)
     return Format("%.0f h", std::round(seconds / 3600));
 }
 
-std::string Range(const Verdict::Figure& ratio)
+// An interval of a ratio, " (low× to high×)": the verdict's as its lines
+// print it, or that of "the same" rounded away from its estimate, which the
+// margin is read against.
+std::string Range(const Verdict::Figure& ratio, bool away)
 {
     if (!ratio.Low || !ratio.High)
         return {};
-    return " (" + Ratio(*ratio.Low, -1) + " to " + Ratio(*ratio.High, 1) + ")";
+    const auto end = [away](double value, bool open, int side) {
+        if (open && value == 1)
+            return std::string(side < 0 ? "just over 1" : "just under 1");
+        return Ratio(value, away ? side : 0);
+    };
+    return " (" + end(*ratio.Low, ratio.LowOpen, -1) + " to " + end(*ratio.High, ratio.HighOpen, 1) + ")";
+}
+
+// The ratio of "the same" with its interval, first over second.
+std::string SameRange(const Verdict::Figure& same)
+{
+    return (same.Value ? Ratio(*same.Value) : std::string()) + Range(same, true);
 }
 
 std::string Line(const std::string& text)
@@ -99,17 +113,17 @@ std::string Headline(const Standing& standing, const Plan& plan, std::string_vie
         std::string line(standing.Result == Outcome::FirstFaster ? firstLabel : secondLabel);
         line += " is faster";
         if (judgement.Ratio.Value)
-            line += ", " + Ratio(*judgement.Ratio.Value) + Range(judgement.Ratio);
+            line += ", " + Ratio(*judgement.Ratio.Value) + Range(judgement.Ratio, false);
         return line;
     }
     case Outcome::Same:
-        return "the same within " + Percent(plan.Margin) + Range(standing.Same);
+        return "the same within " + Percent(plan.Margin) + Range(standing.Same, true);
     case Outcome::OutOfTime: {
         std::string line = "undecided after " + Seconds(seconds);
         if (standing.HiddenUnder)
             return line
                    + Format(": the machine's noise (cv %.0f %%) hides differences under %s",
-                            100 * standing.Cv.value_or(0), Ratio(*standing.HiddenUnder).c_str());
+                            100 * standing.Cv.value_or(0), Ratio(*standing.HiddenUnder, 1).c_str());
         return line + ": " + standing.Same.Missing;
     }
     case Outcome::NoVerdict:
@@ -134,20 +148,20 @@ std::string Describe(const Standing& standing, const Plan& plan, std::string_vie
     case Outcome::Same:
         return Line("run until sure: the same within " + Percent(plan.Margin) + " at " + Reached(standing) + "; "
                     + level)
-               + Line(ratioOf + " net of the empty loop" + Range(standing.Same) + ", a "
+               + Line(ratioOf + " net of the empty loop: " + SameRange(standing.Same) + ", a "
                       + Percent(1 - standing.SameLevel) + " interval inside " + Format("%.3f", 1 / (1 + plan.Margin))
                       + " to " + Format("%.3f", 1 + plan.Margin));
     case Outcome::OutOfTime: {
         std::string out = Line("run until sure: undecided when the " + Seconds(plan.Budget) + " budget ran out, at "
                                + Reached(standing));
         if (standing.Same.Low && standing.Same.High) {
-            out += Line(ratioOf + " net of the empty loop" + Range(standing.Same) + ", a "
+            out += Line(ratioOf + " net of the empty loop: " + SameRange(standing.Same) + ", a "
                         + Percent(1 - standing.SameLevel) + " interval, holds both 1 and ratios beyond "
                         + Percent(plan.Margin));
         } else {
             out += Line("no interval for \"the same\": " + standing.Same.Missing);
             if (standing.HiddenUnder)
-                out += Line("the difference's interval at that level spans up to " + Ratio(*standing.HiddenUnder)
+                out += Line("the difference's interval at that level spans up to " + Ratio(*standing.HiddenUnder, 1)
                             + " of the faster routine's net time");
         }
         if (standing.RepetitionsNeeded) {

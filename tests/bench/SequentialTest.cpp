@@ -185,10 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, Headline,
     ::testing::Values(
         HeadlineCase{"Faster", Pair(4.2, 1.2, 0.02, 10),
-                     "Using Lookup is faster, 4.00\xc3\x97 (3.93\xc3\x97 to 4.07\xc3\x97)"},
+                     "Using Lookup is faster, 4.00\xc3\x97 (3.93\xc3\x97 to 4.06\xc3\x97)"},
         HeadlineCase{"Same", Pair(1.0, 1.0, 0.01, 10), "the same within 2 % (0.99\xc3\x97 to 1.01\xc3\x97)"},
         HeadlineCase{"Undecided", Pair(1.0, 1.0, 0.75, 10),
-                     "undecided after 60 s: the machine's noise (cv 46 %) hides differences under 2.12\xc3\x97"},
+                     "undecided after 60 s: the machine's noise (cv 46 %) hides differences under 2.13\xc3\x97"},
         // A repetition within the empty loop's noise: no ratio, so the
         // difference's interval over the faster's net time says it.
         HeadlineCase{"UndecidedWithoutARatio",
@@ -197,10 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
         HeadlineCase{"Invalid", {{0.2}, {1.0, NotANumber}, {1.0, 1.0}}, "no verdict, a repetition is not a time"}),
     VerdictTimings::CaseName<HeadlineCase>);
 
-// The interval in the first line is rounded away from its estimate, so
-// that the ends shown hold the ones found: an end at 1.0196 is not shown as
-// inside a margin that 1.024 would leave.
-TEST(SequentialWords, AnIntervalShownHoldsTheOneFound)
+// The interval of "the same" is rounded away from its estimate, so that
+// the ends shown hold the ones found: an end at 1.0196 is not shown as
+// inside a margin that 1.024 would leave. That of "faster" is the verdict's
+// own, printed as the verdict's lines print it.
+TEST(SequentialWords, TheSameShownHoldsTheOneFoundFasterIsTheVerdicts)
 {
     Sequential::Standing standing;
     standing.Result = Outcome::Same;
@@ -209,12 +210,13 @@ TEST(SequentialWords, AnIntervalShownHoldsTheOneFound)
     standing.Same.High = 1.0196;
     EXPECT_EQ(Sequential::Headline(standing, {}, "a", "b", 10), "the same within 2 % (0.98\xc3\x97 to 1.02\xc3\x97)");
     standing.Result = Outcome::SecondFaster;
-    standing.Judgement.Ratio = standing.Same;
+    standing.Judgement.Result = Verdict::Outcome::SecondFaster;
     standing.Judgement.Ratio.Value = 3.96;
     standing.Judgement.Ratio.Low = 3.914;
     standing.Judgement.Ratio.High = 4.012;
     EXPECT_EQ(Sequential::Headline(standing, {}, "a", "b", 10),
-              "b is faster, 3.96\xc3\x97 (3.91\xc3\x97 to 4.02\xc3\x97)");
+              "b is faster, 3.96\xc3\x97 (3.91\xc3\x97 to 4.01\xc3\x97)");
+    EXPECT_EQ(Verdict::RatioText(standing.Judgement.Ratio), "3.96 (3.91 to 4.01)");
 }
 
 // A late look's level is a small share of the error rate: its intervals are
