@@ -39,6 +39,8 @@ function(wordbench_linked_in what)
             set(arg_SOURCE_PACKAGE ${pin_PACKAGE})
             set(arg_VERSION ${pin_VERSION})
             set(arg_DEP5 ${entry}/debian/copyright)
+        else()
+            wordbench_linked_in_unrecorded("${what}, from the sources in ${source_dir}")
         endif()
     endif()
     set_property(GLOBAL APPEND PROPERTY wordbench_linked_in "${what}")
@@ -46,6 +48,22 @@ function(wordbench_linked_in what)
     set_property(GLOBAL PROPERTY "wordbench_linked_in_source:${what}" "${arg_SOURCE_PACKAGE}")
     set_property(GLOBAL PROPERTY "wordbench_linked_in_version:${what}" "${arg_VERSION}")
     set_property(GLOBAL PROPERTY "wordbench_linked_in_dep5:${what}" "${arg_DEP5}")
+endfunction()
+
+# wordbench_linked_in_unrecorded(<what>): <what> is linked in from code that
+# no source package and version names (sources at hand, headers no Debian
+# package installed), which the copyright file and Static-Built-Using cannot
+# name: the packages are refused (wordbench_unrecorded).
+function(wordbench_linked_in_unrecorded what)
+    set_property(GLOBAL APPEND PROPERTY wordbench_linked_in_unrecorded "${what}")
+endfunction()
+
+# wordbench_unrecorded(<result-var>): what wordbench_linked_in_unrecorded
+# named, one text, or "".
+function(wordbench_unrecorded result)
+    get_property(unrecorded GLOBAL PROPERTY wordbench_linked_in_unrecorded)
+    list(JOIN unrecorded "; " text)
+    set(${result} "${text}" PARENT_SCOPE)
 endfunction()
 
 # wordbench_keep_debian_copyright(<source-dir> <install-dir>): in a recipe of

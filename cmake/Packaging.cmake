@@ -238,6 +238,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 # cpack has no variable for it: CPackSameOnEveryDisk.cmake writes the field.
 wordbench_static_built_using(CPACK_WORDBENCH_STATIC_BUILT_USING)
+# What that field and the copyright file cannot name stops cpack.
+wordbench_unrecorded(CPACK_WORDBENCH_UNRECORDED)
+if(CPACK_WORDBENCH_UNRECORDED)
+    message(STATUS "Packages: built in from code no source package names (${CPACK_WORDBENCH_UNRECORDED}); "
+                   "cpack will refuse to build them")
+endif()
 set(CPACK_WORDBENCH_LINTIAN_OVERRIDES ${wordbench_packaging_dir}/lintian-overrides)
 
 include(CPack)

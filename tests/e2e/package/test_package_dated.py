@@ -12,21 +12,13 @@ import subprocess
 
 import pytest
 
-from harness.packages import SOURCE_DIR
+from harness.packages import SOURCE_DIR, cpack_value
 from harness.processes import run
 
 OTHER_USER = "nobody"
 # The companion is left out: its sources would be downloaded.
 CONFIGURE = ["-DWORDBENCH_BENCHMARK_DOWNLOAD=OFF", "-DWORDBENCH_BUILD_TESTS=OFF"]
 WITHOUT_EPOCH = {"SOURCE_DATE_EPOCH": None}
-
-
-def cpack_value(build, name):
-    """A variable of the CPack configuration of BUILD."""
-    with open(os.path.join(build, "CPackConfig.cmake")) as config:
-        found = re.search(rf'^set\({name} "([^"]*)"\)$', config.read(), re.MULTILINE)
-    assert found is not None, f"{name} is not in {build}/CPackConfig.cmake"
-    return found.group(1)
 
 
 def configure(tree):
