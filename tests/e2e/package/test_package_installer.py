@@ -538,7 +538,8 @@ def test_a_downgrade_by_hand_is_asked_for_and_no_changes_nothing(processes, upgr
         desk.shot("installer-downgrade")
         probe = run([WINE_RUN, upgrades.prefix, winprobe, upgrades.title], env=desk.wine.env, seconds=60,
                     what="winprobe on the downgrade question")
-        said = " ".join((Probe(probe.stdout.decode(errors="replace").replace("\r", "")).static_text or "").replace("\\r\\n", " ").split())
+        text = Probe(probe.stdout.decode(errors="replace").replace("\r", "")).static_text or ""
+        said = " ".join(text.replace("\\r\\n", " ").split())
         assert (f"wordbench {NEWER_VERSION}, a newer version, is installed. "
                 f"Install the older {upgrades.packages.version} in its place?") in said, said
         desk.display.press("n")

@@ -424,8 +424,8 @@ def licence_texts(parsed):
 
 @pytest.mark.parametrize("package, version", [library for library in linked_in() if library[0] != "wlroots"],
                          ids=[package for package, _ in linked_in() if package != "wlroots"])
-def test_each_licence_text_of_a_library_is_the_one_its_own_copyright_file_gives(package, version, linux_packages,
-                                                                               deb_tree):
+def test_each_licence_text_of_a_library_is_the_one_its_own_copyright_file_gives(
+        package, version, linux_packages, deb_tree):
     """Texts, not names: two libraries' BSD-3-clause differ in a clause,
     and each of its code is under its own."""
     ours = copyright_of(deb_tree)
@@ -456,13 +456,16 @@ def test_the_data_control_code_is_under_the_licence_its_description_states(deb_t
     wlroots says of it."""
     need("licensecheck")
     package, version = next(library for library in linked_in() if library[0] == "wlroots")
-    description = os.path.join(third_party_cache(linux_packages), "sources", f"{package}-{version}", "protocol", "wlr-data-control-unstable-v1.xml")
+    xml_name = "wlr-data-control-unstable-v1.xml"
+    description = os.path.join(third_party_cache(linux_packages), "sources", f"{package}-{version}", "protocol",
+                               xml_name)
     found = run(["licensecheck", "--lines", "0", "--shortname-scheme=spdx", description]).stdout.decode()
     ours = copyright_of(deb_tree)
     paragraph = next(paragraph for paragraph in ours.all_files_paragraphs()
-                     if paragraph.files == (f"third-party/{package}_{version}/protocol/wlr-data-control-unstable-v1.xml",))
+                     if paragraph.files == (f"third-party/{package}_{version}/protocol/{xml_name}",))
     name = paragraph.license.synopsis
-    assert re.search(rf":\s*{re.escape(name)}\b", found), f"licensecheck reads {found!r}; the copyright file says {name}"
+    assert re.search(rf":\s*{re.escape(name)}\b", found), \
+        f"licensecheck reads {found!r}; the copyright file says {name}"
     with open(description) as xml:
         notice = re.search(r"<copyright>(.*)</copyright>", xml.read(), re.DOTALL).group(1)
     permission = notice[notice.index("Permission"):]

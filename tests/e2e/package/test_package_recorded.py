@@ -39,7 +39,8 @@ def unrecorded(tmp_path_factory, linux_packages):
 
 @pytest.mark.parametrize("part, source_package, where", [
     ("Capstone", "capstone", "from the sources in {capstone}"),
-    ("nlohmann-json", "nlohmann-json3", "from {prefix}/include/nlohmann/json.hpp, which nlohmann-json3-dev did not install"),
+    ("nlohmann-json", "nlohmann-json3",
+     "from {prefix}/include/nlohmann/json.hpp, which nlohmann-json3-dev did not install"),
 ])
 def test_code_no_source_package_names_is_left_out_of_the_record_and_refused(part, source_package, where, unrecorded):
     build, prefix, capstone = unrecorded
