@@ -182,6 +182,16 @@ def test_the_silent_install_puts_exactly_the_files_into_the_users_programs_folde
     assert sorted(os.listdir(installation.folder)) == expected_files()
 
 
+def test_the_uninstallers_version_resource_does_not_call_it_setup(installation):
+    """It is the installer's own (makensis writes the uninstaller from the
+    installer's stub), so it describes both."""
+    resources = run([WINDRES, "-i", os.path.join(installation.folder, "Uninstall.exe"), "-O", "rc"]
+                    ).stdout.decode(errors="replace")
+    values = dict(re.findall(r'VALUE "(\w+)", "([^"]*)"', resources))
+    assert values.get("FileDescription") == "wordbench installer and uninstaller", values
+    assert values.get("FileVersion") == installation.packages.version, values
+
+
 def test_the_start_menu_shortcut_starts_the_program(installation):
     with open(installation.shortcut, "rb") as shortcut:
         assert b"wordbench.exe" in shortcut.read()
