@@ -5,6 +5,7 @@ check's own)."""
 
 import contextlib
 import os
+import re
 import shutil
 import subprocess
 
@@ -39,6 +40,14 @@ def cache_value(build, name):
             if key.split(":")[0] == name:
                 return value
     raise Failure(f"{name} is not in the cache of {build}")
+
+
+def cpack_value(build, name):
+    """A variable of the CPack configuration of the build tree BUILD."""
+    with open(os.path.join(build, "CPackConfig.cmake")) as config:
+        found = re.search(rf'^set\({name} "([^"]*)"\)$', config.read(), re.MULTILINE)
+    assert found is not None, f"{name} is not in {build}/CPackConfig.cmake"
+    return found.group(1)
 
 
 def tail(path, lines=40):
