@@ -3,12 +3,22 @@
 # Wine prefix PREFIX, creating the prefix on first use. Tests run in parallel,
 # so creation is guarded by a lock and done once; Wine's own first start is
 # slow and must not happen in several processes at once.
+# With WORDBENCH_WINE_REPORT=1 (the unit tests), a run that fails says so on
+# stderr, with its status and how long it ran, and Wine's own error messages
+# are let through (WINEDEBUG=-all,err+all unless WINEDEBUG is set), so that a
+# failure with no word of the program's still says what happened; without
+# it, stderr is the program's alone.
 set -euo pipefail
 
 prefix=$1
 shift
 export WINEPREFIX=$prefix
-export WINEDEBUG=${WINEDEBUG:--all}
+report=${WORDBENCH_WINE_REPORT:-}
+if [ "$report" = 1 ]; then
+    export WINEDEBUG=${WINEDEBUG:--all,err+all}
+else
+    export WINEDEBUG=${WINEDEBUG:--all}
+fi
 # No downloads of the .NET or HTML runtimes: the programs need neither.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 # A 64-bit prefix only; the programs are 64-bit.
@@ -26,11 +36,27 @@ if [ ! -e "$prefix/.ready" ]; then
         rm -rf "$prefix"
         # Without a display Wine cannot show its "updating" window; it does
         # not need to.
-        env -u DISPLAY "$wine" wineboot --init >/dev/null 2>&1
+        said=$(env -u DISPLAY "$wine" wineboot --init 2>&1) || {
+            echo "wine-run.sh: wineboot --init failed in $prefix: $said" >&2
+            exit 1
+        }
         wineserver -w
         touch "$prefix/.ready"
     fi
     exec 9>&-
 fi
 
-exec "$wine" "$@"
+if [ "$report" != 1 ]; then
+    exec "$wine" "$@"
+fi
+start=${EPOCHREALTIME/[.,]/}
+status=0
+"$wine" "$@" || status=$?
+if [ $status -ne 0 ]; then
+    how="status $status"
+    [ $status -le 128 ] || how="$how (signal $(kill -l $((status - 128)) 2>/dev/null || echo $((status - 128))))"
+    took=$(( (${EPOCHREALTIME/[.,]/} - start) / 1000 ))
+    echo "wine-run.sh: $1 ended with $how after $took ms under Wine" \
+         "($wine, prefix $prefix, WINEDEBUG=$WINEDEBUG)" >&2
+fi
+exit $status

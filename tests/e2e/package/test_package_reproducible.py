@@ -9,10 +9,10 @@ package checks made in build/; the second is made from a fresh clone. With
 uncommitted changes in the tree both are made from clones of the commit.
 The two workflows of a build run at the same time. The second build takes
 the third-party libraries from a copy of the cache entries the first linked,
-in a folder of its own: they are built once per toolchain and flag set on a
-machine, with the folders they are built in mapped away, as every other
-build takes them; what varies here is everything the project's own build
-and packaging could read.
+and the sources it read itself, in a folder of its own, with no network: they
+are built once per toolchain and flag set on a machine, with the folders they
+are built in mapped away, as every other build takes them; what varies here
+is everything the project's own build and packaging could read.
 Where files differ, the failure names them and says why, from diffoscope."""
 
 import concurrent.futures
@@ -105,16 +105,18 @@ def both(build):
 
 def lent_cache(first_build, folder):
     """A third-party cache in FOLDER holding the entries the first build
-    linked, copied: the libraries are built once per toolchain and flag set
-    on a machine, and the second build takes them as another build would,
-    from a cache that lies elsewhere and belongs to its user."""
+    linked and the sources it read itself, copied: the libraries are built
+    once per toolchain and flag set on a machine, and the second build takes
+    them as another build would, from a cache that lies elsewhere and belongs
+    to its user, with nothing to fetch."""
     cache = os.path.join(folder, "third-party-cache")
     for preset in WORKFLOWS:
-        entries = cache_value(os.path.join(first_build, "build", preset), "WORDBENCH_THIRD_PARTY_ENTRIES")
-        for entry in filter(None, entries.split(";")):
-            target = os.path.join(cache, "builds", os.path.basename(entry))
-            if not os.path.isdir(target):
-                shutil.copytree(entry, target, symlinks=True)
+        build = os.path.join(first_build, "build", preset)
+        for name, kind in (("WORDBENCH_THIRD_PARTY_ENTRIES", "builds"), ("WORDBENCH_THIRD_PARTY_SOURCES", "sources")):
+            for entry in filter(None, cache_value(build, name).split(";")):
+                target = os.path.join(cache, kind, os.path.basename(entry))
+                if not os.path.isdir(target):
+                    shutil.copytree(entry, target, symlinks=True)
     return cache
 
 
@@ -133,6 +135,9 @@ def second_build(second_place, first_build):
         # faketime would shift the times some programs read and not others.
         "NO_FAKE_STAT": "1",
         "WORDBENCH_CACHE_DIR": lent_cache(first_build, second_place),
+        # With no network: the lent cache holds all it needs.
+        "http_proxy": "http://127.0.0.1:9", "https_proxy": "http://127.0.0.1:9",
+        "HTTP_PROXY": None, "HTTPS_PROXY": None,
     }
     user = None
     if os.geteuid() == 0:
