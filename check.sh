@@ -13,6 +13,7 @@
 # they started, before it ends.
 set -euo pipefail
 cd "$(dirname "$0")"
+root=$PWD
 
 all_parts=(style ci clang portable-barriers sanitize windows packages)
 if [ "${1:-}" = --parts ]; then
@@ -55,10 +56,12 @@ part() {
             # harness's, the package tests pick their own. They run in
             # several processes (pytest-xdist), those that share a resource
             # in one (tests/e2e/package/conftest.py).
-            # The tests' home and temporary folder in the build tree, as
-            # the test presets give them.
+            # The tests' home and temporary folder, and the template of
+            # their Wine prefixes, in the build tree, as the test presets
+            # give them.
             (cd tests/e2e && CMAKE_BUILD_PARALLEL_LEVEL=$jobs PYTHONDONTWRITEBYTECODE=1 \
-                WORDBENCH_TEST_TMPDIR=$PWD/../../build/packages-test-tmp \
+                WORDBENCH_TEST_TMPDIR=$root/build/packages/test-tmp \
+                WORDBENCH_WINE_TEMPLATE=$root/build/packages/wineprefix.template \
                 step "packages: build and test" /usr/bin/python3 -m pytest --desk=linux-x11 --durations=15 \
                 -n "$jobs" --dist loadgroup package)
             ;;

@@ -67,22 +67,29 @@ if [ $all_there -eq 0 ]; then
         "this user cannot write in $dir (choose another cache with WORDBENCH_CACHE_DIR)"
     flock 9
     # What an unpack that was ended midway left; no other one runs now.
-    rm -rf "$dir"/*.tmp-extract.* "$dir"/*.unpacking "$dir"/*.checksums
+    rm -rf "$dir"/*.tmp-extract.* "$dir"/*.unpacking "$dir"/*.checksums "$dir"/.derived.*
 fi
 
 apt_ready=0
+apt_reused=0
 apt=()
-# prepare_apt PACKAGE VERSION: apt's private state, with fresh lists.
+# How long apt's lists are taken as fresh: a configure fetches in more than
+# one go (the companion's libraries, then the window's sources), and the
+# parts of a check configure at the same time.
+apt_fresh_minutes=10
+# prepare_apt PACKAGE VERSION [again]: apt's private state, with lists
+# fetched in the last minutes from the same entries, or fresh ones (always
+# with "again").
 prepare_apt() {
-    [ $apt_ready -eq 0 ] || return 0
+    [ $apt_ready -eq 0 ] || [ "${3:-}" = again ] || return 0
     command -v apt-get >/dev/null || fail 1 "$1" "$2" "apt-get is not installed"
-    local state=$dir/apt
-    rm -rf "$state"
-    mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$state/sources.list.d"
+    local state=$dir/apt derived
+    derived=$(mktemp -d "$dir/.derived.XXXXXX")
+    mkdir -p "$derived/sources.list.d"
     # One-line entries: "deb [options] URI SUITE COMPONENTS..." becomes "deb-src ...".
     for list in "$etc/sources.list" "$etc"/sources.list.d/*.list; do
         [ -f "$list" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$list"
-    done >"$state/sources.list.d/derived.list"
+    done >"$derived/sources.list.d/derived.list"
     # deb822 stanzas: those whose Types hold "deb" and which are not disabled
     # are kept with Types: deb-src.
     for sources in "$etc"/sources.list.d/*.sources; do
@@ -102,10 +109,22 @@ prepare_apt() {
                     out = out line "\n"
                 }
                 if (binary && !disabled) printf "%s\n", out
-            }' "$sources" >"$state/sources.list.d/derived-$(basename "$sources")"
+            }' "$sources" >"$derived/sources.list.d/derived-$(basename "$sources")"
     done
-    grep -qs . "$state"/sources.list.d/* ||
+    grep -qs . "$derived"/sources.list.d/* || {
+        rm -rf "$derived"
         fail 1 "$1" "$2" "there are no apt source entries in $etc to derive deb-src entries from"
+    }
+    apt_reused=0
+    if [ "${3:-}" != again ] && [ -n "$(find "$state/updated" -mmin -$apt_fresh_minutes 2>/dev/null)" ] &&
+        diff -r -q "$derived/sources.list.d" "$state/sources.list.d" >/dev/null 2>&1; then
+        apt_reused=1
+    else
+        rm -rf "$state"
+        mkdir -p "$state/lists/partial" "$state/cache/archives/partial"
+        mv "$derived/sources.list.d" "$state/"
+    fi
+    rm -rf "$derived"
     # Only what decides where sources come from and where apt keeps its state
     # is redirected; proxies and keyrings are the machine's own.
     apt=(-o Dir::Etc::sourcelist=/dev/null
@@ -116,6 +135,8 @@ prepare_apt() {
         -o APT::Sandbox::User="$(id -un)"
         -o Acquire::Retries=1
         -o Acquire::http::Timeout=20 -o Acquire::https::Timeout=20)
+    apt_ready=1
+    [ $apt_reused -eq 0 ] || return 0
     # apt-get update ends well even where a list could not be fetched; the
     # first "Failed to fetch" or error it reports is the reason.
     local said=$state/update.log status=0
@@ -125,7 +146,7 @@ prepare_apt() {
     failure=$(grep -m1 -E '^(W: Failed to fetch|E: )' "$said" | sed -E 's/^(W|E): //; s/[[:space:]]+/ /g' || true)
     [ $status -eq 0 ] && [ -z "$failure" ] ||
         fail 1 "$1" "$2" "apt-get update failed for the deb-src entries derived from $etc (${failure:-status $status})"
-    apt_ready=1
+    touch "$state/updated"
 }
 
 # fetch PACKAGE VERSION DSC_NAME DOWNLOAD: the .dsc and its archives, into
@@ -147,7 +168,10 @@ fetch() {
     else
         echo "$package $version: from apt" >&2
         prepare_apt "$package" "$version"
-        if ! (cd "$download" && apt-get -q "${apt[@]}" source --download-only "$package=$version") >&2; then
+        # Lists of a few minutes ago that do not serve it yet are fetched again.
+        if ! (cd "$download" && apt-get -q "${apt[@]}" source --download-only "$package=$version") >&2 &&
+            { [ $apt_reused -eq 0 ] || ! prepare_apt "$package" "$version" again ||
+              ! (cd "$download" && apt-get -q "${apt[@]}" source --download-only "$package=$version") >&2; }; then
             served=$(apt-cache "${apt[@]}" showsrc --only-source "$package" 2>/dev/null |
                      sed -n 's/^Version: //p' | sort -u | paste -sd ' ' || true)
             fail 1 "$package" "$version" \

@@ -28,20 +28,55 @@ export WINEARCH=win64
 # where no 32-bit Wine is installed.
 wine=$(command -v wine64 || command -v /usr/lib/wine/wine64 || command -v wine)
 
+# make_prefix DIR: a new prefix in DIR. Its user's folders (Desktop,
+# Documents...), which Wine links to the home it is made in, are folders of
+# its own: a prefix outlives the home a test run is given, and a program run
+# in it writes nothing into a home.
+make_prefix() {
+    rm -rf "$1"
+    mkdir -p "$(dirname "$1")"
+    local said
+    # Without a display Wine cannot show its "updating" window; it does not
+    # need to.
+    said=$(WINEPREFIX=$1 env -u DISPLAY "$wine" wineboot --init 2>&1) || {
+        echo "wine-run.sh: wineboot --init failed in $1: $said" >&2
+        exit 1
+    }
+    WINEPREFIX=$1 wineserver -w
+    local folder
+    for folder in "$1"/drive_c/users/*/*; do
+        if [ -L "$folder" ]; then
+            rm "$folder"
+            mkdir "$folder"
+        fi
+    done
+    touch "$1/.ready"
+}
+
+# A prefix is made once, under its lock: by copying the template prefix
+# WORDBENCH_WINE_TEMPLATE (made once itself, under its own lock) where that
+# is given, as the test presets and check.sh do, which takes a fraction of
+# wineboot's time, or else by wineboot.
+template=${WORDBENCH_WINE_TEMPLATE:-}
 if [ ! -e "$prefix/.ready" ]; then
     mkdir -p "$(dirname "$prefix")"
     exec 9>"$prefix.lock"
     flock 9
     if [ ! -e "$prefix/.ready" ]; then
-        rm -rf "$prefix"
-        # Without a display Wine cannot show its "updating" window; it does
-        # not need to.
-        said=$(env -u DISPLAY "$wine" wineboot --init 2>&1) || {
-            echo "wine-run.sh: wineboot --init failed in $prefix: $said" >&2
-            exit 1
-        }
-        wineserver -w
-        touch "$prefix/.ready"
+        if [ -n "$template" ] && [ "$template" != "$prefix" ]; then
+            if [ ! -e "$template/.ready" ]; then
+                mkdir -p "$(dirname "$template")"
+                exec 8>"$template.lock"
+                flock 8
+                [ -e "$template/.ready" ] || make_prefix "$template"
+                exec 8>&-
+            fi
+            rm -rf "$prefix" "$prefix.copy"
+            cp -a --reflink=auto "$template" "$prefix.copy"
+            mv "$prefix.copy" "$prefix"
+        else
+            make_prefix "$prefix"
+        fi
     fi
     exec 9>&-
 fi

@@ -29,6 +29,20 @@ def make():
     if base:
         os.makedirs(base, exist_ok=True)
     folder = tempfile.mkdtemp(prefix="test-run.", dir=base)
+    # The tests' own folders are no part of the repository the build tree
+    # may lie in: git, run in one, finds no commit.
+    ceilings = os.environ.get("GIT_CEILING_DIRECTORIES")
+    os.environ["GIT_CEILING_DIRECTORIES"] = os.pathsep.join(filter(None, (ceilings, os.path.realpath(folder))))
+    # Sockets are made in these folders (a compositor's, a browser's), and
+    # a socket's path is short (108 bytes); tools take paths with spaces
+    # badly: where the build tree's path is long or holds a space, they are
+    # reached through a short link in the system's temporary folder,
+    # removed with them.
+    if base and (len(folder) > 40 or any(character.isspace() for character in folder)):
+        link = _short_link(folder)
+        if link is not None:
+            atexit.register(_unlink, link)
+            folder = link
     # The third-party cache stays the user's: a package build in a new home
     # would fetch and build every library again.
     if not os.environ.get("WORDBENCH_CACHE_DIR"):
@@ -47,9 +61,31 @@ def make():
     return folder
 
 
+def _short_link(folder):
+    """A new symbolic link to FOLDER in the system's temporary folder."""
+    for _ in range(100):
+        link = os.path.join(tempfile.gettempdir(), f"wb-{os.urandom(4).hex()}")
+        try:
+            os.symlink(folder, link)
+            return link
+        except FileExistsError:
+            continue
+    return None
+
+
+def _unlink(link):
+    with contextlib.suppress(FileNotFoundError):
+        os.unlink(link)
+
+
 def remove(folder):
-    if folder is not None:
-        shutil.rmtree(folder, ignore_errors=True)
+    if folder is None:
+        return
+    if os.path.islink(folder):
+        target = os.path.realpath(folder)
+        _unlink(folder)
+        folder = target
+    shutil.rmtree(folder, ignore_errors=True)
 
 
 @contextlib.contextmanager

@@ -144,8 +144,12 @@ def second_build(second_place, first_build):
         entry = pwd.getpwnam(OTHER_USER)
         user = (entry.pw_uid, entry.pw_gid)
         home = os.path.join(second_place, "home")
+        temporary = os.path.join(second_place, "tmp")
         os.makedirs(home)
-        env.update(HOME=home, USER=OTHER_USER, LOGNAME=OTHER_USER)
+        os.makedirs(temporary)
+        # Its own home and temporary folder: this run's are this user's.
+        env.update(HOME=home, USER=OTHER_USER, LOGNAME=OTHER_USER, TMPDIR=temporary, TMP=temporary, TEMP=temporary,
+                   XDG_RUNTIME_DIR=None)
         run(["chown", "-R", f"{entry.pw_uid}:{entry.pw_gid}", second_place], what="handing the clone over")
     else:
         print("note: not root, so the second build is made by the same user")

@@ -166,3 +166,19 @@ def test_an_unpacked_tree_is_taken_only_as_it_was_unpacked(archive, tmp_path):
     assert f"note: {PACKAGE} {VERSION}: the files in {tree} differ from those unpacked; unpacked again" \
         in result.stderr.splitlines(), result.stderr
     assert not leftover.exists(), "the leftover of an unpack ended midway is still there"
+
+
+def test_the_lists_apt_fetched_minutes_ago_serve_the_next_fetch(archive, tmp_path):
+    """A configure fetches in more than one go, and a check's parts
+    configure at once: one apt-get update serves them all."""
+    pool, etc = archive
+    checksum = sha256(pool / f"{PACKAGE}_{VERSION}.dsc")
+    status, out, last = fetch(tmp_path, etc, VERSION, checksum)
+    assert status == 0, last
+    updated = tmp_path / "sources" / "apt" / "updated"
+    before = updated.stat().st_mtime_ns
+    shutil.rmtree(out.strip())
+    shutil.rmtree(tmp_path / "sources" / "download")
+    status, again, last = fetch(tmp_path, etc, VERSION, checksum)
+    assert (status, again) == (0, out), last
+    assert updated.stat().st_mtime_ns == before, "apt-get update ran again"
