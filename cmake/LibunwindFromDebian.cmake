@@ -40,15 +40,17 @@ function(wordbench_build_libunwind source build install)
     set(cflags "${CMAKE_C_FLAGS} -O2 ${hardening}")
     get_filename_component(logs ${build}/.. ABSOLUTE)
     set(place "")
+    # libtool takes a temporary folder with a space for several, too.
+    set(temporary "$ENV{TMPDIR}")
+    if(NOT temporary OR temporary MATCHES "[ \t]")
+        set(temporary /tmp)
+    endif()
+    set(tools ${CMAKE_COMMAND} -E env TMPDIR=${temporary})
     if("${source}${build}" MATCHES "[ \t]")
         # autoconf refuses a source path with a space, and libtool splits a
         # build path with one: both are copied to, and built in, a folder of
         # the system's temporary one (named after the entry, whose lock is
         # held), removed again at the end.
-        set(temporary "$ENV{TMPDIR}")
-        if(NOT temporary OR temporary MATCHES "[ \t]")
-            set(temporary /tmp)
-        endif()
         string(SHA256 name "${build}")
         string(SUBSTRING ${name} 0 16 name)
         set(place ${temporary}/wordbench-libunwind-${name})
@@ -69,7 +71,7 @@ function(wordbench_build_libunwind source build install)
     # Installed through DESTDIR (a path libtool splits at spaces too, so in
     # the temporary folder where there is one).
     wordbench_run_step("libunwind: configure" ${logs}/configure.log
-        ${CMAKE_COMMAND} -E chdir ${build} ${relative_source}/configure
+        ${tools} ${CMAKE_COMMAND} -E chdir ${build} ${relative_source}/configure
             --prefix=/ --libdir=/lib
             --enable-static --disable-shared --with-pic
             --disable-cxx-exceptions --disable-unwind-header --disable-weak-backtrace
@@ -79,8 +81,8 @@ function(wordbench_build_libunwind source build install)
             --disable-dependency-tracking --disable-silent-rules
             CC=${CMAKE_C_COMPILER} "CFLAGS=${cflags}")
     wordbench_run_step("libunwind: build" ${logs}/build.log
-        make -C ${build} -j${wordbench_third_party_jobs})
-    wordbench_run_step("libunwind: install" ${logs}/install.log make -C ${build} install DESTDIR=${staged})
+        ${tools} make -C ${build} -j${wordbench_third_party_jobs})
+    wordbench_run_step("libunwind: install" ${logs}/install.log ${tools} make -C ${build} install DESTDIR=${staged})
     wordbench_recipe_copy(${source}/COPYING ${install}/notices)
     wordbench_keep_debian_copyright(${source} ${install})
     if(place)

@@ -85,49 +85,39 @@ string(RANDOM LENGTH 12 wordbench_cache_probe_id)
 # one chose, whatever its environment.
 set(wordbench_cache_setting "WORDBENCH_CACHE_DIR (-DWORDBENCH_CACHE_DIR=<folder> or the environment variable)")
 set(wordbench_cache_fallback ${CMAKE_BINARY_DIR}/_deps/cache)
-if(NOT WORDBENCH_CACHE_DIR)
-    set(wordbench_cache_chosen TRUE)
-    if(DEFINED ENV{WORDBENCH_CACHE_DIR} AND NOT "$ENV{WORDBENCH_CACHE_DIR}" STREQUAL "")
-        set(wordbench_cache "$ENV{WORDBENCH_CACHE_DIR}")
-    elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+set(wordbench_cache_chosen TRUE)
+if(WORDBENCH_CACHE_DIR)
+    set(wordbench_cache "${WORDBENCH_CACHE_DIR}")
+elseif(DEFINED ENV{WORDBENCH_CACHE_DIR} AND NOT "$ENV{WORDBENCH_CACHE_DIR}" STREQUAL "")
+    set(wordbench_cache "$ENV{WORDBENCH_CACHE_DIR}")
+else()
+    set(wordbench_cache_chosen FALSE)
+    if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
         set(wordbench_cache "$ENV{XDG_CACHE_HOME}/wordbench")
-        set(wordbench_cache_chosen FALSE)
     elseif(DEFINED ENV{HOME} AND NOT "$ENV{HOME}" STREQUAL "")
         set(wordbench_cache "$ENV{HOME}/.cache/wordbench")
-        set(wordbench_cache_chosen FALSE)
     elseif(DEFINED ENV{LOCALAPPDATA})
         set(wordbench_cache "$ENV{LOCALAPPDATA}/wordbench")
-        set(wordbench_cache_chosen FALSE)
     else()
         set(wordbench_cache ${wordbench_cache_fallback})
     endif()
-    file(TO_CMAKE_PATH "${wordbench_cache}" wordbench_cache)
-    get_filename_component(wordbench_cache "${wordbench_cache}" ABSOLUTE)
-    # A cache in a folder this user cannot write (a read-only home, another
-    # user's cache): a default one gives way to one in the build tree, a
-    # chosen one stops the configure.
-    wordbench_cache_writable("${wordbench_cache}" why)
-    if(why AND NOT wordbench_cache_chosen)
-        message(STATUS "Third-party cache: not ${wordbench_cache} (${why}), but ${wordbench_cache_fallback}; "
-                       "${wordbench_cache_setting} names another")
-        set(wordbench_cache ${wordbench_cache_fallback})
-    elseif(why)
-        message(FATAL_ERROR "The third-party cache ${wordbench_cache} cannot be used: ${why}; "
-                            "name another with ${wordbench_cache_setting}")
-    endif()
-    set(WORDBENCH_CACHE_DIR "${wordbench_cache}" CACHE PATH
-        "The third-party cache, shared by build trees; kept from the first configure" FORCE)
-else()
-    file(TO_CMAKE_PATH "${WORDBENCH_CACHE_DIR}" wordbench_cache)
-    get_filename_component(wordbench_cache "${wordbench_cache}" ABSOLUTE)
-    set(WORDBENCH_CACHE_DIR "${wordbench_cache}" CACHE PATH
-        "The third-party cache, shared by build trees; kept from the first configure" FORCE)
-    wordbench_cache_writable("${WORDBENCH_CACHE_DIR}" why)
-    if(why)
-        message(FATAL_ERROR "The third-party cache ${WORDBENCH_CACHE_DIR} cannot be used: ${why}; "
-                            "name another with ${wordbench_cache_setting}")
-    endif()
 endif()
+file(TO_CMAKE_PATH "${wordbench_cache}" wordbench_cache)
+get_filename_component(wordbench_cache "${wordbench_cache}" ABSOLUTE)
+# A cache in a folder this user cannot write (a read-only home, another
+# user's cache): a default one gives way to one in the build tree, a chosen
+# one stops the configure.
+wordbench_cache_writable("${wordbench_cache}" why)
+if(why AND NOT wordbench_cache_chosen)
+    message(STATUS "Third-party cache: not ${wordbench_cache} (${why}), but ${wordbench_cache_fallback}; "
+                   "${wordbench_cache_setting} names another")
+    set(wordbench_cache ${wordbench_cache_fallback})
+elseif(why)
+    message(FATAL_ERROR "The third-party cache ${wordbench_cache} cannot be used: ${why}; "
+                        "name another with ${wordbench_cache_setting}")
+endif()
+set(WORDBENCH_CACHE_DIR "${wordbench_cache}" CACHE PATH
+    "The third-party cache, shared by build trees; kept from the first configure" FORCE)
 message(STATUS "Third-party cache: ${WORDBENCH_CACHE_DIR}")
 
 # wordbench_left_out(<text>): warns that a feature is left out, as <text>

@@ -2,9 +2,10 @@
 or a program it starts writes there (a window manager's cache, a desktop
 database, Wine's or a lint tool's scratch files, pytest's own folders) is
 left behind: a new folder of WORDBENCH_TEST_TMPDIR (the build tree's, as the
-test presets and check.sh give it), or of the system's temporary folder,
-removed when the run ends. A run started inside such a run keeps its
-parent's."""
+test presets and check.sh give it), or of the system's temporary folder
+where there is none, or its path is too long for the sockets made in it or
+holds a space; removed when the run ends. A run started inside such a run
+keeps its parent's."""
 
 import atexit
 import contextlib
@@ -17,6 +18,8 @@ import tempfile
 _PLACES = {"HOME": "home", "TMPDIR": "tmp", "TMP": "tmp", "TEMP": "tmp", "XDG_RUNTIME_DIR": "runtime"}
 _UNSET = ("XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME")
 _MARK = "WORDBENCH_PRIVATE_HOME"
+# The longest WORDBENCH_TEST_TMPDIR under which the sockets still fit.
+_LONGEST_BASE = 40
 
 
 def make():
@@ -26,28 +29,19 @@ def make():
     if os.environ.get(_MARK):
         return None
     base = os.environ.get("WORDBENCH_TEST_TMPDIR") or None
+    # Sockets are made in these folders (a compositor's, a browser's), and a
+    # socket's path is short (108 bytes); tools take paths with spaces badly:
+    # where the build tree's path is long or holds a space, the folders lie
+    # in the system's temporary folder instead (pytest's own resolve links).
+    if base and (len(base) > _LONGEST_BASE or any(character.isspace() for character in base)):
+        base = None
     if base:
         os.makedirs(base, exist_ok=True)
-    folder = tempfile.mkdtemp(prefix="test-run.", dir=base)
+    folder = tempfile.mkdtemp(prefix="run.", dir=base)
     # The tests' own folders are no part of the repository the build tree
     # may lie in: git, run in one, finds no commit.
     ceilings = os.environ.get("GIT_CEILING_DIRECTORIES")
     os.environ["GIT_CEILING_DIRECTORIES"] = os.pathsep.join(filter(None, (ceilings, os.path.realpath(folder))))
-    # Sockets are made in these folders (a compositor's, a browser's), and
-    # a socket's path is short (108 bytes); tools take paths with spaces
-    # badly: where the build tree's path is long or holds a space, they are
-    # reached through a short link in the system's temporary folder,
-    # removed with them.
-    if base and (len(folder) > 40 or any(character.isspace() for character in folder)):
-        link = _short_link(folder)
-        if link is not None:
-            atexit.register(_unlink, link)
-            folder = link
-    # The third-party cache stays the user's: a package build in a new home
-    # would fetch and build every library again.
-    if not os.environ.get("WORDBENCH_CACHE_DIR"):
-        cache = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
-        os.environ["WORDBENCH_CACHE_DIR"] = os.path.join(cache, "wordbench")
     for name, place in _PLACES.items():
         path = os.path.join(folder, place)
         os.makedirs(path, mode=0o700, exist_ok=True)
@@ -61,31 +55,9 @@ def make():
     return folder
 
 
-def _short_link(folder):
-    """A new symbolic link to FOLDER in the system's temporary folder."""
-    for _ in range(100):
-        link = os.path.join(tempfile.gettempdir(), f"wb-{os.urandom(4).hex()}")
-        try:
-            os.symlink(folder, link)
-            return link
-        except FileExistsError:
-            continue
-    return None
-
-
-def _unlink(link):
-    with contextlib.suppress(FileNotFoundError):
-        os.unlink(link)
-
-
 def remove(folder):
-    if folder is None:
-        return
-    if os.path.islink(folder):
-        target = os.path.realpath(folder)
-        _unlink(folder)
-        folder = target
-    shutil.rmtree(folder, ignore_errors=True)
+    if folder is not None:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 @contextlib.contextmanager

@@ -81,12 +81,15 @@ def second_place():
     shutil.rmtree(folder, ignore_errors=True)
 
 
+def uncommitted():
+    return bool(run(["git", "-C", SOURCE_DIR, "status", "--porcelain", "--untracked-files=no"]).stdout)
+
+
 @pytest.fixture(scope="module")
 def first_build(linux_packages, windows_packages, tmp_path_factory):
     """The tree of the first build: this one, or, with uncommitted changes, a
     clone of the commit built the same way."""
-    changes = run(["git", "-C", SOURCE_DIR, "status", "--porcelain", "--untracked-files=no"]).stdout
-    if not changes:
+    if not uncommitted():
         return SOURCE_DIR
     tree = str(tmp_path_factory.mktemp("first") / "wordbench")
     print("note: uncommitted changes: both builds are made from clones of the commit")
@@ -121,8 +124,21 @@ def lent_cache(first_build, folder):
 
 
 @pytest.fixture(scope="module")
-def second_build(second_place, first_build):
-    """The second build, in another environment in every way listed above."""
+def first_configured(request):
+    """The tree of the first build once it is configured, which is all the
+    second build takes from it (the cache entries it links, the sources it
+    reads): this one, whose workflows go on building meanwhile, or, with
+    uncommitted changes, the clone first_build makes, built."""
+    if uncommitted():
+        return request.getfixturevalue("first_build")
+    request.getfixturevalue("workflows_configured")
+    return SOURCE_DIR
+
+
+@pytest.fixture(scope="module")
+def second_build(second_place, first_configured):
+    """The second build, in another environment in every way listed above,
+    made while the first one's workflows still build."""
     need("faketime", "taskset")
     tree = os.path.join(second_place, "build-place", "wb")
     clone(tree)
@@ -134,7 +150,7 @@ def second_build(second_place, first_build):
         # The clock a year later, and the files' times as they are:
         # faketime would shift the times some programs read and not others.
         "NO_FAKE_STAT": "1",
-        "WORDBENCH_CACHE_DIR": lent_cache(first_build, second_place),
+        "WORDBENCH_CACHE_DIR": lent_cache(first_configured, second_place),
         # With no network: the lent cache holds all it needs.
         "http_proxy": "http://127.0.0.1:9", "https_proxy": "http://127.0.0.1:9",
         "HTTP_PROXY": None, "HTTPS_PROXY": None,
@@ -176,7 +192,8 @@ def why(first, second):
     return "\n".join(result.stdout.splitlines()[:80])
 
 
-def test_a_second_build_in_another_environment_makes_the_same_packages(first_build, second_build):
+# The second build first: it needs only the first's configure steps.
+def test_a_second_build_in_another_environment_makes_the_same_packages(second_build, first_build):
     files = packages_of(first_build)
     assert len(files) >= 4, f"expected four packages in {first_build}/build, found {files}"
     assert packages_of(second_build) == files, "the two builds made different packages"
