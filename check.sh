@@ -56,11 +56,9 @@ part() {
             # harness's, the package tests pick their own. They run in
             # several processes (pytest-xdist), those that share a resource
             # in one (tests/e2e/package/conftest.py).
-            # The tests' home and temporary folder, and the template of
-            # their Wine prefixes, in the build tree, as the test presets
-            # give them.
+            # The template of their Wine prefixes in the build tree, as the
+            # test presets give it.
             (cd tests/e2e && CMAKE_BUILD_PARALLEL_LEVEL=$jobs PYTHONDONTWRITEBYTECODE=1 \
-                WORDBENCH_TEST_TMPDIR=$root/build/packages/test-tmp \
                 WORDBENCH_WINE_TEMPLATE=$root/build/packages/wineprefix.template \
                 step "packages: build and test" /usr/bin/python3 -m pytest --desk=linux-x11 --durations=15 \
                 -n "$jobs" --dist loadgroup package)

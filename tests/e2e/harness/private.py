@@ -1,11 +1,8 @@
 """A home and a temporary folder of a test run's own, so that nothing a test
 or a program it starts writes there (a window manager's cache, a desktop
 database, Wine's or a lint tool's scratch files, pytest's own folders) is
-left behind: a new folder of WORDBENCH_TEST_TMPDIR (the build tree's, as the
-test presets and check.sh give it), or of the system's temporary folder
-where there is none, or its path is too long for the sockets made in it or
-holds a space; removed when the run ends. A run started inside such a run
-keeps its parent's."""
+left behind: a new folder of the system's temporary folder, removed when the
+run ends. A run started inside such a run keeps its parent's."""
 
 import atexit
 import contextlib
@@ -18,8 +15,6 @@ import tempfile
 _PLACES = {"HOME": "home", "TMPDIR": "tmp", "TMP": "tmp", "TEMP": "tmp", "XDG_RUNTIME_DIR": "runtime"}
 _UNSET = ("XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME")
 _MARK = "WORDBENCH_PRIVATE_HOME"
-# The longest WORDBENCH_TEST_TMPDIR under which the sockets still fit.
-_LONGEST_BASE = 40
 
 
 def make():
@@ -28,20 +23,10 @@ def make():
     where this run has its parent's."""
     if os.environ.get(_MARK):
         return None
-    base = os.environ.get("WORDBENCH_TEST_TMPDIR") or None
-    # Sockets are made in these folders (a compositor's, a browser's), and a
-    # socket's path is short (108 bytes); tools take paths with spaces badly:
-    # where the build tree's path is long or holds a space, the folders lie
-    # in the system's temporary folder instead (pytest's own resolve links).
-    if base and (len(base) > _LONGEST_BASE or any(character.isspace() for character in base)):
-        base = None
-    if base:
-        os.makedirs(base, exist_ok=True)
-    folder = tempfile.mkdtemp(prefix="run.", dir=base)
-    # The tests' own folders are no part of the repository the build tree
-    # may lie in: git, run in one, finds no commit.
-    ceilings = os.environ.get("GIT_CEILING_DIRECTORIES")
-    os.environ["GIT_CEILING_DIRECTORIES"] = os.pathsep.join(filter(None, (ceilings, os.path.realpath(folder))))
+    # In the system's temporary folder, not the build tree: the sockets made
+    # in it (a compositor's, a browser's, at times two scenarios deep) must
+    # fit a socket's path of 108 bytes.
+    folder = tempfile.mkdtemp(prefix="wb-run.")
     for name, place in _PLACES.items():
         path = os.path.join(folder, place)
         os.makedirs(path, mode=0o700, exist_ok=True)
