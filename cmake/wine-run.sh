@@ -19,8 +19,10 @@ if [ "$report" = 1 ]; then
 else
     export WINEDEBUG=${WINEDEBUG:--all}
 fi
-# No downloads of the .NET or HTML runtimes: the programs need neither.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# No downloads of the .NET or HTML runtimes: the programs need neither. No
+# menu builder either, which outlives the program and writes menu entries
+# and file types into the home.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
 # A 64-bit prefix only; the programs are 64-bit.
 export WINEARCH=win64
 
