@@ -33,7 +33,10 @@ def test_a_checkout_another_user_owns_is_dated_by_its_commit(tmp_path):
     if os.geteuid() != 0:
         pytest.skip("only root can build in a checkout another user owns")
     tree = str(tmp_path / "clone")
-    run(["git", "clone", "-q", "--no-local", SOURCE_DIR, tree], what="cloning")
+    # Its own copy of the objects, so that the chown below leaves the
+    # repository's as they are; copied, not repacked, which takes minutes on
+    # a loaded machine.
+    run(["git", "clone", "-q", "--no-hardlinks", SOURCE_DIR, tree], what="cloning")
     commit = run(["git", "-C", tree, "log", "-1", "--format=%ct"]).stdout.decode().strip()
     user = pwd.getpwnam(OTHER_USER)
     run(["chown", "-R", f"{user.pw_uid}:{user.pw_gid}", tree])
