@@ -31,6 +31,12 @@ fi
 
 prefix=$1
 shift
+# A program's name given where the prefix goes would otherwise make a prefix
+# of that name in whatever folder the caller is in.
+case $prefix in
+    /*) ;;
+    *) echo "wine-run.sh: the prefix must be an absolute path, not '$prefix'" >&2; exit 2 ;;
+esac
 export WINEPREFIX=$prefix
 TMPDIR=$(server_folder "$prefix")
 mkdir -p "$TMPDIR"

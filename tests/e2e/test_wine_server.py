@@ -32,3 +32,12 @@ def test_programs_started_with_other_temporary_folders_share_the_prefixs_wine_se
     wine.stop()
     wait_for("the prefix's Wine server to end after wineserver -k",
              lambda: not wine_processes(wine.prefix, "wineserver"), 30)
+
+
+@pytest.mark.desks("windows-wine")
+def test_a_prefix_given_as_a_relative_path_is_refused_and_nothing_is_made(desk, tmp_path):
+    """As when a program's name is given where the prefix goes: no prefix
+    of that name appears in the caller's folder."""
+    result = subprocess.run([desk.wine.wine_run, "setup.exe", "/S"], cwd=tmp_path, capture_output=True, text=True)
+    assert result.returncode == 2 and "absolute" in result.stderr, result
+    assert os.listdir(tmp_path) == []
