@@ -24,8 +24,8 @@ def test_programs_started_with_other_temporary_folders_share_the_prefixs_wine_se
         processes.start([wine.wine_run, wine.prefix, *WHILE], env=dict(wine.env, TMPDIR=str(folder)),
                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_for("two programs running under Wine in the prefix",
-             lambda: len(wine_processes(wine.prefix, "ping")) >= 2, 90,
-             lambda: f"{len(wine_processes(wine.prefix, 'ping'))} running")
+             lambda: len(wine_processes(wine.prefix, "cmd.exe")) >= 2, 90,
+             lambda: f"{len(wine_processes(wine.prefix, 'cmd.exe'))} running")
     servers = wine_processes(wine.prefix, "wineserver")
     assert len(servers) == 1, f"{len(servers)} Wine servers on {wine.prefix}, in " + \
         ", ".join(sorted({os.readlink(f"/proc/{server.pid}/cwd") for server in servers}))
