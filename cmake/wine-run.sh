@@ -8,11 +8,39 @@
 # are let through (WINEDEBUG=-all,err+all unless WINEDEBUG is set), so that a
 # failure with no word of the program's still says what happened; without
 # it, stderr is the program's alone.
+# wine-run.sh --server-folder PREFIX prints the temporary folder through which
+# the programs of PREFIX reach its Wine server (below), for those that start
+# wineserver or wine themselves.
 set -euo pipefail
+
+# server_folder PREFIX: Wine finds a prefix's server through a folder in
+# $TMPDIR, so programs of one prefix started with different temporary folders
+# (ctest's unit tests and each pytest run of the companion's tests, which has
+# one of its own, on the build tree's prefix) would start a server each on
+# the same prefix, whose registry and state are then no longer one, and the
+# folder Wine leaves there would outlive the run. Every program of a prefix
+# takes the one folder beside it, which goes where the prefix goes. (Wine
+# reaches its socket from inside that folder, so its path may be long.)
+server_folder() {
+    echo "$1.tmp"
+}
+if [ "${1:-}" = --server-folder ]; then
+    server_folder "$2"
+    exit 0
+fi
 
 prefix=$1
 shift
+# A program's name given where the prefix goes would otherwise make a prefix
+# of that name in whatever folder the caller is in.
+case $prefix in
+    /*) ;;
+    *) echo "wine-run.sh: the prefix must be an absolute path, not '$prefix'" >&2; exit 2 ;;
+esac
 export WINEPREFIX=$prefix
+TMPDIR=$(server_folder "$prefix")
+mkdir -p "$TMPDIR"
+export TMPDIR
 report=${WORDBENCH_WINE_REPORT:-}
 if [ "$report" = 1 ]; then
     export WINEDEBUG=${WINEDEBUG:--all,err+all}

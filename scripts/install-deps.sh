@@ -25,6 +25,9 @@ window=(qt6-base-dev libgl-dev libxcb1-dev libx11-dev libdbus-1-dev
 # nlohmann-json and fmt are header-only.
 companion=(nlohmann-json3-dev libfmt-dev dpkg-dev)
 unit=(googletest libgtest-dev)
+# The compiler cache the ci and windows parts fill and the packages part's
+# first builds take their objects from.
+compiler_cache=(ccache)
 # The Python tests, the companion's (NumPy for the exact reference figures, jq) and the
 # proof from the optimised build (callgrind, objdump); gdb reads the stacks of
 # a program that did not do what a scenario waited for, for its message.
@@ -51,14 +54,14 @@ for part in "$@"; do
     case $part in
         run) wanted+=("${build[@]}" "${window[@]}") ;;
         run-bench) wanted+=("${build[@]}" "${companion[@]}") ;;
-        ci) wanted+=("${linux_tests[@]}") ;;
+        ci) wanted+=("${linux_tests[@]}" "${compiler_cache[@]}") ;;
         clang | portable-barriers) wanted+=("${linux_tests[@]}" clang) ;;
         style) wanted+=(clang-format flake8) ;;
         sanitize) wanted+=("${build[@]}" "${companion[@]}" "${unit[@]}" "${python_tests[@]}" "${proof[@]}") ;;
         windows) wanted+=("${build[@]}" "${companion[@]}" "${unit[@]}" "${python_tests[@]}" "${proof[@]}"
-                          "${mingw[@]}" "${wine[@]}" "${x11[@]}" "${report[@]}") ;;
+                          "${mingw[@]}" "${wine[@]}" "${x11[@]}" "${report[@]}" "${compiler_cache[@]}") ;;
         packages) wanted+=("${build[@]}" "${window[@]}" "${companion[@]}" "${python_tests[@]}" "${mingw[@]}"
-                           "${wine[@]}" "${x11[@]}" "${package_tools[@]}") ;;
+                           "${wine[@]}" "${x11[@]}" "${package_tools[@]}" "${compiler_cache[@]}") ;;
         # shellcheck disable=SC2086 # the parts, one word each
         test) exec "$0" $check_parts ;;
         *) echo "$0: no part '$part'" >&2; exit 2 ;;

@@ -17,6 +17,19 @@ _UNSET = ("XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"
 _MARK = "WORDBENCH_PRIVATE_HOME"
 
 
+def _user_cache():
+    """The third-party cache a build of this user takes by default
+    (cmake/ThirdPartyCache.cmake), or None where it could not be written."""
+    base = os.environ.get("XDG_CACHE_HOME") or (os.environ.get("HOME") and os.path.join(os.environ["HOME"], ".cache"))
+    if not base:
+        return None
+    cache = os.path.join(base, "wordbench")
+    existing = cache
+    while not os.path.exists(existing):
+        existing = os.path.dirname(existing)
+    return cache if os.access(existing, os.W_OK) else None
+
+
 def make():
     """Makes the folders and points this process's environment at them; the
     folder, removed when this process ends (or by remove() before), or None
@@ -27,6 +40,12 @@ def make():
     # in it (a compositor's, a browser's, at times two scenarios deep) must
     # fit a socket's path of 108 bytes.
     folder = tempfile.mkdtemp(prefix="wb-run.")
+    # The builds of the run (the package workflows) keep to the user's
+    # third-party and compiler cache, as any other build of the machine does:
+    # the run's own home would give them an empty one, to fetch and build
+    # everything into again.
+    if not os.environ.get("WORDBENCH_CACHE_DIR") and _user_cache():
+        os.environ["WORDBENCH_CACHE_DIR"] = _user_cache()
     for name, place in _PLACES.items():
         path = os.path.join(folder, place)
         os.makedirs(path, mode=0o700, exist_ok=True)

@@ -2,6 +2,7 @@
 object that ends and removes them all, whatever state the test is in."""
 
 import ctypes
+import functools
 import os
 import shutil
 import signal
@@ -56,14 +57,29 @@ def _group_ends(process, group, seconds):
     return False
 
 
+_WINE_RUN = os.path.join(os.path.dirname(__file__), "..", "..", "..", "cmake", "wine-run.sh")
+
+
+@functools.lru_cache(maxsize=None)
+def wine_server_folder(prefix):
+    """The temporary folder through which the programs of the Wine prefix
+    PREFIX reach its one server, as cmake/wine-run.sh, which runs them, says."""
+    return subprocess.run(["bash", _WINE_RUN, "--server-folder", prefix], check=True, capture_output=True,
+                          text=True).stdout.strip()
+
+
 def command_environment(changes):
-    """The test's environment with CHANGES: a value of None removes a name."""
+    """The test's environment with CHANGES: a value of None removes a name.
+    A command of a Wine prefix (wineserver -k, say) reaches the server of
+    the programs wine-run.sh started there."""
     environment = dict(os.environ)
     for name, value in (changes or {}).items():
         if value is None:
             environment.pop(name, None)
         else:
             environment[name] = value
+    if environment.get("WINEPREFIX") and "TMPDIR" not in (changes or {}):
+        environment["TMPDIR"] = wine_server_folder(environment["WINEPREFIX"])
     return environment
 
 

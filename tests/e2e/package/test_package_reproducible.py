@@ -154,6 +154,10 @@ def second_build(second_place, first_configured):
         # With no network: the lent cache holds all it needs.
         "http_proxy": "http://127.0.0.1:9", "https_proxy": "http://127.0.0.1:9",
         "HTTP_PROXY": None, "HTTPS_PROXY": None,
+        # Every object compiled afresh, not taken from the compiler cache the
+        # first build's objects came from, so that the packages cannot
+        # depend on what it holds.
+        "CCACHE_DISABLE": "1",
     }
     user = None
     if os.geteuid() == 0:

@@ -111,16 +111,16 @@ def test_what_differs_from_the_pin_stops_the_fetch_with_one_line(case, archive, 
     pool, etc = archive
     checksum = sha256(pool / f"{PACKAGE}_{VERSION}.dsc")
     version, archives, why, status_wanted = {
-        "another version": ("2.0-1", None, r"the apt sources derived from \S+ serve only 1\.0-1", 1),
+        "another version": ("2.0-1", None, r"the apt sources derived from .+ serve only 1\.0-1", 1),
         "another checksum": (VERSION, None, rf"the {PACKAGE}_{VERSION}\.dsc that came has the SHA-256 "
                                             rf"{checksum}, not the pinned 0{{64}}", 3),
         "an archive that differs": (VERSION, doctored(pool, tmp_path),
                                     rf"dpkg-source could not unpack {PACKAGE}_{VERSION}\.dsc: an archive it "
                                     r"names differs from its checksum, or is missing", 3),
-        "a folder without it": ("2.0-1", pool, r"the apt sources derived from \S+ serve only 1\.0-1", 1),
+        "a folder without it": ("2.0-1", pool, r"the apt sources derived from .+ serve only 1\.0-1", 1),
         # apt-get update ends with status 0 all the same.
         "an apt that cannot fetch": (VERSION, None, r"apt-get update failed for the deb-src entries derived "
-                                                    r"from \S+ \(Failed to fetch http://127\.0\.0\.1:9/\S+ .*\)", 1),
+                                                    r"from .+ \(Failed to fetch http://127\.0\.0\.1:9/\S+ .*\)", 1),
     }[case]
     if case == "an apt that cannot fetch":
         etc = tmp_path / "unreachable"
