@@ -4,7 +4,7 @@
 #include "Markup.h"
 #include "ReportStyle.h"
 #include "VerdictText.h"
-#include "WholeFile.h"
+#include "CheckedOutput.h"
 
 #include <fmt/format.h>
 
@@ -585,20 +585,19 @@ std::string ReportPageText(const RunModel& run)
     return page.Finish();
 }
 
-ReportPage::ReportPage(std::string path)
-    : Path(std::move(path))
-{
-}
+ReportPage::ReportPage(OutputFile& out) : Out(out) { }
 
 bool ReportPage::Render(const RunModel& run)
 {
     // Nothing ran, as with --benchmark_list_tests: no page.
     if (run.Empty())
         return true;
-    const std::string problem = WriteWhole(Path, ReportPageText(run));
-    if (problem.empty())
-        return true;
+    Out.Stream() << ReportPageText(run);
+    if (!Out.Close())
+        return false;
+    // A page is looked for where it went; a user who gave a relative name or
+    // a link is told.
     std::fflush(stdout);
-    fmt::print(stderr, "wordbench-bench: cannot write the report '{}': {}\n", Path, problem);
-    return false;
+    fmt::print(stderr, "wordbench-bench: the report is in '{}'\n", Out.Path());
+    return true;
 }

@@ -23,7 +23,8 @@ namespace {
 std::vector<std::string> DefaultFlags()
 {
     return {fmt::format("--benchmark_repetitions={}", Defaults::Repetitions),
-            fmt::format("--benchmark_min_time={}", Defaults::MinTime), "--benchmark_enable_random_interleaving=true"};
+            fmt::format("--benchmark_min_time={}", Defaults::MinTime), "--benchmark_enable_random_interleaving=true",
+            "--benchmark_report_aggregates_only=true"};
 }
 
 // The library's flags that it also reads from the environment, as
@@ -48,9 +49,8 @@ constexpr const char* FromEnvironment[] = {
 };
 
 // The library's boolean flags that it takes as they are; its two aggregate
-// flags are the program's to read.
+// flags are the program's to read, and so is its listing.
 constexpr std::string_view LibraryBooleans[] = {
-    "benchmark_list_tests",
     "benchmark_enable_random_interleaving",
     "benchmark_counters_tabular",
 };
@@ -67,7 +67,8 @@ constexpr const char* Always[] = {
 // One flag as given, and how a line refusing it names it.
 struct Given {
     std::string Arg;
-    std::string Said; // empty for a default
+    std::string Said;     // empty for a default
+    std::string Variable; // NAME=value, of one from the environment
 };
 
 // Built by appending: GCC 12 warns wrongly of an overlap in "'" + text.
@@ -213,9 +214,38 @@ std::vector<Given> Environment()
     for (const char* name : FromEnvironment) {
         const std::string variable = Upper(name);
         if (const char* value = std::getenv(variable.c_str()))
-            given.push_back({"--" + std::string(name) + "=" + value, variable + "=" + value + " in the environment"});
+            given.push_back({"--" + std::string(name) + "=" + value, variable + "=" + value + " in the environment",
+                             variable + "=" + value});
     }
     return given;
+}
+
+// How the flags that write a run's files, and those that run nothing to
+// write, were given, for the line that refuses them together.
+struct Said {
+    std::string Report;
+    std::string Out;
+    std::string Judge;
+    std::string Disassemble;
+    std::string ListTests;
+    std::string Comparisons;
+};
+
+// Empty, or the line that refuses a file of a run together with a flag that
+// makes no run: the file would be left unwritten without a word.
+std::string Apart(const Options& options, const Said& said)
+{
+    if (options.Report.empty() && !options.OutPath)
+        return {};
+    const std::string& writer = !options.Report.empty() ? said.Report : said.Out;
+    const std::string* mode = !options.Judge.empty()    ? &said.Judge
+                              : options.Disassemble     ? &said.Disassemble
+                              : options.ListTests       ? &said.ListTests
+                              : options.ListComparisons ? &said.Comparisons
+                                                        : nullptr;
+    if (mode == nullptr)
+        return {};
+    return writer + " writes a file of a timed run, and " + *mode + " times nothing: give them apart";
 }
 
 std::string Seconds(double seconds)
@@ -233,11 +263,14 @@ Options ParseCommandLine(int argc, char** argv)
     options.LibraryArgs.push_back(argc > 0 ? argv[0] : "wordbench-bench");
     std::vector<Given> given;
     for (const std::string& arg : DefaultFlags())
-        given.push_back({arg, {}});
-    for (Given& variable : Environment())
+        given.push_back({arg, {}, {}});
+    for (Given& variable : Environment()) {
+        options.Environment.push_back(variable.Variable);
         given.push_back(std::move(variable));
+    }
+    Said said;
     for (int i = 1; i < argc; ++i)
-        given.push_back({argv[i], Quoted(argv[i])});
+        given.push_back({argv[i], Quoted(argv[i]), {}});
     std::string& error = options.Error;
     for (const Given& flag : given) {
         const std::string_view arg = flag.Arg;
@@ -250,8 +283,10 @@ Options ParseCommandLine(int argc, char** argv)
             options.Version = true;
         } else if (BoolFlag(flag, "wordbench_disassemble", value, error)) {
             options.Disassemble = value;
+            said.Disassemble = flag.Said;
         } else if (const auto page = FlagValue(arg, "wordbench_report")) {
             options.Report = std::string(*page);
+            said.Report = flag.Said;
             if (options.Report.empty() && error.empty())
                 error = "'--wordbench_report=': the report needs the name of a file to write";
         } else if (arg == "--wordbench_report") {
@@ -259,8 +294,19 @@ Options ParseCommandLine(int argc, char** argv)
                 error = "'--wordbench_report' needs the name of a file: --wordbench_report=FILE.html";
         } else if (const auto judge = FlagValue(arg, "wordbench_judge")) {
             options.Judge = std::string(*judge);
+            if (options.Judge.empty() && error.empty())
+                error = "'--wordbench_judge=': the judge needs the name of a file of repetitions";
+            said.Judge = flag.Said;
+        } else if (arg == "--wordbench_judge") {
+            if (error.empty())
+                error = "'--wordbench_judge' needs the name of a file: --wordbench_judge=FILE";
         } else if (BoolFlag(flag, "wordbench_comparisons", value, error)) {
             options.ListComparisons = value;
+            said.Comparisons = flag.Said;
+        } else if (BoolFlag(flag, "benchmark_list_tests", value, error)) {
+            options.ListTests = value;
+            said.ListTests = flag.Said;
+            options.LibraryArgs.emplace_back(arg);
         } else if (BoolFlag(flag, "wordbench_loop_table", value, error)) {
             options.LoopTable = value;
         } else if (BoolFlag(flag, "benchmark_report_aggregates_only", value, error)
@@ -270,6 +316,7 @@ Options ParseCommandLine(int argc, char** argv)
             options.ShowRepetitions = !value;
         } else if (const auto out = FlagValue(arg, "benchmark_out")) {
             options.OutPath = out->empty() ? std::nullopt : std::optional<std::string>(*out);
+            said.Out = flag.Said;
         } else {
             bool library = false;
             for (const std::string_view name : LibraryBooleans)
@@ -281,6 +328,8 @@ Options ParseCommandLine(int argc, char** argv)
     }
     for (const char* arg : Always)
         options.LibraryArgs.emplace_back(arg);
+    if (error.empty())
+        error = Apart(options, said);
     return options;
 }
 
@@ -310,7 +359,11 @@ std::string NotAFlag(std::string_view arg)
 
 void PrintHelp()
 {
+    // Two to a line, as many as there are.
+    std::string listed;
     const std::vector<std::string> defaults = DefaultFlags();
+    for (std::size_t i = 0; i < defaults.size(); ++i)
+        listed += (i % 2 == 0 ? "  " : " ") + defaults[i] + (i % 2 == 1 || i + 1 == defaults.size() ? "\n" : "");
     // clang-format off
     std::printf("Usage: wordbench-bench [FLAG...]\n"
                 "\n"
@@ -357,16 +410,14 @@ void PrintHelp()
                 "\n"
                 "Its defaults for Google Benchmark's flags, which Google Benchmark's environment\n"
                 "variables (BENCHMARK_REPETITIONS=30, ...) override, and the command line both:\n"
-                "  %s %s\n"
-                "  %s\n"
+                "%s"
                 "A run that would take more than a day at the least is refused: each loop\n"
                 "picked by the filter, warmed up for --benchmark_min_warmup_time and then\n"
                 "timed in its repetitions of --benchmark_min_time seconds, may add up to\n"
                 "%g s at most (9 loops of %d repetitions: --benchmark_min_time=%g).\n"
                 "\n"
                 "Google Benchmark's flags:\n",
-                fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), defaults[0].c_str(), defaults[1].c_str(),
-                defaults[2].c_str(), LongestRun, Defaults::Repetitions, LongestRun / (9 * Defaults::Repetitions));
+                fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), listed.c_str(), LongestRun, Defaults::Repetitions, LongestRun / (9 * Defaults::Repetitions));
     // clang-format on
     benchmark::PrintDefaultHelp();
 }
@@ -390,6 +441,17 @@ void RefusedByLibrary()
 
 Filter::Filter(const std::string& text)
 {
+    int depth = 0;
+    int deepest = 0;
+    for (const char c : text) {
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        deepest = std::max(deepest, depth);
+    }
+    if (text.size() > LongestFilter || deepest > DeepestFilter) {
+        Fault = fmt::format("the filter may be {} characters long and nest parentheses {} deep at most", LongestFilter,
+                            DeepestFilter);
+        return;
+    }
     std::string pattern = text.empty() || text == "all" ? "." : text;
     if (pattern[0] == '-') {
         pattern.erase(0, 1);
@@ -398,7 +460,7 @@ Filter::Filter(const std::string& text)
     try {
         Pattern = std::regex(pattern, std::regex::extended);
     } catch (const std::regex_error& e) {
-        Fault = e.what();
+        Fault = std::string("the filter is not an extended regular expression: ") + e.what();
     }
 }
 
