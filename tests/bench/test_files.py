@@ -35,9 +35,8 @@ def host_path(companion, path):
     return "Z:" + str(path).replace("/", "\\") if companion.windows else str(path)
 
 
-def posix_only(companion):
-    if companion.windows:
-        pytest.skip("a POSIX file system's links, modes, devices and FIFOs")
+# A POSIX file system's links, modes, devices and FIFOs, and strace.
+POSIX = pytest.mark.needs("linux")
 
 
 def said(ran, start="wordbench-bench: "):
@@ -51,10 +50,10 @@ def leftovers(folder):
 
 
 @pytest.mark.parametrize("flag", FILES)
+@POSIX
 def test_the_temporary_file_is_created_exclusively(companion, tmp_path, flag):
     """Never opened through a link another user planted under its name:
     every file the program creates is created new, not followed."""
-    posix_only(companion)
     target = tmp_path / "run.out"
     trace = tmp_path / "trace"
     ran = companion.run("-f", "-e", "trace=open,openat,creat", "-o", str(trace), *companion.command, *ONE_LOOP,
@@ -78,10 +77,10 @@ SENT = {
 
 @pytest.mark.parametrize("flag", FILES)
 @pytest.mark.parametrize("stream, into", SENT)
+@POSIX
 def test_the_standard_streams_are_written_after_what_is_there(companion, tmp_path, flag, stream, into):
     """The page or file follows the answer (or the machine's description) in
     the very stream, which is neither emptied nor replaced."""
-    posix_only(companion)
     out = tmp_path / "out.txt"
     ran = companion.run(str(out), *companion.command, *ONE_LOOP, f"{flag}={stream}",
                         command=["bash", "-c", SENT[stream, into], "bash"])
@@ -94,8 +93,8 @@ def test_the_standard_streams_are_written_after_what_is_there(companion, tmp_pat
 
 
 @pytest.mark.parametrize("flag", FILES)
+@POSIX
 def test_a_dangling_link_writes_the_file_it_names(companion, tmp_path, flag):
-    posix_only(companion)
     named = tmp_path / "pages" / "latest.out"
     named.parent.mkdir()
     link = tmp_path / "latest"
@@ -109,8 +108,8 @@ def test_a_dangling_link_writes_the_file_it_names(companion, tmp_path, flag):
 
 @pytest.mark.parametrize("flag", FILES)
 @pytest.mark.parametrize("mode", [0o600, 0o640, 0o664])
+@POSIX
 def test_an_existing_file_keeps_its_mode(companion, tmp_path, flag, mode):
-    posix_only(companion)
     target = tmp_path / "run.out"
     target.write_text("the last run's")
     target.chmod(mode)
@@ -131,8 +130,8 @@ REFUSED = {
 
 @pytest.mark.parametrize("flag", FILES)
 @pytest.mark.parametrize("case", REFUSED)
+@POSIX
 def test_a_name_that_cannot_be_written_is_said_before_the_run(companion, tmp_path, flag, case):
-    posix_only(companion)
     why, where = REFUSED[case]
     target = where(tmp_path)
     if case == "read-only":
@@ -153,8 +152,8 @@ def test_a_name_that_cannot_be_written_is_said_before_the_run(companion, tmp_pat
 
 
 @pytest.mark.parametrize("flag", FILES)
+@POSIX
 def test_a_fifo_that_is_read_gets_the_file(companion, tmp_path, flag):
-    posix_only(companion)
     fifo = tmp_path / "fifo"
     os.mkfifo(fifo)
     reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
@@ -195,10 +194,10 @@ def test_a_name_that_fits_on_disk_is_written(companion, tmp_path, flag, name):
     assert sorted(p.name for p in tmp_path.iterdir()) == [name]
 
 
+@POSIX
 def test_a_name_in_bytes_that_are_not_utf8(companion, tmp_path):
     """A Latin-1 file name: the file is written, and the JSON on stdout is
     still one document, the name's bytes in it as U+FFFD."""
-    posix_only(companion)
     name = os.fsencode(tmp_path) + b"/r\xe9sum\xe9.json"
     ran = companion.run(*ONE_LOOP, "--benchmark_format=json", b"--benchmark_out=" + name)
     assert ran.status == 0, ran.said()
@@ -207,10 +206,10 @@ def test_a_name_in_bytes_that_are_not_utf8(companion, tmp_path):
         assert FILES["--benchmark_out"](written.read())
 
 
+@POSIX
 def test_the_out_file_is_kept_whole_until_the_run_ends(companion, tmp_path):
     """Stopped during the run, --benchmark_out still holds the last run's
     results, as the page beside it does."""
-    posix_only(companion)
     results = tmp_path / "run.json"
     page = tmp_path / "report.html"
     results.write_text("yesterday's results")
