@@ -420,7 +420,8 @@ void PrintHelp()
                 "%g s at most (9 loops of %d repetitions: --benchmark_min_time=%g).\n"
                 "\n"
                 "Google Benchmark's flags:\n",
-                fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), listed.c_str(), LongestRun, Defaults::Repetitions, LongestRun / (9 * Defaults::Repetitions));
+                fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), listed.c_str(), LongestRun,
+                Defaults::Repetitions, LongestRun / (9 * Defaults::Repetitions));
     // clang-format on
     benchmark::PrintDefaultHelp();
 }

@@ -240,7 +240,7 @@ int main(int argc, char** argv)
     // read: Windows gives main them in the code page of the moment, which
     // cannot hold every name.
     std::vector<std::string> utf8;
-    std::vector<char*> wide;
+    std::vector<char*> pointers;
     if (LPWSTR* given = CommandLineToArgvW(GetCommandLineW(), &argc)) {
         for (int i = 0; i < argc; ++i) {
             const int size = WideCharToMultiByte(CP_UTF8, 0, given[i], -1, nullptr, 0, nullptr, nullptr);
@@ -250,9 +250,9 @@ int main(int argc, char** argv)
         }
         LocalFree(given);
         for (std::string& arg : utf8)
-            wide.push_back(arg.data());
-        wide.push_back(nullptr);
-        argv = wide.data();
+            pointers.push_back(arg.data());
+        pointers.push_back(nullptr);
+        argv = pointers.data();
     }
 #endif
     try {
