@@ -20,6 +20,12 @@
 
 namespace {
 
+#if defined(_WIN32)
+constexpr bool TextEndsLinesInCrLf = true;
+#else
+constexpr bool TextEndsLinesInCrLf = false;
+#endif
+
 // Whether the shell closed standard output, which then is what to say of it.
 bool StandardOutputClosed = false;
 // Whether a write has failed and been said.
@@ -312,8 +318,7 @@ bool OutputFile::Close()
         return true;
     Opened = false;
     std::string text = Held.str();
-#if defined(_WIN32)
-    if (Text) {
+    if (Text && TextEndsLinesInCrLf) {
         std::string ended;
         ended.reserve(text.size() + text.size() / 16);
         for (const char c : text) {
@@ -323,7 +328,6 @@ bool OutputFile::Close()
         }
         text = std::move(ended);
     }
-#endif
     std::string problem;
     switch (How) {
     case Way::StandardOutput:
