@@ -26,10 +26,11 @@ window=(qt6-base-dev libgl-dev libxcb1-dev libx11-dev libdbus-1-dev
 # nlohmann-json and fmt are header-only.
 companion=(nlohmann-json3-dev libfmt-dev dpkg-dev)
 unit=(googletest libgtest-dev)
-# The Python tests, the companion's (SciPy's reference figures, jq) and the
-# proof from the optimised build (callgrind, objdump); gdb reads the stacks of
-# a program that did not do what a scenario waited for, for its message.
-python_tests=(python3-pytest python3-pytest-xdist python3-psutil python3-scipy jq tmux gdb)
+# The Python tests, the companion's (SciPy's reference figures, jq; strace
+# shows how it opens the files it writes) and the proof from the optimised
+# build (callgrind, objdump); gdb reads the stacks of a program that did not
+# do what a scenario waited for, for its message.
+python_tests=(python3-pytest python3-pytest-xdist python3-psutil python3-scipy jq tmux strace gdb)
 proof=(valgrind binutils file)
 # The manual pages as man shows them (the companion's docs tests).
 manual=(scdoc man-db)
