@@ -158,9 +158,11 @@ void Progress::Show(const LoopProgress& last)
     if (width < Width)
         line.append(std::min(Width, room) - width, ' ');
     Width = width;
+    // Known before it is written: an interrupt that comes as it is written
+    // finds the width to blank out whichever line is there.
+    WidthShown = static_cast<std::sig_atomic_t>(line.size());
     std::fprintf(Out, "\r%s", line.c_str());
     std::fflush(Out);
-    WidthShown = static_cast<std::sig_atomic_t>(line.size());
 }
 
 void Progress::Finish()

@@ -170,8 +170,11 @@ class Companion:
                             interrupt = None
                     elif process.poll() is not None:
                         # Ended, and nothing more is on its way: a Wine server
-                        # left behind may hold the terminal open.
-                        break
+                        # left behind may hold the terminal open. What it
+                        # wrote just before it ended, after the look above,
+                        # is read first.
+                        if not select.select([master], [], [], 0)[0]:
+                            break
                 status = process.wait(timeout=seconds)
                 out.seek(0)
                 stdout = out.read()
