@@ -458,28 +458,34 @@ def contents(folder):
 
 
 def test_an_upgrade_that_fails_part_way_puts_the_installed_version_back(upgrades, processes):
-    """A file another program holds open (the companion, run from elsewhere,
-    writing its results into the README): the earlier version's own
-    uninstaller stops at it, this installer cannot write it, and the earlier
-    version's files come back."""
+    """A file another program holds open (a console's command writing its
+    output into the README, waiting for a line that never comes): the
+    earlier version's own uninstaller stops at it, this installer cannot
+    write it, and the earlier version's files come back."""
     install(upgrades, upgrades.earlier, "/D=" + upgrades.windows_folder)
     held = "README.txt"
-    bench = processes.start([WINE_RUN, upgrades.prefix,
-                             os.path.join(upgrades.packages.build, "bin", "wordbench-bench.exe"),
-                             "--benchmark_min_time=60", f"--benchmark_out={upgrades.windows_folder}\\{held}"],
-                            env={"WINEPREFIX": upgrades.prefix, "DISPLAY": None},
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(os.path.join(upgrades.folder, held), "rb") as readme:
+        installed = readme.read()
+    holder = processes.start([WINE_RUN, upgrades.prefix, "cmd", "/c",
+                              f"set /p line= > {upgrades.windows_folder}\\{held}"],
+                             env={"WINEPREFIX": upgrades.prefix, "DISPLAY": None},
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        wait_for("wordbench-bench.exe to run", lambda: wine_processes(upgrades.prefix, "wordbench-bench.exe"), 60)
+        # cmd empties the file as it opens it for the command's output.
+        def holds():
+            with open(os.path.join(upgrades.folder, held), "rb") as readme:
+                return readme.read() != installed
+
+        wait_for(f"cmd to hold {held} open", lambda: wine_processes(upgrades.prefix, "set /p") and holds(), 60)
         before = contents(upgrades.folder)
-        # Not waited for to the end of Wine, in which the companion still runs.
+        # Not waited for to the end of Wine, in which cmd still runs.
         result = upgrades.wine(upgrades.setup, "/S")
         assert result.returncode == FAILED
         after = contents(upgrades.folder)
     finally:
-        processes.stop(bench)
+        processes.stop(holder)
         run(["wineserver", "-k"], env={"WINEPREFIX": upgrades.prefix}, check=False)
-    # What the companion writes into it is its own.
+    # What cmd writes into it is its own.
     assert sorted(after) == sorted(before)
     assert {name: sum for name, sum in after.items() if name != held} == \
         {name: sum for name, sum in before.items() if name != held}

@@ -263,7 +263,8 @@ def highest_version(binary, prefix):
 
 
 def test_the_tgz_programs_need_only_glibc_gccs_runtime_qt_and_x11(tgz_tree, linux_packages):
-    with open(os.path.join(linux_packages.build, "bench", "CMakeFiles", "wordbench-bench.dir", "link.txt")) as link:
+    with open(os.path.join(linux_packages.build, "bench", "program", "CMakeFiles", "wordbench-bench.dir",
+                           "link.txt")) as link:
         link_line = link.read()
     shared = [needed for needed, linked in COMPANION_LIBRARIES if re.search(linked, link_line)]
     other = []
