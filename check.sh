@@ -1,31 +1,25 @@
 #!/usr/bin/env bash
 # check.sh [PART...]: builds and runs the tests of each PART named, or of every
-# part when none is, installing what those parts need first. The parts:
-#   style     the house rules (.clang-format, .flake8) on the lines changed
-#             since the merge base with main (scripts/check-style.py)
-#   ci        the Linux program and its tests with GCC, warnings as errors:
-#             unit tests, the proof that the timed work runs, the window tests
-#             and the end-to-end tests on X11, on Wayland and with a screen
-#             reader; the companion's tests and the docs' examples of its output
-#   clang     the same with Clang
-#   portable-barriers  the same with Clang over the volatile-store optimiser
-#             barriers that Visual C++ builds use
-#   sanitize  the unit tests, the companion's verdicts, rank sums and JSON
-#             among them, under AddressSanitizer and UndefinedBehaviorSanitizer
-#   windows   the Windows program, cross-built with MinGW-w64, its tests under Wine
-#   packages  the .deb, .tar.gz, .zip and Windows installer built and checked,
-#             then built again in another environment and compared byte for
-#             byte
+# part when none is, installing what those parts need first. The parts are
+# those of all_parts below, which docs/testing.md describes; check.sh --parts
+# lists them.
 # The parts build in folders of their own, so they run at the same time; each
 # one's output goes to build/check/PART.log and is shown when it ends, with how
 # long its steps took. CHECK_ONE_AT_A_TIME=1 runs them one after the other,
 # in the order given, their output as it comes.
 # JOBS sets how many compilers and tests each part runs at once (default: all
 # processors).
+# Told to stop (TERM, or Ctrl-C), it stops every part it started, and what
+# they started, before it ends.
 set -euo pipefail
 cd "$(dirname "$0")"
+root=$PWD
 
 all_parts=(style ci clang portable-barriers sanitize windows packages)
+if [ "${1:-}" = --parts ]; then
+    echo "${all_parts[*]}"
+    exit 0
+fi
 parts=("$@")
 [ ${#parts[@]} -gt 0 ] || parts=("${all_parts[@]}")
 for part in "${parts[@]}"; do
@@ -62,7 +56,10 @@ part() {
             # harness's, the package tests pick their own. They run in
             # several processes (pytest-xdist), those that share a resource
             # in one (tests/e2e/package/conftest.py).
+            # The template of their Wine prefixes in the build tree, as the
+            # test presets give it.
             (cd tests/e2e && CMAKE_BUILD_PARALLEL_LEVEL=$jobs PYTHONDONTWRITEBYTECODE=1 \
+                WORDBENCH_WINE_TEMPLATE=$root/build/packages/wineprefix.template \
                 step "packages: build and test" /usr/bin/python3 -m pytest --desk=linux-x11 --durations=15 \
                 -n "$jobs" --dist loadgroup package)
             ;;
@@ -74,17 +71,49 @@ part() {
     esac
 }
 
+# Each part runs in a process group of its own (job control), so that a stop
+# reaches everything it started: ctest and pytest, which end their tests and
+# what those started.
+set -m
+declare -A pids
+stop() {
+    trap '' TERM INT
+    echo "check.sh: stopped; stopping ${!pids[*]}" >&2
+    local pid
+    for pid in "${pids[@]}"; do
+        kill -TERM -- "-$pid" 2>/dev/null || true
+    done
+    # The parts' shells end at once; their cleanups (pytest's, the
+    # harness's) get a while, then whatever is left of a group is killed.
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    local deadline=$((SECONDS + 60))
+    for pid in "${pids[@]}"; do
+        while kill -0 -- "-$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+            sleep 0.2
+        done
+        if kill -KILL -- "-$pid" 2>/dev/null; then
+            echo "check.sh: what was left of a part (process group $pid) was killed" >&2
+        fi
+    done
+    exit 143
+}
+trap stop TERM INT
+
 if [ "${CHECK_ONE_AT_A_TIME:-}" = 1 ] || [ ${#parts[@]} -eq 1 ]; then
     for name in "${parts[@]}"; do
         echo "=== $name"
-        part "$name"
+        part "$name" </dev/null &
+        pids[$name]=$!
+        wait "${pids[$name]}"
+        unset "pids[$name]"
     done
     exit 0
 fi
 
 logs=build/check
 mkdir -p "$logs"
-declare -A pids
 for name in "${parts[@]}"; do
     rm -f "$logs/$name.log"
     part "$name" >"$logs/$name.log" 2>&1 </dev/null &

@@ -5,6 +5,12 @@ if(CPACK_WORDBENCH_UNDATED)
     message(FATAL_ERROR "The packages cannot be dated: ${CPACK_WORDBENCH_UNDATED}. "
                         "Set SOURCE_DATE_EPOCH, or build from a git checkout.")
 endif()
+# Their copyright file and Static-Built-Using name each source package built
+# in, with its version: code they cannot name would be missing from both.
+if(CPACK_WORDBENCH_UNRECORDED)
+    message(FATAL_ERROR "The packages cannot name the code built into them: ${CPACK_WORDBENCH_UNRECORDED}. "
+                        "Build them from the pinned sources and the headers of Debian's packages.")
+endif()
 # The .deb generator takes its time
 # stamps from SOURCE_DATE_EPOCH: unless the builder set one, it is the
 # commit's, as every other package's. A zip stores its members' times as local

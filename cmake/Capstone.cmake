@@ -51,7 +51,7 @@ function(wordbench_capstone result)
     endif()
 
     if(wordbench_capstone_missing)
-        message(WARNING "${without}: no Capstone sources in ${WORDBENCH_CAPSTONE_SOURCE_DIR}")
+        wordbench_left_out("${without}: no Capstone sources in ${WORDBENCH_CAPSTONE_SOURCE_DIR}")
         return()
     endif()
     wordbench_third_party_library(entry text capstone)

@@ -31,17 +31,48 @@ endif()
 
 function(wordbench_build_libunwind source build install)
     # Hardened as the program it is linked into: the hardening's compiler
-    # options, without warnings. Paths relative to the trees, as ours are.
+    # options, without warnings. The configure script is started by its path
+    # relative to the build folder, so that the compiler is given only
+    # relative paths: no folder of this machine ends up in the library.
     set(hardening ${WORDBENCH_THIRD_PARTY_COMPILE_OPTIONS})
     list(FILTER hardening INCLUDE REGEX "^-(f|[DU]_FORTIFY)")
     list(JOIN hardening " " hardening)
-    set(cflags "${CMAKE_C_FLAGS} -O2 ${hardening} "
-               "-ffile-prefix-map=${source}/= -ffile-prefix-map=${build}/=")
-    string(CONCAT cflags ${cflags})
-    file(MAKE_DIRECTORY ${build})
-    wordbench_run_step("libunwind: configure" ${build}/../configure.log
-        ${CMAKE_COMMAND} -E chdir ${build} ${source}/configure
-            --prefix=${install} --libdir=${install}/lib
+    set(cflags "${CMAKE_C_FLAGS} -O2 ${hardening}")
+    get_filename_component(logs ${build}/.. ABSOLUTE)
+    set(place "")
+    # libtool takes a temporary folder with a space for several, too.
+    set(temporary "$ENV{TMPDIR}")
+    if(NOT temporary OR temporary MATCHES "[ \t]")
+        set(temporary /tmp)
+    endif()
+    set(tools ${CMAKE_COMMAND} -E env TMPDIR=${temporary})
+    if("${source}${build}" MATCHES "[ \t]")
+        # autoconf refuses a source path with a space, and libtool splits a
+        # build path with one: both are copied to, and built in, a folder of
+        # the system's temporary one (named after the entry, whose lock is
+        # held), removed again at the end.
+        string(SHA256 name "${build}")
+        string(SUBSTRING ${name} 0 16 name)
+        set(place ${temporary}/wordbench-libunwind-${name})
+        wordbench_recipe_argument(quoted_place "${place}")
+        wordbench_recipe_argument(quoted_source "${source}/")
+        wordbench_recipe_argument(quoted_copy "${place}/src")
+        wordbench_recipe_code("file(REMOVE_RECURSE ${quoted_place})\n"
+                              "file(COPY ${quoted_source} DESTINATION ${quoted_copy})")
+        set(source ${place}/src)
+        set(build ${place}/build)
+        set(staged ${place}/install)
+    else()
+        set(staged ${install})
+    endif()
+    file(RELATIVE_PATH relative_source ${build} ${source})
+    wordbench_recipe_argument(quoted_build "${build}")
+    wordbench_recipe_code("file(MAKE_DIRECTORY ${quoted_build})")
+    # Installed through DESTDIR (a path libtool splits at spaces too, so in
+    # the temporary folder where there is one).
+    wordbench_run_step("libunwind: configure" ${logs}/configure.log
+        ${tools} ${CMAKE_COMMAND} -E chdir ${build} ${relative_source}/configure
+            --prefix=/ --libdir=/lib
             --enable-static --disable-shared --with-pic
             --disable-cxx-exceptions --disable-unwind-header --disable-weak-backtrace
             --disable-minidebuginfo --disable-zlibdebuginfo
@@ -49,11 +80,17 @@ function(wordbench_build_libunwind source build install)
             --disable-documentation --disable-tests
             --disable-dependency-tracking --disable-silent-rules
             CC=${CMAKE_C_COMPILER} "CFLAGS=${cflags}")
-    wordbench_run_step("libunwind: build" ${build}/../build.log
-        make -C ${build} -j${wordbench_third_party_jobs})
-    wordbench_run_step("libunwind: install" ${build}/../install.log make -C ${build} install)
+    wordbench_run_step("libunwind: build" ${logs}/build.log
+        ${tools} make -C ${build} -j${wordbench_third_party_jobs})
+    wordbench_run_step("libunwind: install" ${logs}/install.log ${tools} make -C ${build} install DESTDIR=${staged})
     wordbench_recipe_copy(${source}/COPYING ${install}/notices)
     wordbench_keep_debian_copyright(${source} ${install})
+    if(place)
+        wordbench_recipe_argument(quoted_staged "${staged}/")
+        wordbench_recipe_argument(quoted_install "${install}")
+        wordbench_recipe_code("file(COPY ${quoted_staged} DESTINATION ${quoted_install})\n"
+                              "file(REMOVE_RECURSE ${quoted_place})")
+    endif()
 endfunction()
 
 set(wordbench_libunwind_at_hand ${WORDBENCH_LIBUNWIND_SOURCE_DIR})

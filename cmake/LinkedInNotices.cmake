@@ -39,6 +39,8 @@ function(wordbench_linked_in what)
             set(arg_SOURCE_PACKAGE ${pin_PACKAGE})
             set(arg_VERSION ${pin_VERSION})
             set(arg_DEP5 ${entry}/debian/copyright)
+        else()
+            wordbench_linked_in_unrecorded("${what}, from the sources in ${source_dir}")
         endif()
     endif()
     set_property(GLOBAL APPEND PROPERTY wordbench_linked_in "${what}")
@@ -46,6 +48,22 @@ function(wordbench_linked_in what)
     set_property(GLOBAL PROPERTY "wordbench_linked_in_source:${what}" "${arg_SOURCE_PACKAGE}")
     set_property(GLOBAL PROPERTY "wordbench_linked_in_version:${what}" "${arg_VERSION}")
     set_property(GLOBAL PROPERTY "wordbench_linked_in_dep5:${what}" "${arg_DEP5}")
+endfunction()
+
+# wordbench_linked_in_unrecorded(<what>): <what> is linked in from code that
+# no source package and version names (sources at hand, headers no Debian
+# package installed), which the copyright file and Static-Built-Using cannot
+# name: the packages are refused (wordbench_unrecorded).
+function(wordbench_linked_in_unrecorded what)
+    set_property(GLOBAL APPEND PROPERTY wordbench_linked_in_unrecorded "${what}")
+endfunction()
+
+# wordbench_unrecorded(<result-var>): what wordbench_linked_in_unrecorded
+# named, one text, or "".
+function(wordbench_unrecorded result)
+    get_property(unrecorded GLOBAL PROPERTY wordbench_linked_in_unrecorded)
+    list(JOIN unrecorded "; " text)
+    set(${result} "${text}" PARENT_SCOPE)
 endfunction()
 
 # wordbench_keep_debian_copyright(<source-dir> <install-dir>): in a recipe of
@@ -115,13 +133,41 @@ string(ASCII 29 wordbench_dep5_semicolon)
 string(ASCII 30 wordbench_dep5_open)
 string(ASCII 31 wordbench_dep5_close)
 
-# wordbench_dep5_paragraphs(<copyright-file> <prefix> <comment> <defined-var> <result-var>):
+# wordbench_dep5_licence_text(<paragraph> <result-var>): the text of the
+# licence paragraph <paragraph>, its first line aside, with its white space
+# folded, to compare with another.
+function(wordbench_dep5_licence_text paragraph result)
+    string(FIND "${paragraph}" "\n" first_line_end)
+    set(text "")
+    if(first_line_end GREATER_EQUAL 0)
+        math(EXPR first_line_end "${first_line_end} + 1")
+        string(SUBSTRING "${paragraph}" ${first_line_end} -1 text)
+    endif()
+    string(REGEX REPLACE "[ \t\n]+" " " text "${text}")
+    string(STRIP "${text}" text)
+    set(${result} "${text}" PARENT_SCOPE)
+endfunction()
+
+# wordbench_dep5_rename(<expression-var> <name> <new-name>): <name> in the
+# licence expression held in <expression-var> becomes <new-name>.
+function(wordbench_dep5_rename expression_var name new_name)
+    string(REGEX REPLACE "([][.+*?^$(){}|\\])" "\\\\\\1" pattern "${name}")
+    string(REGEX REPLACE "(^|[ \t,(])${pattern}([ \t,)]|$)" "\\1${new_name}\\2" expression
+           "${${expression_var}}")
+    set(${expression_var} "${expression}" PARENT_SCOPE)
+endfunction()
+
+# wordbench_dep5_paragraphs(<copyright-file> <prefix> <package> <comment> <defined-var> <result-var>):
 # the paragraphs of the machine-readable <copyright-file> that speak of the
 # code, its Files patterns under <prefix>/, the first with <comment>; the
 # Debian packaging's own (debian/*), not built into anything, left out. Of its
-# licence paragraphs, those the code's name and that <defined-var>, the list
-# of licence names already defined, lacks; <defined-var> gains them.
-function(wordbench_dep5_paragraphs dep5 prefix comment defined_var result)
+# licence paragraphs, those the code names. <defined-var> is the list of
+# licence names already defined, each of whose texts the global property
+# wordbench_dep5_licence:<name> holds: a licence of the same name and text is
+# not defined again, and one of a name already defined with another text
+# (two projects' BSD-3-clause, whose clauses differ) is defined anew as
+# <name>~<package>. <defined-var> gains the names defined.
+function(wordbench_dep5_paragraphs dep5 prefix package comment defined_var result)
     file(READ ${dep5} text)
     string(REPLACE "\r\n" "\n" text "${text}")
     string(REPLACE ";" "${wordbench_dep5_semicolon}" text "${text}")
@@ -129,48 +175,73 @@ function(wordbench_dep5_paragraphs dep5 prefix comment defined_var result)
     string(REPLACE "]" "${wordbench_dep5_close}" text "${text}")
     string(REGEX REPLACE "\n([ \t]*\n)+" ";" paragraphs "${text}")
     set(names ${${defined_var}})
-    set(used)
-    set(files_text "")
-    set(licence_names)
+    # The licence paragraphs first, which the Files paragraphs are named by.
+    set(licences_text "")
+    set(renamed)
     foreach(paragraph IN LISTS paragraphs)
         string(STRIP "${paragraph}" paragraph)
-        if(paragraph MATCHES "^License:[ \t]*([^\n]*)")
-            string(STRIP "${CMAKE_MATCH_1}" name)
-            list(APPEND licence_names "${name}")
-            set("licence_${name}" "${paragraph}")
-        elseif(paragraph MATCHES "^Files:([^\n]*(\n[ \t][^\n]*)*)")
-            string(REGEX MATCHALL "[^ \t\n]+" patterns "${CMAKE_MATCH_1}")
-            set(code ${patterns})
-            list(FILTER code EXCLUDE REGEX "^debian/")
-            if(NOT code)
-                continue()
-            endif()
-            list(TRANSFORM patterns PREPEND "${prefix}/")
-            list(JOIN patterns "\n " patterns)
-            string(REGEX REPLACE "^Files:[^\n]*(\n[ \t][^\n]*)*" "Files: ${patterns}" paragraph "${paragraph}")
-            if(paragraph MATCHES "\nLicense:[ \t]*([^\n]*)")
-                # A licence expression names licences joined by "or", "and"
-                # or commas; "X with Y exception" is the name of one.
-                string(REGEX REPLACE "[ \t]+(or|and)[ \t]+|[ \t]*,[ \t]*|[()]" ";" expression "${CMAKE_MATCH_1}")
-                foreach(name IN LISTS expression)
-                    string(STRIP "${name}" name)
-                    if(name)
-                        list(APPEND used "${name}")
+        if(NOT paragraph MATCHES "^License:[ \t]*([^\n]*)")
+            continue()
+        endif()
+        string(STRIP "${CMAKE_MATCH_1}" name)
+        set("licence_${name}" "${paragraph}")
+    endforeach()
+    set(files_text "")
+    foreach(paragraph IN LISTS paragraphs)
+        string(STRIP "${paragraph}" paragraph)
+        if(NOT paragraph MATCHES "^Files:([^\n]*(\n[ \t][^\n]*)*)")
+            continue()
+        endif()
+        string(REGEX MATCHALL "[^ \t\n]+" patterns "${CMAKE_MATCH_1}")
+        set(code ${patterns})
+        list(FILTER code EXCLUDE REGEX "^debian/")
+        if(NOT code)
+            continue()
+        endif()
+        list(TRANSFORM patterns PREPEND "${prefix}/")
+        list(JOIN patterns "\n " patterns)
+        string(REGEX REPLACE "^Files:[^\n]*(\n[ \t][^\n]*)*" "Files: ${patterns}" paragraph "${paragraph}")
+        if(paragraph MATCHES "\nLicense:[ \t]*([^\n]*)")
+            set(expression "${CMAKE_MATCH_1}")
+            # A licence expression names licences joined by "or", "and"
+            # or commas; "X with Y exception" is the name of one.
+            string(REGEX REPLACE "[ \t]+(or|and)[ \t]+|[ \t]*,[ \t]*|[()]" ";" used "${expression}")
+            foreach(name IN LISTS used)
+                string(STRIP "${name}" name)
+                if(NOT name OR NOT DEFINED "licence_${name}")
+                    continue()
+                endif()
+                wordbench_dep5_licence_text("${licence_${name}}" own)
+                set(defined_as "")
+                foreach(candidate "${name}" "${name}~${package}")
+                    get_property(known GLOBAL PROPERTY "wordbench_dep5_licence:${candidate}")
+                    if(NOT candidate IN_LIST names)
+                        # Not defined yet: defined here, as it stands but for its name.
+                        string(REGEX REPLACE "^License:[^\n]*" "License: ${candidate}" defined
+                               "${licence_${name}}")
+                        string(APPEND licences_text "\n${defined}\n")
+                        set_property(GLOBAL PROPERTY "wordbench_dep5_licence:${candidate}" "${own}")
+                        list(APPEND names "${candidate}")
+                        set(defined_as "${candidate}")
+                        break()
+                    elseif(known STREQUAL own)
+                        set(defined_as "${candidate}")
+                        break()
                     endif()
                 endforeach()
-            endif()
-            if(files_text STREQUAL "" AND NOT paragraph MATCHES "\nComment:")
-                string(APPEND paragraph "\nComment: ${comment}")
-            endif()
-            string(APPEND files_text "\n${paragraph}\n")
+                if(NOT defined_as)
+                    message(FATAL_ERROR "${dep5}: two texts of the licence ${name} for ${package}")
+                endif()
+                if(NOT defined_as STREQUAL name)
+                    wordbench_dep5_rename(expression "${name}" "${defined_as}")
+                endif()
+            endforeach()
+            string(REGEX REPLACE "\nLicense:[ \t]*[^\n]*" "\nLicense: ${expression}" paragraph "${paragraph}")
         endif()
-    endforeach()
-    set(licences_text "")
-    foreach(name IN LISTS licence_names)
-        if(name IN_LIST used AND NOT name IN_LIST names)
-            string(APPEND licences_text "\n${licence_${name}}\n")
-            list(APPEND names "${name}")
+        if(files_text STREQUAL "" AND NOT paragraph MATCHES "\nComment:")
+            string(APPEND paragraph "\nComment: ${comment}")
         endif()
+        string(APPEND files_text "\n${paragraph}\n")
     endforeach()
     set(out "${files_text}${licences_text}")
     string(REPLACE "${wordbench_dep5_semicolon}" ";" out "${out}")
@@ -180,15 +251,68 @@ function(wordbench_dep5_paragraphs dep5 prefix comment defined_var result)
     set(${result} "${out}" PARENT_SCOPE)
 endfunction()
 
+# wordbench_dep5_of_notice(<notice> <files> <licence> <phrase> <file>): writes
+# to <file> the machine-readable copyright of <files>, a file whose own
+# <notice> (its copyright lines, then its licence) states its holders and its
+# licence, under the name <licence>, whose text the notice has; the notice
+# must say <phrase> of it, which tells that licence from others, so that a
+# notice that comes to say another is not named by the old name.
+function(wordbench_dep5_of_notice notice files licence phrase file)
+    file(READ ${notice} text)
+    string(REPLACE ";" "${wordbench_dep5_semicolon}" text "${text}")
+    string(REGEX REPLACE "[ \t\n]+" " " folded "${text}")
+    string(FIND "${folded}" "${phrase}" at)
+    if(at LESS 0)
+        message(FATAL_ERROR "${notice}: no longer the ${licence} licence, which says \"${phrase}\"")
+    endif()
+    # Its copyright lines, then its licence: one space in, with a lone dot
+    # for an empty line.
+    string(REPLACE "\n" ";" lines "${text}")
+    set(holders)
+    set(permission)
+    set(gap FALSE)
+    foreach(line IN LISTS lines)
+        string(STRIP "${line}" line)
+        if(NOT permission AND line MATCHES "^Copyright[ \t]*(\\(C\\)|©)?[ \t]*(.+)$")
+            list(APPEND holders "${CMAKE_MATCH_2}")
+        elseif(line STREQUAL "")
+            set(gap ${permission})
+        else()
+            if(gap)
+                list(APPEND permission " .")
+                set(gap FALSE)
+            endif()
+            list(APPEND permission " ${line}")
+        endif()
+    endforeach()
+    list(JOIN holders "\n " holders)
+    list(JOIN permission "\n" permission)
+    set(out "Files: ${files}\nCopyright: ${holders}\nLicense: ${licence}\n\nLicense: ${licence}\n${permission}\n")
+    string(REPLACE "${wordbench_dep5_semicolon}" ";" out "${out}")
+    file(WRITE ${file} "${out}")
+endfunction()
+
 # wordbench_write_copyright(<project-copyright> <file>): writes to <file> the
 # machine-readable copyright of the packages: <project-copyright>, the
 # project's own, followed by the paragraphs of each library linked in, from
 # its Debian copyright file, under third-party/<package>_<version>/.
 function(wordbench_write_copyright input file)
     file(READ ${input} text)
-    string(REGEX MATCHALL "(^|\n\n)License:[ \t]*[^\n]*" defined "${text}")
-    list(TRANSFORM defined REPLACE "^\n*License:[ \t]*" "")
     string(REGEX REPLACE "\n+$" "\n" text "${text}")
+    # The project's own licences, defined first.
+    string(REPLACE ";" "${wordbench_dep5_semicolon}" own "${text}")
+    string(REPLACE "[" "${wordbench_dep5_open}" own "${own}")
+    string(REPLACE "]" "${wordbench_dep5_close}" own "${own}")
+    string(REGEX REPLACE "\n([ \t]*\n)+" ";" own "${own}")
+    set(defined)
+    foreach(paragraph IN LISTS own)
+        if(paragraph MATCHES "^License:[ \t]*([^\n]*)")
+            string(STRIP "${CMAKE_MATCH_1}" name)
+            wordbench_dep5_licence_text("${paragraph}" licence)
+            set_property(GLOBAL PROPERTY "wordbench_dep5_licence:${name}" "${licence}")
+            list(APPEND defined "${name}")
+        endif()
+    endforeach()
     get_property(linked GLOBAL PROPERTY wordbench_linked_in)
     foreach(what IN LISTS linked)
         get_property(dep5 GLOBAL PROPERTY "wordbench_linked_in_dep5:${what}")
@@ -201,7 +325,7 @@ function(wordbench_write_copyright input file)
         endif()
         get_property(package GLOBAL PROPERTY "wordbench_linked_in_source:${what}")
         get_property(version GLOBAL PROPERTY "wordbench_linked_in_version:${what}")
-        wordbench_dep5_paragraphs(${dep5} "third-party/${package}_${version}"
+        wordbench_dep5_paragraphs(${dep5} "third-party/${package}_${version}" ${package}
             "${what}: Debian's source package ${package}, version ${version}" defined paragraphs)
         string(APPEND text "${paragraphs}")
     endforeach()

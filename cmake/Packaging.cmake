@@ -38,6 +38,24 @@ if(wordbench_undated)
     message(STATUS "Packages: ${wordbench_undated}; cpack will refuse to build them")
     string(TIMESTAMP wordbench_source_date_epoch "%s" UTC)
 endif()
+# A release names one version in three places: project() above, the first
+# entry of the changelog and the first release of the AppStream metadata,
+# dated by the commit in both.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog.in wordbench_changelog_head LIMIT_COUNT 1)
+string(REGEX MATCH "^wordbench \\(([^)]+)\\)" wordbench_changelog_version "${wordbench_changelog_head}")
+set(wordbench_changelog_version "${CMAKE_MATCH_1}")
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/metainfo.xml.in wordbench_appstream_release
+    REGEX "<release version=" LIMIT_COUNT 1)
+string(REGEX MATCH "<release version=\"([^\"]+)\"" wordbench_appstream_version "${wordbench_appstream_release}")
+set(wordbench_appstream_version "${CMAKE_MATCH_1}")
+if(NOT wordbench_changelog_version STREQUAL PROJECT_VERSION
+   OR NOT wordbench_appstream_version STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "The release's version is ${PROJECT_VERSION} in CMakeLists.txt, "
+                        "'${wordbench_changelog_version}' in packaging/changelog.in's first entry and "
+                        "'${wordbench_appstream_version}' in packaging/metainfo.xml.in's first release: "
+                        "a release names one version in all three (docs/packaging.md, Cutting a release)")
+endif()
+
 # string(TIMESTAMP) reads the time from the variable.
 set(wordbench_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
 set(ENV{SOURCE_DATE_EPOCH} "${wordbench_source_date_epoch}")
@@ -104,7 +122,8 @@ else()
 
     # Every theme falls back to hicolor; each size is drawn for its size, so
     # they are all installed rather than left to the desktop to scale.
-    foreach(size IN ITEMS 16 24 32 48 64 128 256)
+    get_property(icon_sizes GLOBAL PROPERTY wordbench_icon_sizes)
+    foreach(size IN LISTS icon_sizes)
         install(FILES ${wordbench_icon_dir}/wordbench-${size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME wordbench.png)
@@ -238,6 +257,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 # cpack has no variable for it: CPackSameOnEveryDisk.cmake writes the field.
 wordbench_static_built_using(CPACK_WORDBENCH_STATIC_BUILT_USING)
+# What that field and the copyright file cannot name stops cpack.
+wordbench_unrecorded(CPACK_WORDBENCH_UNRECORDED)
+if(CPACK_WORDBENCH_UNRECORDED)
+    message(STATUS "Packages: built in from code no source package names (${CPACK_WORDBENCH_UNRECORDED}); "
+                   "cpack will refuse to build them")
+endif()
 set(CPACK_WORDBENCH_LINTIAN_OVERRIDES ${wordbench_packaging_dir}/lintian-overrides)
 
 include(CPack)

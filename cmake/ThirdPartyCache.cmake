@@ -3,14 +3,21 @@
 # toolchain and flag set, in a cache that every build tree shares.
 #
 # The cache is WORDBENCH_CACHE_DIR (a CMake variable or an environment
-# variable), by default $XDG_CACHE_HOME/wordbench, or ~/.cache/wordbench:
+# variable), by default $XDG_CACHE_HOME/wordbench, or ~/.cache/wordbench, or,
+# where this user cannot write there, _deps/cache in the build tree; the
+# first configure of a build tree keeps its choice in the tree's cache:
 #   sources/<package>-<version>   the unpacked Debian source package
 #   sources/download/...          its .dsc and archives, as fetched
 #   builds/<library>-<version>-<toolchain>-<hash>
 #                                 the library built and installed, with its
 #                                 notices; <hash> is that of everything the
 #                                 build depends on (pin, recipe, compilers and
-#                                 their versions, flags)
+#                                 their versions, flags, the system headers
+#                                 they read); its marker .complete lists the
+#                                 checksums of its files
+# An entry, or an unpacked source, whose files differ from those it was made
+# with is made again (from sources checked against their pins), with a
+# remark.
 # Each entry is made under a lock and appears whole, so that builds started
 # together fetch and build each once, and the later ones wait and take it.
 # An entry is never changed once made: removing the folder (or any entry of
@@ -48,21 +55,80 @@ include(ThirdPartyPins)
 # (Also an environment variable.)
 set(WORDBENCH_THIRD_PARTY_ARCHIVES "" CACHE PATH
     "A folder holding the pinned Debian source packages (.dsc and archives) to build from instead of apt's")
-if(NOT WORDBENCH_CACHE_DIR)
-    if(DEFINED ENV{WORDBENCH_CACHE_DIR} AND NOT "$ENV{WORDBENCH_CACHE_DIR}" STREQUAL "")
-        set(WORDBENCH_CACHE_DIR "$ENV{WORDBENCH_CACHE_DIR}")
-    elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-        set(WORDBENCH_CACHE_DIR "$ENV{XDG_CACHE_HOME}/wordbench")
+# wordbench_cache_writable(<folder> <why-var>): <why-var> is "" where this
+# user can make <folder> and write in it and in the entries' folders in it,
+# else why not, in a few words.
+function(wordbench_cache_writable folder why)
+    set(${why} "" PARENT_SCOPE)
+    foreach(place "${folder}" "${folder}/sources" "${folder}/builds")
+        if(NOT place STREQUAL folder AND NOT IS_DIRECTORY "${place}")
+            continue()
+        endif()
+        execute_process(COMMAND ${CMAKE_COMMAND} -E make_directory "${place}"
+                        RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+        set(probe "${place}/.writable-${wordbench_cache_probe_id}")
+        if(status EQUAL 0)
+            execute_process(COMMAND ${CMAKE_COMMAND} -E touch "${probe}"
+                            RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+        endif()
+        file(REMOVE "${probe}")
+        if(NOT status EQUAL 0)
+            set(${why} "this user cannot write in ${place}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+endfunction()
+string(RANDOM LENGTH 12 wordbench_cache_probe_id)
+
+# The cache's place is kept in the build tree, so that every later configure
+# of it, the one a build starts by itself too, keeps to the cache the first
+# one chose, whatever its environment.
+set(wordbench_cache_setting "WORDBENCH_CACHE_DIR (-DWORDBENCH_CACHE_DIR=<folder> or the environment variable)")
+set(wordbench_cache_fallback ${CMAKE_BINARY_DIR}/_deps/cache)
+set(wordbench_cache_chosen TRUE)
+if(WORDBENCH_CACHE_DIR)
+    set(wordbench_cache "${WORDBENCH_CACHE_DIR}")
+elseif(DEFINED ENV{WORDBENCH_CACHE_DIR} AND NOT "$ENV{WORDBENCH_CACHE_DIR}" STREQUAL "")
+    set(wordbench_cache "$ENV{WORDBENCH_CACHE_DIR}")
+else()
+    set(wordbench_cache_chosen FALSE)
+    if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+        set(wordbench_cache "$ENV{XDG_CACHE_HOME}/wordbench")
     elseif(DEFINED ENV{HOME} AND NOT "$ENV{HOME}" STREQUAL "")
-        set(WORDBENCH_CACHE_DIR "$ENV{HOME}/.cache/wordbench")
+        set(wordbench_cache "$ENV{HOME}/.cache/wordbench")
     elseif(DEFINED ENV{LOCALAPPDATA})
-        set(WORDBENCH_CACHE_DIR "$ENV{LOCALAPPDATA}/wordbench")
+        set(wordbench_cache "$ENV{LOCALAPPDATA}/wordbench")
     else()
-        set(WORDBENCH_CACHE_DIR "${CMAKE_BINARY_DIR}/_deps/cache")
+        set(wordbench_cache ${wordbench_cache_fallback})
     endif()
 endif()
-file(TO_CMAKE_PATH "${WORDBENCH_CACHE_DIR}" WORDBENCH_CACHE_DIR)
+file(TO_CMAKE_PATH "${wordbench_cache}" wordbench_cache)
+get_filename_component(wordbench_cache "${wordbench_cache}" ABSOLUTE)
+# A cache in a folder this user cannot write (a read-only home, another
+# user's cache): a default one gives way to one in the build tree, a chosen
+# one stops the configure.
+wordbench_cache_writable("${wordbench_cache}" why)
+if(why AND NOT wordbench_cache_chosen)
+    message(STATUS "Third-party cache: not ${wordbench_cache} (${why}), but ${wordbench_cache_fallback}; "
+                   "${wordbench_cache_setting} names another")
+    set(wordbench_cache ${wordbench_cache_fallback})
+elseif(why)
+    message(FATAL_ERROR "The third-party cache ${wordbench_cache} cannot be used: ${why}; "
+                        "name another with ${wordbench_cache_setting}")
+endif()
+set(WORDBENCH_CACHE_DIR "${wordbench_cache}" CACHE PATH
+    "The third-party cache, shared by build trees; kept from the first configure" FORCE)
 message(STATUS "Third-party cache: ${WORDBENCH_CACHE_DIR}")
+
+# wordbench_left_out(<text>): warns that a feature is left out, as <text>
+# says, or, in a build that must have every feature
+# (WORDBENCH_REQUIRE_EVERY_FEATURE, the package presets), stops with it.
+function(wordbench_left_out text)
+    if(WORDBENCH_REQUIRE_EVERY_FEATURE)
+        message(FATAL_ERROR "${text}; this build must have every feature (WORDBENCH_REQUIRE_EVERY_FEATURE)")
+    endif()
+    message(WARNING "${text}")
+endfunction()
 
 set(wordbench_debian_source_script ${CMAKE_CURRENT_LIST_DIR}/debian-source.sh)
 
@@ -88,28 +154,44 @@ function(wordbench_pinned_sources result)
         COMMAND ${wordbench_debian_source_script} ${WORDBENCH_CACHE_DIR}/sources ${arguments}
         OUTPUT_VARIABLE trees RESULT_VARIABLE status ERROR_FILE ${log}
         OUTPUT_STRIP_TRAILING_WHITESPACE)
+    # Its lines, whole: a line's semicolons, which would part a list, stand
+    # in as another character until the line is said.
+    file(READ ${log} text)
+    string(ASCII 29 semicolon)
+    string(REPLACE ";" "${semicolon}" text "${text}")
+    string(REPLACE "\n" ";" lines "${text}")
     if(status EQUAL 0)
+        # What it remarked on.
+        list(FILTER lines INCLUDE REGEX "^note: ")
+        foreach(line IN LISTS lines)
+            string(REGEX REPLACE "^note: " "" line "${line}")
+            string(REPLACE "${semicolon}" ";" line "${line}")
+            message(STATUS "${line}")
+        endforeach()
         string(REPLACE "\n" ";" trees "${trees}")
         set(${result} TRUE PARENT_SCOPE)
         foreach(library tree IN ZIP_LISTS libraries trees)
             message(STATUS "${library}: the pinned sources, in ${tree}")
+            if(pinned_WITHOUT)
+                set_property(GLOBAL APPEND PROPERTY wordbench_third_party_trees ${tree})
+            endif()
             set(${result}_${library} ${tree} PARENT_SCOPE)
         endforeach()
         return()
     endif()
     # The script's last line says what is needed and how to supply it; the
     # lines above it say why it failed.
-    file(STRINGS ${log} lines)
     list(FILTER lines EXCLUDE REGEX "^[ \t]*$")
     set(line "the script that fetches them said nothing")
     if(lines)
         list(GET lines -1 line)
+        string(REPLACE "${semicolon}" ";" line "${line}")
     endif()
     if(pinned_WITHOUT)
         if(status EQUAL 3)
             message(FATAL_ERROR "${pinned_WITHOUT} cannot be built: ${line} (log: ${log})")
         endif()
-        message(WARNING "${pinned_WITHOUT} is left out: ${line} (log: ${log})")
+        wordbench_left_out("${pinned_WITHOUT} is left out: ${line} (log: ${log})")
         set(${result} "" PARENT_SCOPE)
         return()
     endif()
@@ -130,6 +212,58 @@ if(WORDBENCH_HARDENING AND NOT MSVC AND NOT WIN32)
     endif()
 endif()
 
+# wordbench_system_headers(<language> <result-var>): a checksum of what the
+# compiler of <language> reads from the system for the standard headers the
+# libraries build on (the C library's and the compiler's own), so that an
+# update of either makes entries of their own; "" where the compiler cannot
+# say (MSVC).
+function(wordbench_system_headers language result)
+    set(${result} "" PARENT_SCOPE)
+    get_property(known GLOBAL PROPERTY wordbench_system_headers_${language} SET)
+    if(known)
+        get_property(sum GLOBAL PROPERTY wordbench_system_headers_${language})
+        set(${result} "${sum}" PARENT_SCOPE)
+        return()
+    endif()
+    set_property(GLOBAL PROPERTY wordbench_system_headers_${language} "")
+    if(MSVC OR NOT CMAKE_${language}_COMPILER)
+        return()
+    endif()
+    if(language STREQUAL "C")
+        set(probe ${CMAKE_BINARY_DIR}/_deps/system-headers.c)
+        set(headers stdio.h stdlib.h string.h stdint.h errno.h signal.h)
+    else()
+        set(probe ${CMAKE_BINARY_DIR}/_deps/system-headers.cpp)
+        set(headers cstdio cstdlib string vector map memory atomic chrono thread mutex regex)
+    endif()
+    list(TRANSFORM headers REPLACE "(.+)" "#include <\\1>\n")
+    string(JOIN "" code ${headers})
+    file(WRITE ${probe} "${code}")
+    separate_arguments(flags NATIVE_COMMAND "${CMAKE_${language}_FLAGS}")
+    execute_process(COMMAND ${CMAKE_${language}_COMPILER} ${flags} -M ${probe}
+                    OUTPUT_VARIABLE depends RESULT_VARIABLE status ERROR_QUIET)
+    if(NOT status EQUAL 0)
+        return()
+    endif()
+    # "probe.o: probe.c header header \" lines.
+    string(REGEX REPLACE "\\\\\n" " " depends "${depends}")
+    string(REGEX REPLACE "^[^:]*:" "" depends "${depends}")
+    string(REGEX REPLACE "[ \t\n]+" ";" depends "${depends}")
+    list(REMOVE_ITEM depends "" ${probe})
+    list(REMOVE_DUPLICATES depends)
+    list(SORT depends)
+    set(sums "")
+    foreach(header IN LISTS depends)
+        if(EXISTS ${header})
+            file(SHA256 ${header} sum)
+            string(APPEND sums "${sum} ${header}\n")
+        endif()
+    endforeach()
+    string(SHA256 sum "${sums}")
+    set_property(GLOBAL PROPERTY wordbench_system_headers_${language} ${sum})
+    set(${result} ${sum} PARENT_SCOPE)
+endfunction()
+
 # The toolchain as a key: each compiler's path, id and version, the flags it
 # is given and the toolchain file, the build type.
 function(wordbench_toolchain_key languages result)
@@ -147,6 +281,10 @@ function(wordbench_toolchain_key languages result)
         file(SHA256 ${CMAKE_TOOLCHAIN_FILE} toolchain)
         string(APPEND key "toolchain file ${toolchain}\n")
     endif()
+    foreach(language IN LISTS languages)
+        wordbench_system_headers(${language} headers)
+        string(APPEND key "${language} system headers ${headers}\n")
+    endforeach()
     # How a recipe builds is part of what it makes.
     file(SHA256 ${CMAKE_CURRENT_FUNCTION_LIST_FILE} recipes)
     string(APPEND key "recipes ${recipes}\n"
@@ -202,6 +340,35 @@ function(wordbench_third_party library name source_dir languages key recipe)
     set_property(GLOBAL PROPERTY wordbench_third_party_${library}_source "${source_dir}")
 endfunction()
 
+# wordbench_entry_checksums(<dir> <result-var>): the SHA-256 and path of every
+# file of the entry <dir> but its marker, one line each, in one order.
+function(wordbench_entry_checksums dir result)
+    file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${dir} ${dir}/*)
+    list(REMOVE_ITEM files .complete)
+    list(SORT files)
+    set(lines "")
+    foreach(file IN LISTS files)
+        file(SHA256 ${dir}/${file} sum)
+        string(APPEND lines "${sum}  ${file}\n")
+    endforeach()
+    set(${result} "${lines}" PARENT_SCOPE)
+endfunction()
+
+# wordbench_entry_intact(<dir> <result-var>): whether the entry <dir> was
+# made whole and holds the files it was made with, unchanged (its marker,
+# .complete, lists their checksums).
+function(wordbench_entry_intact dir result)
+    set(${result} FALSE PARENT_SCOPE)
+    if(NOT EXISTS ${dir}/.complete)
+        return()
+    endif()
+    file(READ ${dir}/.complete recorded)
+    wordbench_entry_checksums(${dir} now)
+    if(NOT recorded STREQUAL "" AND recorded STREQUAL now)
+        set(${result} TRUE PARENT_SCOPE)
+    endif()
+endfunction()
+
 function(wordbench_third_party_library entry text library)
     wordbench_third_party_prepare()
     get_property(dir GLOBAL PROPERTY wordbench_third_party_${library})
@@ -228,9 +395,14 @@ function(wordbench_third_party_prepare)
     foreach(library IN LISTS libraries)
         get_property(dir GLOBAL PROPERTY wordbench_third_party_${library})
         get_property(version GLOBAL PROPERTY wordbench_third_party_${library}_version)
-        if(EXISTS ${dir}/.complete)
+        wordbench_entry_intact(${dir} intact)
+        if(intact)
             message(STATUS "${library} ${version}: built before for this toolchain and these flags, in ${dir}")
         else()
+            if(EXISTS ${dir}/.complete)
+                message(STATUS "${library} ${version}: the files in ${dir} differ from those built; "
+                               "built again, from the verified sources")
+            endif()
             list(APPEND missing ${library})
         endif()
     endforeach()
@@ -296,7 +468,8 @@ function(wordbench_third_party_build)
     foreach(library IN LISTS ARGN)
         get_property(dir GLOBAL PROPERTY wordbench_third_party_${library})
         get_property(version GLOBAL PROPERTY wordbench_third_party_${library}_version)
-        if(EXISTS ${dir}/.complete)
+        wordbench_entry_intact(${dir} intact)
+        if(intact)
             message(STATUS "${library} ${version}: built meanwhile by another build, in ${dir}")
             continue()
         endif()
@@ -330,8 +503,9 @@ function(wordbench_third_party_build)
         endif()
         get_property(key GLOBAL PROPERTY wordbench_third_party_${library}_key)
         file(WRITE ${work}/install/key.txt "${key}")
+        wordbench_entry_checksums(${work}/install checksums)
         file(RENAME ${work}/install ${dir})
-        file(TOUCH ${dir}/.complete)
+        file(WRITE ${dir}/.complete "${checksums}")
         file(REMOVE_RECURSE ${work})
     endforeach()
 endfunction()
@@ -447,11 +621,18 @@ endif()
 # configures, builds and installs a CMake project with the build's
 # toolchain, build type and the third-party options (and <cache-arg>s).
 function(wordbench_cmake_recipe what source build install)
-    list(JOIN WORDBENCH_THIRD_PARTY_COMPILE_OPTIONS " " options)
-    set(maps "-ffile-prefix-map=${source}/= -ffile-prefix-map=${build}/=")
-    if(MSVC)
-        set(maps "")
+    # The folders mapped away are given as options of their own, from a file
+    # the project includes, not joined into the flags: a path may hold spaces.
+    set(maps ${build}/../prefix-maps.cmake)
+    set(code "")
+    if(NOT MSVC)
+        foreach(folder IN ITEMS "${source}" "${build}")
+            wordbench_recipe_argument(option "-ffile-prefix-map=${folder}/=")
+            string(APPEND code "add_compile_options(${option})\n")
+        endforeach()
     endif()
+    file(WRITE ${maps} "${code}")
+    list(JOIN WORDBENCH_THIRD_PARTY_COMPILE_OPTIONS " " options)
     set(toolchain)
     if(CMAKE_TOOLCHAIN_FILE)
         set(toolchain -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
@@ -460,7 +641,7 @@ function(wordbench_cmake_recipe what source build install)
     foreach(language C CXX)
         if(CMAKE_${language}_COMPILER)
             list(APPEND compilers -DCMAKE_${language}_COMPILER=${CMAKE_${language}_COMPILER}
-                 "-DCMAKE_${language}_FLAGS=${CMAKE_${language}_FLAGS} ${options} ${maps}")
+                 "-DCMAKE_${language}_FLAGS=${CMAKE_${language}_FLAGS} ${options}")
         endif()
     endforeach()
     file(MAKE_DIRECTORY ${build})
@@ -468,7 +649,7 @@ function(wordbench_cmake_recipe what source build install)
         ${CMAKE_COMMAND} -S ${source} -B ${build} ${wordbench_third_party_generator} ${toolchain}
         -DCMAKE_BUILD_TYPE=${wordbench_third_party_config}
         -DCMAKE_INSTALL_PREFIX=${install} -DCMAKE_INSTALL_LIBDIR=lib
-        ${compilers}
+        -DCMAKE_PROJECT_INCLUDE=${maps} ${compilers}
         -DCMAKE_POSITION_INDEPENDENT_CODE=${CMAKE_POSITION_INDEPENDENT_CODE}
         -DCMAKE_MSVC_RUNTIME_LIBRARY=${CMAKE_MSVC_RUNTIME_LIBRARY}
         -DBUILD_SHARED_LIBS=OFF ${ARGN})

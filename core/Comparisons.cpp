@@ -50,7 +50,8 @@ inline void SingleLoop(Body body)
 }
 
 // The loops are named functions so that a profile of the program can find
-// each of them and count what it calls.
+// each of them and count what it calls: a routine's loop is named after it,
+// with "Loop" added, and an empty loop's name is in its comparison.
 void NestedEmptyLoop()
 {
     NestedLoop([](std::int16_t) { return false; });
@@ -112,6 +113,7 @@ const Comparison PowersOfTwo = {
     "PowersOfTwo",
     NestedCalls,
     NestedEmptyLoop,
+    "NestedEmptyLoop",
     {},
     {"Using 2^Bit: ", "BitSetByPower", BitSetByPowerLoop, EntryOf<&WordOps::BitSetByPower>},
     {"Using Lookup: ", "BitSetByLookup", BitSetByLookupLoop, EntryOf<&WordOps::BitSetByLookup>},
@@ -122,6 +124,7 @@ const Comparison SignTest1 = {
     "SignTest1",
     SingleLoopCount,
     SingleEmptyLoop,
+    "SingleEmptyLoop",
     {128, 255},
     {"Sign test: ", "MakeWordBySignTest", MakeWordBySignTestLoop, EntryOf<&WordOps::MakeWordBySignTest>},
     {"Raw math: ", "MakeWordByMath", MakeWordByMathLoop, EntryOf<&WordOps::MakeWordByMath>},
@@ -132,6 +135,7 @@ const Comparison SignTest2 = {
     "SignTest2",
     SingleLoopCount,
     SingleEmptyLoop,
+    "SingleEmptyLoop",
     {},
     {"Sign test: ", "SwapWordsByNarrowing", SwapWordsByNarrowingLoop, EntryOf<&WordOps::SwapWordsByNarrowing>},
     {"Raw math: ", "SwapWordsByMath", SwapWordsByMathLoop, EntryOf<&WordOps::SwapWordsByMath>},

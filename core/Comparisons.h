@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-// The three comparisons behind Form1's buttons: for each, its empty loop and
+// The comparisons behind Form1's buttons: for each, its empty loop and
 // the two loops over the routines it compares, with their report labels. They
 // are written once, here, and timed by the window's runs and by the benchmark
 // alike, so that both measure the same loops. Nothing here depends on a timer
@@ -33,6 +33,7 @@ struct Comparison {
     std::string_view Id;   // the name without spaces, for benchmark names
     std::int32_t CallsPerLoop; // iterations of each loop, one call in each
     void (*EmptyLoop)();
+    std::string_view EmptyLoopName; // its function's name, as a profile shows it
     ByteOperands Operands;
     TimedLoop First;
     TimedLoop Second;
@@ -44,7 +45,8 @@ extern const Comparison PowersOfTwo;
 extern const Comparison SignTest1;
 extern const Comparison SignTest2;
 
-// In the order of Form1's buttons.
+// The one list of what is compared: Form1 has a button for each, in this
+// order, and the benchmark and the tests take theirs from it too.
 inline constexpr const Comparison* All[] = {&PowersOfTwo, &SignTest1, &SignTest2};
 
 } // namespace Comparisons

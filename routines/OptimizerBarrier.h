@@ -18,14 +18,10 @@
 // makes a volatile load, so the loop cannot be deleted, and its count is
 // unknown, so it can be neither unrolled by its count nor collapsed; Touch has
 // nothing left to do. The counter's chain from turn to turn stays one add, as
-// with the assembly. A barrier on that chain (a store and reload of the
-// counter, or an add of a volatile zero beside the increment) costs an empty
-// turn its latency, while a turn with a call hides it behind the call, and the
-// subtraction would take away more than the loops spend outside their calls.
-// Nor does any barrier store the counter: a store of a counter the optimiser
-// knows does not keep it from unrolling the empty loop (Clang unrolls it
-// eightfold, and the nested one's inner loop in full), and a second store a
-// turn costs an empty turn a cycle on a processor that makes one store a cycle.
+// with the assembly: a longer one would cost an empty turn what a turn with a
+// call hides, and the subtraction would take away too much. Nor does a barrier
+// store the counter, which would let the optimiser unroll the empty loop
+// (docs/measurement.md tells what each of them did).
 //
 // Each turn of the empty loop and of both measured loops thus makes one load
 // and one store (the empty loop keeps a constant of the same kind), beside its

@@ -3,9 +3,8 @@
 # each PART named needs, and nothing else:
 #   run        build and start the program (as run.sh does)
 #   run-bench  build and start the companion benchmark (as run.sh bench does)
-#   ci, clang, portable-barriers, sanitize, windows, packages
-#              build and run the tests of that part of check.sh
-#   style      check the house rules (scripts/check-style.py)
+#   a part of check.sh (./check.sh --parts lists them)
+#              build and run the tests of that part
 #   test       every part of check.sh
 # A package counts as present when it is installed, whatever triggers of
 # other packages are still pending on it. When apt must run, it waits for
@@ -26,11 +25,11 @@ window=(qt6-base-dev libgl-dev libxcb1-dev libx11-dev libdbus-1-dev
 # nlohmann-json and fmt are header-only.
 companion=(nlohmann-json3-dev libfmt-dev dpkg-dev)
 unit=(googletest libgtest-dev)
-# The Python tests, the companion's (SciPy's reference figures, jq; strace
-# shows how it opens the files it writes) and the proof from the optimised
-# build (callgrind, objdump); gdb reads the stacks of a program that did not
-# do what a scenario waited for, for its message.
-python_tests=(python3-pytest python3-pytest-xdist python3-psutil python3-scipy jq tmux strace gdb)
+# The Python tests, the companion's (NumPy for the exact reference figures, jq;
+# strace shows how it opens the files it writes) and the proof from the
+# optimised build (callgrind, objdump); gdb reads the stacks of a program that
+# did not do what a scenario waited for, for its message.
+python_tests=(python3-pytest python3-pytest-xdist python3-psutil python3-numpy jq tmux strace gdb)
 proof=(valgrind binutils file)
 # The manual pages as man shows them (the companion's docs tests).
 manual=(scdoc man-db)
@@ -47,7 +46,8 @@ report=(chromium tidy)
 linux_tests=("${build[@]}" "${window[@]}" "${companion[@]}" "${unit[@]}" "${python_tests[@]}" "${proof[@]}"
     "${x11[@]}" "${wayland[@]}" "${screen_reader[@]}" "${manual[@]}" "${report[@]}")
 wanted=()
-[ $# -gt 0 ] || { echo "usage: $0 run|run-bench|test|style|ci|clang|portable-barriers|sanitize|windows|packages..." >&2; exit 2; }
+check_parts=$("$(dirname "$0")/../check.sh" --parts)
+[ $# -gt 0 ] || { echo "usage: $0 run|run-bench|test|${check_parts// /|}..." >&2; exit 2; }
 for part in "$@"; do
     case $part in
         run) wanted+=("${build[@]}" "${window[@]}") ;;
@@ -60,7 +60,8 @@ for part in "$@"; do
                           "${mingw[@]}" "${wine[@]}" "${x11[@]}" "${report[@]}") ;;
         packages) wanted+=("${build[@]}" "${window[@]}" "${companion[@]}" "${python_tests[@]}" "${mingw[@]}"
                            "${wine[@]}" "${x11[@]}" "${package_tools[@]}") ;;
-        test) exec "$0" style ci clang sanitize windows packages ;;
+        # shellcheck disable=SC2086 # the parts, one word each
+        test) exec "$0" $check_parts ;;
         *) echo "$0: no part '$part'" >&2; exit 2 ;;
     esac
 done

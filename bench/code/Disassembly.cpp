@@ -44,7 +44,7 @@ std::span<const NamedFunction> ProjectFunctions()
             for (const TimedLoop* loop : {&comparison->First, &comparison->Second})
                 named.push_back({loop->Routine, loop->Entry()});
         named.push_back({"PowerOfTwo", AddressOf(&WordOps::PowerOfTwo)});
-        named.push_back({"pow", AddressOf(static_cast<double (*)(double, double)>(&::pow))});
+        named.push_back({"pow", AddressOf(static_cast<double (*)(double, double)>(&::pow)), true});
         return named;
     }();
     return functions;
@@ -316,8 +316,20 @@ Listing ListRoutine(std::string_view routine)
 
 RoutinePair DisassemblePair(const Comparison& comparison)
 {
-    RoutinePair code{ListRoutine(comparison.First.Routine), ListRoutine(comparison.Second.Routine), false};
+    RoutinePair code{ListRoutine(comparison.First.Routine), ListRoutine(comparison.Second.Routine), false, {}, {}};
     code.Same = SameCode(code.First, code.Second);
+    std::vector<std::string> seen;
+    for (const Listing* listing : {&code.First, &code.Second})
+        for (const std::string& callee : listing->Calls) {
+            if (std::find(seen.begin(), seen.end(), callee) != seen.end())
+                continue;
+            seen.push_back(callee);
+            const NamedFunction* known = FindProjectFunction(callee);
+            if (known != nullptr && !known->Library)
+                code.Callees.push_back(Disassemble(callee, known->Address));
+            else
+                code.LibraryCalls.push_back(callee);
+        }
     return code;
 }
 

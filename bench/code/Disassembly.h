@@ -31,10 +31,12 @@ struct Listing {
     std::size_t Size = 0;           // bytes
 };
 
-// A function the listings call by its name.
+// A function the listings call by its name: the program's own, or one of a
+// library (pow), whose code is not the program's to show.
 struct NamedFunction {
     std::string_view Name;
     std::uintptr_t Address;
+    bool Library = false;
 };
 
 // False when the program was built without a disassembler; Missing says so.
@@ -59,11 +61,17 @@ std::string Format(const Listing& listing, std::string_view indent);
 // One line's worth: "12 instructions, calls pow".
 std::string Summary(const Listing& listing);
 
-// The two routines of a comparison, as this build made them.
+// The two routines of a comparison, as this build made them, and what they
+// call.
 struct RoutinePair {
     Listing First;
     Listing Second;
     bool Same = false; // both found, byte for byte the same
+    // The program's own functions either routine calls, listed too, once
+    // each, in the order the routines call them; and the names of the
+    // others they call, whose code is a library's.
+    std::vector<Listing> Callees;
+    std::vector<std::string> LibraryCalls;
 };
 
 RoutinePair DisassemblePair(const Comparison& comparison);

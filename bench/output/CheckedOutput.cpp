@@ -1,6 +1,7 @@
 #include "CheckedOutput.h"
 
 #include "Defaults.h"
+#include "Wording.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,14 +47,6 @@ void SayNotWritten(const std::string& what, const std::string& why)
 std::string ErrnoText(int error)
 {
     return error != 0 ? std::strerror(error) : std::string();
-}
-
-// Built by appending: GCC 12 warns wrongly of an overlap in "'" + text.
-std::string Quoted(std::string_view path)
-{
-    std::string quoted(1, '\'');
-    quoted.append(path).append(1, '\'');
-    return quoted;
 }
 
 // A name for a file beside another, short whatever that one's name, so that
@@ -257,7 +250,7 @@ OutputFile::~OutputFile()
 
 void OutputFile::SayNot(const std::string& why) const
 {
-    SayNotWritten(What + " " + Quoted(Name), why);
+    SayNotWritten(What + " " + Wording::Quoted(Name), why);
 }
 
 #if defined(_WIN32)

@@ -1,6 +1,7 @@
 #include "ConsoleAnswer.h"
 
 #include "VerdictText.h"
+#include "Wording.h"
 
 #include <fmt/format.h>
 
@@ -10,21 +11,6 @@
 #include <utility>
 
 namespace {
-
-// "×" in UTF-8, spelled out so that every compiler's source and execution
-// character sets agree on it.
-constexpr std::string_view Times = "\xc3\x97";
-
-std::string PValue(double p)
-{
-    return p < 0.001 ? std::string("p < 0.001") : fmt::format("p = {:.3f}", p);
-}
-
-// A ratio to the precision a reader compares them at: 3.9, 1.15.
-std::string Ratio(double ratio)
-{
-    return ratio >= 2 ? fmt::format("{:.1f}", ratio) : fmt::format("{:.2f}", ratio);
-}
 
 // The columns of the tables: the label, the routine, then the figures.
 constexpr std::size_t Columns = 7;
@@ -36,15 +22,15 @@ const Row Heading = {"ns per call", "routine", "gross", "stddev", "cv", "net", "
 // empty loop, in milliseconds, which is what the window reports.
 Row RowOf(const LoopNames& loop, const LoopRepetitions& repetitions, const LoopRepetitions* empty, double calls)
 {
-    Row row{loop.Label, loop.Routine, fmt::format("{:.3f}", repetitions.Median), "-", "-", "", ""};
+    Row row{loop.Label, loop.Routine, Wording::Ns(repetitions.Median), "-", "-", "", ""};
     if (repetitions.StdDev) {
-        row[3] = fmt::format("{:.3f}", *repetitions.StdDev);
+        row[3] = Wording::Ns(*repetitions.StdDev);
         row[4] =
             fmt::format("{:.1f}%", repetitions.Median > 0 ? 100.0 * *repetitions.StdDev / repetitions.Median : 0.0);
     }
     if (empty != nullptr) {
         const double net = repetitions.Median - empty->Median;
-        row[5] = fmt::format("{:.3f}", net);
+        row[5] = Wording::Ns(net);
         row[6] = fmt::format("{:.1f} ms", net * calls / 1e6);
     }
     return row;
@@ -110,11 +96,17 @@ void PrintTables(std::FILE* out, const RunModel& run)
         fmt::print(out, "{}", Line(Heading, widths));
         for (const Row& row : table.Rows)
             fmt::print(out, "{}", Line(row, widths));
-        const double firstNet = comparison.First->Median - comparison.Empty->Median;
-        const double secondNet = comparison.Second->Median - comparison.Empty->Median;
-        fmt::print(out, "  Ratio {} / {}: {} net of the empty loop ({:.2f} gross)\n", loops.First.Label,
-                   loops.Second.Label, secondNet > 0 ? fmt::format("{:.2f}", firstNet / secondNet) : "n/a",
-                   comparison.First->Median / comparison.Second->Median);
+        // The verdict's ratio, the one figure of it the answer gives: a
+        // quotient of the two medians would be another.
+        if (!comparison.Judgement)
+            continue;
+        const Verdict::Judgement& judgement = *comparison.Judgement;
+        const Verdict::Labels labels = Verdict::RatioLabels(judgement, loops.First.Label, loops.Second.Label);
+        if (judgement.Ratio.Value)
+            fmt::print(out, "  Ratio {} / {}: {} net of the empty loop, as in the verdict\n", labels.Over, labels.Under,
+                       Verdict::RatioText(judgement.Ratio));
+        else
+            fmt::print(out, "  Ratio {} / {}: none, as in the verdict\n", labels.Over, labels.Under);
     }
 }
 
@@ -133,14 +125,7 @@ void PrintCodeSummary(std::FILE* out, const ComparisonResult& comparison)
 
 void PrintVerdicts(std::FILE* out, const RunModel& run)
 {
-    std::vector<const ComparisonResult*> judged;
-    std::vector<Verdict::Judgement> judgements;
-    for (const ComparisonResult& comparison : run.Comparisons) {
-        if (comparison.Judgement) {
-            judged.push_back(&comparison);
-            judgements.push_back(*comparison.Judgement);
-        }
-    }
+    const auto [judged, judgements] = Judged(run);
     if (judged.empty())
         return;
     fmt::print(out, "\nMachine code of the routines, from this program (--wordbench_disassemble lists it):\n");
@@ -157,34 +142,6 @@ void PrintVerdicts(std::FILE* out, const RunModel& run)
 
 } // namespace
 
-std::string OneLineAnswer(const ComparisonResult& comparison)
-{
-    const ComparisonLoops& loops = comparison.Loops;
-    std::string line = fmt::format("{}: ", loops.Compared->Name);
-    if (!comparison.Judgement)
-        return line + "not all of its three loops were run";
-    const Verdict::Judgement& judgement = *comparison.Judgement;
-    switch (judgement.Result) {
-    case Verdict::Outcome::InvalidTimings:
-        return line + "no verdict, a repetition is not a time";
-    case Verdict::Outcome::TooFewRepetitions:
-        return line + "no verdict, too few repetitions";
-    case Verdict::Outcome::CannotTell:
-        return line + "cannot be told apart";
-    case Verdict::Outcome::FirstFaster:
-    case Verdict::Outcome::SecondFaster:
-        break;
-    }
-    const bool firstFaster = judgement.Result == Verdict::Outcome::FirstFaster;
-    line += fmt::format("{} is faster", firstFaster ? loops.First.Label : loops.Second.Label);
-    if (judgement.Ratio.Value)
-        line += fmt::format(", {}{}", Ratio(*judgement.Ratio.Value), Times);
-    // The p the decision was taken on: over the comparisons judged together.
-    if (judgement.AdjustedPValue)
-        line += fmt::format(" ({})", PValue(*judgement.AdjustedPValue));
-    return line;
-}
-
 ConsoleAnswer::ConsoleAnswer(std::FILE* out, std::function<void()> loopTable)
     : Out(out)
     , LoopTable(std::move(loopTable))
@@ -196,7 +153,7 @@ bool ConsoleAnswer::Render(const RunModel& run)
     if (run.Empty())
         return true;
     for (const ComparisonResult& comparison : run.Comparisons)
-        fmt::print(Out, "{}\n", OneLineAnswer(comparison));
+        fmt::print(Out, "{}\n", Headline(comparison));
     fmt::print(Out, "\n");
     PrintTables(Out, run);
     PrintVerdicts(Out, run);

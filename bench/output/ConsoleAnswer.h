@@ -20,7 +20,3 @@ private:
     std::FILE* Out;
     std::function<void()> LoopTable;
 };
-
-// The one-line answer for a comparison, e.g. "Powers of Two: Using Lookup is
-// faster, 3.9× (p < 0.001)".
-std::string OneLineAnswer(const ComparisonResult& comparison);

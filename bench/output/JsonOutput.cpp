@@ -60,6 +60,8 @@ Json WarningsJson(const Verdict::Judgement& judgement, std::string_view firstLab
         Json warning = {{"kind", Verdict::Word(seen.What)}};
         if (seen.What == Verdict::Warning::TwoSpeeds || seen.What == Verdict::Warning::Outliers)
             warning["loop"] = LoopWord(seen.Where);
+        if (seen.What == Verdict::Warning::CoarseClock)
+            warning["step"] = Number(seen.Step);
         warning["text"] = Verdict::Describe(seen, judgement, firstLabel, secondLabel);
         warnings.push_back(warning);
     }
@@ -176,9 +178,8 @@ bool JsonOutput::Render(const RunModel& run)
     if (run.LibraryJson.empty())
         return true;
     Json comparisons = Json::array();
-    for (const ComparisonResult& comparison : run.Comparisons)
-        if (comparison.Judgement)
-            comparisons.push_back(ResultJson(comparison));
+    for (const ComparisonResult* comparison : Judged(run).Comparisons)
+        comparisons.push_back(ResultJson(*comparison));
     Json member = {{"unit", "ns per call"}, {"comparisons", comparisons}, {"context", ContextJson(run.Context)}};
     if (!run.NothingRan.empty())
         member["nothing_ran"] = run.NothingRan;

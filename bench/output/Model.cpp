@@ -29,6 +29,26 @@ std::vector<ComparisonLoops> NameComparisonLoops()
     return comparisons;
 }
 
+JudgedComparisons Judged(const RunModel& run)
+{
+    JudgedComparisons judged;
+    for (const ComparisonResult& comparison : run.Comparisons) {
+        if (comparison.Judgement) {
+            judged.Comparisons.push_back(&comparison);
+            judged.Judgements.push_back(*comparison.Judgement);
+        }
+    }
+    return judged;
+}
+
+std::string Headline(const ComparisonResult& comparison)
+{
+    const ComparisonLoops& loops = comparison.Loops;
+    if (!comparison.Judgement)
+        return std::string(loops.Compared->Name) + ": not all of its three loops were run";
+    return Verdict::Headline(*comparison.Judgement, loops.Compared->Name, loops.First.Label, loops.Second.Label);
+}
+
 void JudgeComparisons(RunModel& run)
 {
     std::vector<ComparisonResult*> judged;

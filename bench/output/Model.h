@@ -87,6 +87,19 @@ struct RunModel {
     bool Empty() const { return Comparisons.empty(); }
 };
 
+// The answer's first line for the comparison, as every output gives it.
+std::string Headline(const ComparisonResult& comparison);
+
 // Judges the comparisons all three of whose loops ran, together, and words
 // the judgements.
 void JudgeComparisons(RunModel& run);
+
+// The comparisons of a run that were judged, in the run's order, and their
+// judgements, which the preamble of the verdicts counts: what every output
+// of the verdicts shows.
+struct JudgedComparisons {
+    std::vector<const ComparisonResult*> Comparisons;
+    std::vector<Verdict::Judgement> Judgements;
+};
+
+JudgedComparisons Judged(const RunModel& run);

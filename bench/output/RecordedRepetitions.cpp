@@ -3,6 +3,7 @@
 #include "CheckedOutput.h"
 #include "Defaults.h"
 #include "JsonOutput.h"
+#include "Wording.h"
 
 #include <fmt/format.h>
 
@@ -50,7 +51,8 @@ int JudgeRecorded(std::FILE* out, const std::string& path)
             labels.emplace_back(named.at(0).get<std::string>(), named.at(1).get<std::string>());
         }
     } catch (const std::exception& e) {
-        fmt::print(stderr, "wordbench-bench: '{}' is not a file of repetitions to judge: {}\n", path, e.what());
+        fmt::print(stderr, "wordbench-bench: {} is not a file of repetitions to judge: {}\n", Wording::Quoted(path),
+                   e.what());
         return ExitStatus::UnreadableInput;
     }
     Json verdicts = Json::array();

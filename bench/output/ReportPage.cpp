@@ -1,10 +1,10 @@
 #include "ReportPage.h"
 
-#include "ConsoleAnswer.h"
+#include "CheckedOutput.h"
 #include "Markup.h"
 #include "ReportStyle.h"
 #include "VerdictText.h"
-#include "CheckedOutput.h"
+#include "Wording.h"
 
 #include <fmt/format.h>
 
@@ -18,10 +18,6 @@
 
 namespace {
 
-// Nanoseconds per call are printed, plotted and tabled to the console's
-// precision.
-constexpr int NsDecimals = 3;
-
 const char* const LoopClasses[] = {"loop-empty", "loop-first", "loop-second"};
 
 // A figure the page can print: none where it is not a number, as the JSON
@@ -31,13 +27,15 @@ std::optional<double> Finite(const std::optional<double>& value)
     return value && std::isfinite(*value) ? value : std::nullopt;
 }
 
+// Nanoseconds per call, printed, plotted and tabled as the verdict's words
+// print them.
 std::string Ns(const std::optional<double>& value)
 {
-    return Finite(value) ? Decimal(*value, NsDecimals) : std::string("none");
+    return Finite(value) ? Wording::Ns(*value) : std::string("none");
 }
 
 // A linear axis from Low to High, drawn from Left to Right, with ticks at
-// round numbers.
+// the round numbers between them.
 struct Axis {
     double Low = 0;
     double High = 1;
@@ -65,8 +63,11 @@ Axis RoundAxis(double low, double high, double left, double right)
     }
     Axis axis;
     axis.Step = RoundStep(high - low);
-    axis.Low = std::floor(low / axis.Step) * axis.Step;
-    axis.High = std::ceil(high / axis.Step) * axis.Step;
+    // Out to round numbers, unless that would leave much of the chart empty
+    // (a difference just below zero on an axis of whole nanoseconds).
+    const double margin = 0.03 * (high - low);
+    axis.Low = std::max(std::floor(low / axis.Step) * axis.Step, low - margin);
+    axis.High = std::min(std::ceil(high / axis.Step) * axis.Step, high + margin);
     axis.Left = left;
     axis.Right = right;
     return axis;
@@ -77,18 +78,12 @@ int TickDecimals(double step)
     return step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
 }
 
-// 95, 97.5, 98.3: a level as the verdict's words give it.
-std::string Percent(double fraction)
-{
-    std::string text = Decimal(100 * fraction, 1);
-    if (text.ends_with(".0"))
-        text.resize(text.size() - 2);
-    return text;
-}
-
+// A position in the chart's units, to a hundredth: fine enough that a value
+// read back from the ticks, which need not lie at the axis's ends, is the
+// value drawn.
 std::string Px(double value)
 {
-    return Decimal(value, 1);
+    return Decimal(value, 2);
 }
 
 // The axis and its ticks, each tick with the value it stands for, so that a
@@ -99,13 +94,14 @@ void DrawTicks(Markup& page, const Axis& axis, double y, std::string_view name)
     page.Empty("line",
                {{"class", "axis"}, {"x1", Px(axis.Left)}, {"x2", Px(axis.Right)}, {"y1", Px(y)}, {"y2", Px(y)}});
     const int decimals = TickDecimals(axis.Step);
-    const long count = std::lround((axis.High - axis.Low) / axis.Step);
+    const double first = std::ceil(axis.Low / axis.Step - 1e-9);
+    const long count = std::lround(std::floor(axis.High / axis.Step + 1e-9) - first);
     for (long i = 0; i <= count; ++i) {
-        const double value = axis.Low + static_cast<double>(i) * axis.Step;
+        const double value = (first + static_cast<double>(i)) * axis.Step;
         const double x = axis.X(value);
         page.Open("g", {{"class", "tick"}, {"data-value", Decimal(value, decimals)}});
-        page.Empty("line", {{"x1", Px(x)}, {"x2", Px(x)}, {"y1", Px(y)}, {"y2", Px(y + 5)}});
-        page.Element("text", {{"x", Px(x)}, {"y", Px(y + 17)}, {"text-anchor", "middle"}}, Decimal(value, decimals));
+        page.Empty("line", {{"x1", Px(x)}, {"x2", Px(x)}, {"y1", Px(y)}, {"y2", Px(y + 6)}});
+        page.Element("text", {{"x", Px(x)}, {"y", Px(y + 22)}, {"text-anchor", "middle"}}, Decimal(value, decimals));
         page.Close();
     }
     page.Close();
@@ -115,7 +111,7 @@ void DrawTicks(Markup& page, const Axis& axis, double y, std::string_view name)
 // the same for the same repetition, so that equal times stay visible.
 double Spread(std::size_t index)
 {
-    static constexpr double Offsets[] = {0, -6, 6, -3, 3, -9, 9, -1.5, 1.5, -7.5, 7.5};
+    static constexpr double Offsets[] = {0, -8, 8, -4, 4, -12, 12, -2, 2, -10, 10, -6, 6};
     return Offsets[index % std::size(Offsets)];
 }
 
@@ -191,8 +187,8 @@ Sentences Describe(const ComparisonResult& comparison)
                                                     : ", ",
                         loops[i].Names.Label, loops[i].Repetitions.Each.size(), Ns(loops[i].Repetitions.Median));
     const Verdict::Figure& difference = comparison.Judgement->Difference;
-    out.Description +=
-        fmt::format(". On a second axis, {} minus {}: ", comparison.Loops.First.Label, comparison.Loops.Second.Label);
+    out.Description += fmt::format(". Below them, on the same axis, {} minus {}: ", comparison.Loops.First.Label,
+                                   comparison.Loops.Second.Label);
     if (const auto interval = IntervalOf(difference))
         out.Description += fmt::format("{} ns a call, with an interval from {} to {}, which {}.",
                                        Ns(interval->Estimate), Ns(interval->Low), Ns(interval->High),
@@ -202,25 +198,42 @@ Sentences Describe(const ComparisonResult& comparison)
     return out;
 }
 
-constexpr double Width = 720;
-constexpr double PlotLeft = 150;
-constexpr double PlotRight = 700;
-constexpr double Band = 36;
+// The chart's own units, which the page scales to its width: wide enough
+// that a page's width shows the repetitions apart and its labels at their
+// size.
+constexpr double Width = 1000;
+constexpr double PlotLeft = 130;
+constexpr double PlotRight = 980;
+constexpr double Top = 12;
+constexpr double Band = 48;
+constexpr double PointRadius = 3.5;
+// Beyond the points' spread on both sides, so that the bar shows above and
+// below even the tightest cluster.
+constexpr double MedianReach = 22;
 
 void StripChart(Markup& page, const ComparisonResult& comparison, const std::string& id)
 {
     const std::vector<Loop> loops = LoopsOf(comparison);
+    const std::optional<Interval> interval = IntervalOf(comparison.Judgement->Difference);
+    // One axis for the repetitions and the difference, from zero, so that
+    // the empty loop's share of a routine's time shows and the difference
+    // reads as the gap between two rows: on one scale, with one zero.
+    double lowest = 0;
     double highest = 0;
     for (const Loop& loop : loops)
         for (const double each : loop.Repetitions.Each)
             if (std::isfinite(each))
                 highest = std::max(highest, each);
-    // From zero, so that the empty loop's share of a routine's time shows.
-    const Axis axis = RoundAxis(0, highest * 1.02, PlotLeft, PlotRight);
-    const std::optional<Interval> interval = IntervalOf(comparison.Judgement->Difference);
+    if (interval) {
+        lowest = std::min({lowest, interval->Low, interval->Estimate});
+        highest = std::max({highest, interval->High, interval->Estimate});
+    }
+    const Axis axis = RoundAxis(lowest, highest, PlotLeft, PlotRight);
 
-    const double stripsBottom = 12 + Band * static_cast<double>(loops.size());
-    const double height = stripsBottom + 34 + (interval ? 92 : 0);
+    const double stripsBottom = Top + Band * static_cast<double>(loops.size());
+    const double differenceMiddle = stripsBottom + 44;
+    const double axisY = interval ? differenceMiddle + 24 : stripsBottom + 6;
+    const double height = axisY + 56;
     const Sentences sentences = Describe(comparison);
     const std::string description = id + "-description";
     page.Open("svg",
@@ -233,72 +246,71 @@ void StripChart(Markup& page, const ComparisonResult& comparison, const std::str
 
     for (std::size_t i = 0; i < loops.size(); ++i) {
         const Loop& loop = loops[i];
-        const double middle = 12 + Band * (static_cast<double>(i) + 0.5);
+        const double middle = Top + Band * (static_cast<double>(i) + 0.5);
         page.Open("g", {{"class", std::string("strip ") + LoopClasses[i % 3]}, {"data-loop", loop.Names.Label}});
-        page.Element("text", {{"x", Px(PlotLeft - 10)}, {"y", Px(middle + 4)}, {"text-anchor", "end"}},
+        page.Element("text", {{"x", Px(PlotLeft - 12)}, {"y", Px(middle + 5)}, {"text-anchor", "end"}},
                      loop.Names.Label);
         const std::vector<double>& each = loop.Repetitions.Each;
         for (std::size_t r = 0; r < each.size(); ++r) {
             if (std::isfinite(each[r]))
-                page.Empty("circle",
-                           {{"class", "point"},
-                            {"cx", Px(axis.X(each[r]))},
-                            {"cy", Px(middle + Spread(r))},
-                            {"r", "3.5"},
-                            {"data-value", Ns(each[r])}});
+                page.Empty("circle", {{"class", "point"},
+                                      {"cx", Px(axis.X(each[r]))},
+                                      {"cy", Px(middle + Spread(r))},
+                                      {"r", Px(PointRadius)},
+                                      {"data-value", Ns(each[r])}});
         }
         if (std::isfinite(loop.Repetitions.Median)) {
+            // Over the points, in the text's colour on a band of the
+            // background's, so that no cluster hides it.
             const double x = axis.X(loop.Repetitions.Median);
-            page.Empty("line",
-                       {{"class", "median"},
-                        {"x1", Px(x)},
-                        {"x2", Px(x)},
-                        {"y1", Px(middle - 14)},
-                        {"y2", Px(middle + 14)},
-                        {"data-value", Ns(loop.Repetitions.Median)}});
+            for (const char* kind : {"median-halo", "median"})
+                page.Empty("line", {{"class", kind},
+                                    {"x1", Px(x)},
+                                    {"x2", Px(x)},
+                                    {"y1", Px(middle - MedianReach)},
+                                    {"y2", Px(middle + MedianReach)},
+                                    {"data-value", Ns(loop.Repetitions.Median)}});
         }
         page.Close();
     }
-    DrawTicks(page, axis, stripsBottom, "strips");
-    page.Element("text", {{"x", Px(PlotRight)}, {"y", Px(stripsBottom + 31)}, {"text-anchor", "end"}},
-                 "ns per call, gross (each repetition a point, the median a bar)");
 
     if (interval) {
-        // The difference on an axis of its own, zero always on it: an
-        // interval across zero is "cannot be told apart", seen.
-        const double top = stripsBottom + 58;
-        const double spanLow = std::min({interval->Low, interval->Estimate, 0.0});
-        const double spanHigh = std::max({interval->High, interval->Estimate, 0.0});
-        const double pad = (spanHigh - spanLow) * 0.08;
-        const Axis small = RoundAxis(spanLow - pad, spanHigh + pad, PlotLeft, PlotRight);
-        const double middle = top + 10;
+        // The difference on the same axis: an interval across zero is
+        // "cannot be told apart", seen, and its ends are marked so that a
+        // narrow one still shows.
         page.Open("g", {{"class", "difference"}});
-        page.Element("text", {{"x", Px(PlotLeft)}, {"y", Px(top - 8)}},
-                     DifferenceName(comparison) + ", ns per call: the estimate, its interval, and zero dashed");
-        page.Empty("line",
-                   {{"class", "zero"},
-                    {"x1", Px(small.X(0))},
-                    {"x2", Px(small.X(0))},
-                    {"y1", Px(middle - 14)},
-                    {"y2", Px(middle + 14)},
-                    {"data-value", "0"}});
-        page.Empty("line",
-                   {{"class", "interval"},
-                    {"x1", Px(small.X(interval->Low))},
-                    {"x2", Px(small.X(interval->High))},
-                    {"y1", Px(middle)},
-                    {"y2", Px(middle)},
-                    {"data-low", Ns(interval->Low)},
-                    {"data-high", Ns(interval->High)}});
-        page.Empty("circle",
-                   {{"class", "estimate"},
-                    {"cx", Px(small.X(interval->Estimate))},
-                    {"cy", Px(middle)},
-                    {"r", "4.5"},
-                    {"data-value", Ns(interval->Estimate)}});
+        page.Element("text", {{"x", Px(PlotLeft)}, {"y", Px(differenceMiddle - 20)}},
+                     DifferenceName(comparison) + ": the difference, its interval, and zero dashed");
+        page.Empty("line", {{"class", "zero"},
+                            {"x1", Px(axis.X(0))},
+                            {"x2", Px(axis.X(0))},
+                            {"y1", Px(differenceMiddle - 14)},
+                            {"y2", Px(differenceMiddle + 14)},
+                            {"data-value", "0"}});
+        page.Empty("line", {{"class", "interval"},
+                            {"x1", Px(axis.X(interval->Low))},
+                            {"x2", Px(axis.X(interval->High))},
+                            {"y1", Px(differenceMiddle)},
+                            {"y2", Px(differenceMiddle)},
+                            {"data-low", Ns(interval->Low)},
+                            {"data-high", Ns(interval->High)}});
+        for (const double end : {interval->Low, interval->High})
+            page.Empty("line", {{"class", "interval-end"},
+                                {"x1", Px(axis.X(end))},
+                                {"x2", Px(axis.X(end))},
+                                {"y1", Px(differenceMiddle - 8)},
+                                {"y2", Px(differenceMiddle + 8)}});
+        page.Empty("circle", {{"class", "estimate"},
+                              {"cx", Px(axis.X(interval->Estimate))},
+                              {"cy", Px(differenceMiddle)},
+                              {"r", "4"},
+                              {"data-value", Ns(interval->Estimate)}});
         page.Close();
-        DrawTicks(page, small, middle + 16, "difference");
     }
+    DrawTicks(page, axis, axisY, "ns");
+    page.Element("text", {{"x", Px(PlotRight)}, {"y", Px(axisY + 44)}, {"text-anchor", "end"}},
+                 interval ? "ns per call: each repetition a point (gross), its median a bar; below, the difference"
+                          : "ns per call, gross: each repetition a point, its median a bar");
     page.Close(); // svg
 }
 
@@ -327,10 +339,9 @@ void FiguresTable(Markup& page, const ComparisonResult& comparison)
 
     const Verdict::Judgement& judgement = *comparison.Judgement;
     page.Open("table");
-    page.Element("caption",
-                 judgement.StepAlpha ? fmt::format("The verdict's figures, with their {} % intervals",
-                                                   Percent(1 - *judgement.StepAlpha))
-                                     : std::string("The verdict's figures"));
+    page.Element("caption", judgement.StepAlpha ? fmt::format("The verdict's figures, with their {} intervals",
+                                                              Wording::Percent(1 - *judgement.StepAlpha))
+                                                : std::string("The verdict's figures"));
     page.Open("thead").Open("tr");
     for (const char* heading : {"Figure", "Estimate", "Low", "High"})
         page.Element("th", {{"scope", "col"}}, heading);
@@ -341,12 +352,20 @@ void FiguresTable(Markup& page, const ComparisonResult& comparison)
         page.Element("th", {{"scope", "row"}}, name);
         if (!Finite(figure.Value)) {
             page.Element("td", {{"colspan", "3"}}, "none: " + WhyNone(figure));
+            page.Close();
+            return;
+        }
+        const auto number = [&](const char* end, double value) {
+            page.Element("td", {{"class", std::string("number ") + end}},
+                         ns ? Wording::Ns(value) : Wording::Ratio(value));
+        };
+        number("estimate", *figure.Value);
+        if (Finite(figure.Low) && Finite(figure.High)) {
+            number("low", *figure.Low);
+            number("high", *figure.High);
         } else {
-            const std::pair<const char*, std::optional<double>> ends[] = {
-                {"estimate", figure.Value}, {"low", figure.Low}, {"high", figure.High}};
-            for (const auto& [end, value] : ends)
-                page.Element("td", {{"class", std::string("number ") + end}},
-                             Finite(value) ? Decimal(*value, ns ? NsDecimals : 2) : std::string("none"));
+            page.Element("td", {{"colspan", "2"}, {"class", "no-interval"}},
+                         figure.Missing.empty() ? std::string("no interval") : "no interval: " + figure.Missing);
         }
         page.Close();
     };
@@ -355,9 +374,14 @@ void FiguresTable(Markup& page, const ComparisonResult& comparison)
     // where the repetitions ran at two speeds.
     Verdict::Figure medians;
     medians.Value = judgement.MedianDifference;
-    medians.Missing = "no medians";
+    // It has no interval of its own: the test's is the shift estimate's.
+    if (!judgement.MedianDifference)
+        medians.Missing = "no medians";
     row("medians", "Difference of the medians, ns per call", medians, true);
-    row("ratio", "Ratio of the net times", judgement.Ratio, false);
+    const Verdict::Labels ratio = Verdict::RatioLabels(judgement, comparison.Loops.First.Label,
+                                                       comparison.Loops.Second.Label);
+    row("ratio", fmt::format("{} / {}, net of the empty loop (the ratio)", ratio.Over, ratio.Under), judgement.Ratio,
+        false);
     page.Close().Close();
 }
 
@@ -420,6 +444,75 @@ void CodeCell(Markup& page, const Disassembly::Listing& listing, const Disassemb
     page.Close();
 }
 
+bool Calls(const Disassembly::Listing& listing, const std::string& callee)
+{
+    return std::find(listing.Calls.begin(), listing.Calls.end(), callee) != listing.Calls.end();
+}
+
+// The routines of the pair that call callee, "BitSetByLookup" or "A and B".
+std::string Callers(const ComparisonResult& comparison, const std::string& callee)
+{
+    std::string callers;
+    for (const Disassembly::Listing* listing : {&comparison.Code.First, &comparison.Code.Second})
+        if (Calls(*listing, callee))
+            callers += (callers.empty() ? "" : " and ") + listing->Name;
+    return callers;
+}
+
+// Where a routine's time goes is also in what it calls: the program's own
+// functions listed as the routines are, a library's said to be part of the
+// caller's time, which bounds what a call of it costs.
+void WhatTheyCall(Markup& page, const ComparisonResult& comparison)
+{
+    const Disassembly::RoutinePair& code = comparison.Code;
+    const struct {
+        const Disassembly::Listing& Listing;
+        const LoopNames& Names;
+        const LoopRepetitions& Repetitions;
+    } routines[] = {{code.First, comparison.Loops.First, *comparison.First},
+                    {code.Second, comparison.Loops.Second, *comparison.Second}};
+    std::vector<std::string> said;
+    for (const auto& routine : routines)
+        for (const std::string& callee : routine.Listing.Calls) {
+            const std::string net = fmt::format("{}'s {} ns a call net of the empty loop (its median)",
+                                                routine.Names.Label,
+                                                Ns(routine.Repetitions.Median - comparison.Empty->Median));
+            const auto own = std::find_if(code.Callees.begin(), code.Callees.end(),
+                                          [&](const Disassembly::Listing& listing) { return listing.Name == callee; });
+            if (own == code.Callees.end()) {
+                page.Element("p", {{"class", "callee library"}},
+                             fmt::format("{} calls {}, a library's, not this program's: its code is not shown. What "
+                                         "a call of it costs is part of {}, with the {} instructions of {} around it.",
+                                         routine.Listing.Name, callee, net, routine.Listing.Instructions.size(),
+                                         routine.Listing.Name));
+                continue;
+            }
+            if (!own->Found) {
+                page.Element("p", {{"class", "callee"}},
+                             fmt::format("{} calls {}, this program's own, not disassembled: {}.", routine.Listing.Name,
+                                         callee, own->Problem));
+                continue;
+            }
+            page.Element("p", {{"class", "callee"}},
+                         fmt::format("{} calls {}, this program's own: {} ({} bytes), below; its time is part of {}.",
+                                     routine.Listing.Name, callee, Disassembly::Summary(*own), own->Size, net));
+            // Listed once, however many of the pair call it.
+            if (std::find(said.begin(), said.end(), callee) != said.end())
+                continue;
+            said.push_back(callee);
+            page.Open("table", {{"class", "code callee"}});
+            page.Element("caption", fmt::format("{}, which {} calls", callee, Callers(comparison, callee)));
+            page.Open("thead").Open("tr").Element("th", {{"scope", "col"}}, callee).Close().Close();
+            page.Open("tbody");
+            for (const Disassembly::Instruction& instruction : own->Instructions) {
+                page.Open("tr");
+                CodeCell(page, *own, &instruction, true);
+                page.Close();
+            }
+            page.Close().Close();
+        }
+}
+
 void MachineCode(Markup& page, const RunModel& run, const ComparisonResult& comparison)
 {
     page.Element("h3", "Machine code, as this build made it");
@@ -446,6 +539,7 @@ void MachineCode(Markup& page, const RunModel& run, const ComparisonResult& comp
             page.Close();
         }
         page.Close().Close();
+        WhatTheyCall(page, comparison);
         return;
     }
     page.Element("p",
@@ -466,6 +560,7 @@ void MachineCode(Markup& page, const RunModel& run, const ComparisonResult& comp
         page.Close();
     }
     page.Close().Close();
+    WhatTheyCall(page, comparison);
 }
 
 // The console's verdict: its headline, then its indented lines.
@@ -531,13 +626,7 @@ std::vector<std::pair<std::string, std::string>> Made(const RunContext& context)
 
 std::string ReportPageText(const RunModel& run)
 {
-    std::vector<const ComparisonResult*> judged;
-    std::vector<Verdict::Judgement> judgements;
-    for (const ComparisonResult& comparison : run.Comparisons)
-        if (comparison.Judgement) {
-            judged.push_back(&comparison);
-            judgements.push_back(*comparison.Judgement);
-        }
+    const auto [judged, judgements] = Judged(run);
 
     Markup page("en");
     page.Open("head");
@@ -563,7 +652,7 @@ std::string ReportPageText(const RunModel& run)
         page.Open("ul");
         for (const ComparisonResult* comparison : judged) {
             page.Open("li").Open("a", {{"href", "#section-" + IdOf(*comparison)}});
-            page.Text(OneLineAnswer(*comparison)).Close().Close();
+            page.Text(Headline(*comparison)).Close().Close();
         }
         page.Close();
         page.Element("p", Verdict::Preamble(judgements));
@@ -598,6 +687,6 @@ bool ReportPage::Render(const RunModel& run)
     // A page is looked for where it went; a user who gave a relative name or
     // a link is told.
     std::fflush(stdout);
-    fmt::print(stderr, "wordbench-bench: the report is in '{}'\n", Out.Path());
+    fmt::print(stderr, "wordbench-bench: the report is in {}\n", Wording::Quoted(Out.Path()));
     return true;
 }

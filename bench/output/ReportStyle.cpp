@@ -51,8 +51,9 @@ std::string_view ReportStyle()
 html { background: var(--background); color: var(--text); }
 body {
   font: 15px/1.45 system-ui, -apple-system, "Segoe UI", "DejaVu Sans", sans-serif;
-  max-width: 60rem; margin: 0 auto; padding: 1rem 1.25rem 2rem;
+  max-width: 76rem; margin: 0 auto; padding: 1rem 1.25rem 2rem;
 }
+p, ul, figcaption, caption { max-width: 60rem; }
 a { color: var(--first); }
 h1 { font-size: 1.6rem; margin: 0.5rem 0 0.25rem; }
 h2 { font-size: 1.3rem; margin: 2rem 0 0.5rem; border-bottom: 1px solid var(--rule); }
@@ -64,17 +65,18 @@ p, ul { margin: 0.4rem 0; }
 .details .warning { font-weight: 600; border-left: 3px solid var(--text); padding-left: 0.4rem; }
 figure { margin: 0.75rem 0; }
 figcaption { font-size: 0.9rem; }
-svg { display: block; width: 100%; height: auto; max-width: 46rem; }
-svg text { fill: var(--text); stroke: none; font-size: 12px; font-family: inherit; }
-svg .tick text { fill: var(--muted); font-size: 11px; }
+svg { display: block; width: 100%; height: auto; }
+svg text { fill: var(--text); stroke: none; font-size: 14px; font-family: inherit; }
+svg .tick text { fill: var(--muted); font-size: 13px; }
 .axis, .tick line { stroke: var(--rule); stroke-width: 1; }
 .zero { stroke: var(--text); stroke-width: 1.5; stroke-dasharray: 4 3; }
-.point { fill-opacity: 0.35; stroke-width: 1.2; }
-.median { stroke-width: 3; }
+.point { fill-opacity: 0.25; stroke-width: 1.2; }
+.median-halo { stroke: var(--background); stroke-width: 6; }
+.strip .median { stroke: var(--text); stroke-width: 3; }
 .loop-empty { fill: var(--empty); stroke: var(--empty); }
 .loop-first { fill: var(--first); stroke: var(--first); }
 .loop-second { fill: var(--second); stroke: var(--second); }
-.interval { stroke: var(--interval); stroke-width: 3; }
+.interval, .interval-end { stroke: var(--interval); stroke-width: 3; }
 .estimate { fill: var(--interval); }
 table { border-collapse: collapse; margin: 0.5rem 0; font-variant-numeric: tabular-nums; }
 caption { text-align: left; font-size: 0.9rem; padding-bottom: 0.2rem; }

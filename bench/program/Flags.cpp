@@ -1,7 +1,9 @@
 #include "Flags.h"
 
+#include "Comparisons.h"
 #include "Defaults.h"
 #include "RankSum.h"
+#include "Wording.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -11,6 +13,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -70,14 +73,6 @@ struct Given {
     std::string Said;     // empty for a default
     std::string Variable; // NAME=value, of one from the environment
 };
-
-// Built by appending: GCC 12 warns wrongly of an overlap in "'" + text.
-std::string Quoted(std::string_view text)
-{
-    std::string quoted(1, '\'');
-    quoted.append(text).append(1, '\'');
-    return quoted;
-}
 
 std::string Lower(std::string_view text)
 {
@@ -270,7 +265,7 @@ Options ParseCommandLine(int argc, char** argv)
     }
     Said said;
     for (int i = 1; i < argc; ++i)
-        given.push_back({argv[i], Quoted(argv[i]), {}});
+        given.push_back({argv[i], Wording::Quoted(argv[i]), {}});
     std::string& error = options.Error;
     for (const Given& flag : given) {
         const std::string_view arg = flag.Arg;
@@ -352,10 +347,14 @@ std::string RunTooLong(const Options& options, std::size_t loops)
 
 std::string NotAFlag(std::string_view arg)
 {
-    const std::string quoted = Quoted(arg);
+    const std::string quoted = Wording::Quoted(arg);
     return (arg.starts_with("-") ? "unknown flag " + quoted : quoted + " is not a flag")
            + "; wordbench-bench --help lists the flags";
 }
+
+// The loops of a whole run: each comparison's empty loop and the loops over
+// its two routines.
+constexpr int LoopsOfARun = 3 * static_cast<int>(std::size(Comparisons::All));
 
 void PrintHelp()
 {
@@ -367,8 +366,8 @@ void PrintHelp()
     // clang-format off
     std::printf("Usage: wordbench-bench [FLAG...]\n"
                 "\n"
-                "Times the three comparisons of the wordbench window with Google Benchmark: each\n"
-                "loop of a comparison, its empty loop and the loops over its two routines, many\n"
+                "Times the comparisons of the wordbench window with Google Benchmark: each loop\n"
+                "of a comparison, its empty loop and the loops over its two routines, many\n"
                 "times over in random order. Then it answers which routine of each pair is\n"
                 "faster, first in a line per comparison; then in full: a table per comparison\n"
                 "in nanoseconds per call, with the milliseconds the window's line would show;\n"
@@ -417,11 +416,11 @@ void PrintHelp()
                 "A run that would take more than a day at the least is refused: each loop\n"
                 "picked by the filter, warmed up for --benchmark_min_warmup_time and then\n"
                 "timed in its repetitions of --benchmark_min_time seconds, may add up to\n"
-                "%g s at most (9 loops of %d repetitions: --benchmark_min_time=%g).\n"
+                "%g s at most (%d loops of %d repetitions: --benchmark_min_time=%g).\n"
                 "\n"
                 "Google Benchmark's flags:\n",
-                fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), listed.c_str(), LongestRun,
-                Defaults::Repetitions, LongestRun / (9 * Defaults::Repetitions));
+                fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), listed.c_str(), LongestRun, LoopsOfARun,
+                Defaults::Repetitions, LongestRun / (LoopsOfARun * Defaults::Repetitions));
     // clang-format on
     benchmark::PrintDefaultHelp();
 }

@@ -28,11 +28,15 @@ struct UTest {
     bool Exact = false; // from the exact permutation distribution of U, not its normal approximation
 };
 
-// The two-sided test of first against second. Exact, with or without equal
-// values, up to 50 values in all: the distribution of U over every way of
-// dealing the pooled values (equal ones on their shared midrank) to the two
-// samples. Above that, the normal approximation with the tie and continuity
-// corrections.
+// The two-sided test of first against second. Exact wherever working it out
+// is cheap, with or without equal values, at any size: the distribution of U
+// over every way of dealing the pooled values (equal ones on their shared
+// midrank) to the two samples, given the runs of equal values. That covers
+// every sample of a coarse clock (a few distinct readings) and every sample
+// of up to about 80 values. Beyond it, many distinct values: the normal
+// approximation with the tie correction, and a continuity correction of
+// half the smallest step by which U moves between neighbouring runs of
+// equal values (a half where the values are all distinct).
 UTest MannWhitney(std::span<const double> first, std::span<const double> second);
 
 // The smallest two-sided p-value the test can give for samples of these sizes:
@@ -43,19 +47,29 @@ double SmallestPValue(std::size_t firstCount, std::size_t secondCount);
 // the level asked for, and the test of the value that stands for "no
 // difference" (a shift of 0, a ratio of 1). The interval holds that value
 // exactly when the test's p is at or above the level.
+// Whether an interval holds a value: both ends there, an open end left out.
+bool Holds(std::optional<double> low, std::optional<double> high, bool lowOpen, bool highOpen, double value);
+
 struct Estimate {
     // The Hodges-Lehmann estimate: the median of all pairwise differences
     // (of ratios, for a ratio).
     double Value = 0;
     UTest Test;
     // None when the test cannot reject even the most extreme values at this
-    // level (too few values for an interval).
+    // level (too few values for an interval), or when it rejects every value
+    // (NoneAccepted).
     std::optional<double> Low;
     std::optional<double> High;
     // An open end: the value at it is rejected, every value just inside is
     // not. Only where equal values sit on the end.
     bool LowOpen = false;
     bool HighOpen = false;
+    // The test rejects every value: no shift (ratio) of the one sample makes
+    // it look like the other at this level, as where one sample's equal
+    // values pile on one reading and the other's spread over two.
+    bool NoneAccepted = false;
+
+    bool Holds(double value) const { return RankSum::Holds(Low, High, LowOpen, HighOpen, value); }
 };
 
 // The shift first - second.

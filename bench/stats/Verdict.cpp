@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace Verdict {
@@ -10,6 +11,8 @@ namespace Verdict {
 namespace {
 
 using RankSum::Alpha;
+
+constexpr double Infinity = std::numeric_limits<double>::infinity();
 
 // The warnings' thresholds, tuned on the recorded runs and on the
 // simulation of null, shifted, discretised, two-speed and outlier timings
@@ -27,7 +30,10 @@ constexpr double ClusterGapShare = 0.01;
 // An outlier lies further from the median than this many median absolute
 // deviations, scaled to a normal spread's standard deviation.
 constexpr double OutlierDeviations = 5;
-// Outliers are few: fewer than this share of a loop's repetitions.
+// An interval narrower than this many of the clock's steps shows its
+// readings, not the routines.
+constexpr double CoarseSteps = 3;
+// Outliers are few: at most this share of a loop's repetitions (two of ten).
 constexpr double OutlierShare = 0.2;
 
 std::string_view LoopName(Loop loop)
@@ -73,6 +79,15 @@ bool MeasurablyAbove(const Timings& loop, const Timings& empty)
     return RankSum::MannWhitney(loop, empty).PValue < Alpha && RankSum::Median(loop) > RankSum::Median(empty);
 }
 
+// Why an estimate has no interval.
+std::string NoInterval(const RankSum::Estimate& estimate, std::string_view what)
+{
+    if (estimate.NoneAccepted)
+        return "the test rejects every " + std::string(what)
+               + " at this level: the repetitions of one routine are not those of the other moved by a constant";
+    return "too few repetitions for an interval at this level";
+}
+
 Figure FigureOf(const RankSum::Estimate& estimate)
 {
     Figure figure;
@@ -84,35 +99,93 @@ Figure FigureOf(const RankSum::Estimate& estimate)
     return figure;
 }
 
-// Everything but the test's level: the invalid timings, too few repetitions,
-// the p of no difference.
-Judgement Prepare(const LoopTimings& timings, std::size_t family)
+// A repetition of a loop that is not a time, if any: the loop.
+std::optional<Loop> InvalidLoop(const LoopTimings& timings)
+{
+    for (const Loop loop : {Loop::Empty, Loop::First, Loop::Second})
+        if (FirstInvalid(Of(timings, loop)))
+            return loop;
+    return std::nullopt;
+}
+
+// Which comparisons Holm's step-down could ever find a difference in,
+// from their numbers of repetitions alone (so the choice costs no error
+// rate): the family judged together. Of s comparisons whose smallest
+// possible p-values, in increasing order, pass the first R steps at best
+// (the j-th below alpha / (s - j + 1)), Holm finds at most R, and only ones
+// whose p is below alpha / (s - R + 1); the others are left out and the
+// rest judged again, until none is. For each comparison left out: the
+// threshold it could not reach, and among how many.
+struct Family {
+    std::vector<bool> In;
+    std::vector<double> Threshold;
+    std::vector<std::size_t> Among;
+};
+
+Family FamilyOf(std::span<const LoopTimings> comparisons)
+{
+    Family family;
+    std::vector<double> smallest;
+    for (const LoopTimings& timings : comparisons) {
+        family.In.push_back(!InvalidLoop(timings));
+        smallest.push_back(RankSum::SmallestPValue(timings.First.size(), timings.Second.size()));
+    }
+    family.Threshold.assign(comparisons.size(), Alpha);
+    family.Among.assign(comparisons.size(), 1);
+    for (;;) {
+        std::vector<double> sorted;
+        for (std::size_t i = 0; i < smallest.size(); ++i)
+            if (family.In[i])
+                sorted.push_back(smallest[i]);
+        if (sorted.empty())
+            return family;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t size = sorted.size();
+        std::size_t reach = 0;
+        while (reach < size && sorted[reach] < Alpha / static_cast<double>(size - reach))
+            ++reach;
+        // None can pass the first step: none can be found at all.
+        const double bound = reach == 0 ? Alpha / static_cast<double>(size)
+                                        : Alpha / static_cast<double>(size - reach + 1);
+        bool left = false;
+        for (std::size_t i = 0; i < smallest.size(); ++i) {
+            if (family.In[i] && (reach == 0 || !(smallest[i] < bound))) {
+                family.In[i] = false;
+                family.Threshold[i] = bound;
+                family.Among[i] = size;
+                left = true;
+            }
+        }
+        if (!left)
+            return family;
+    }
+}
+
+// Everything but the test's level: the invalid timings, too few
+// repetitions, the p of no difference.
+Judgement Prepare(const LoopTimings& timings, bool inFamily, double threshold, bool among)
 {
     Judgement judgement;
+    judgement.Comparisons = 0;
     judgement.FirstRepetitions = timings.First.size();
     judgement.SecondRepetitions = timings.Second.size();
-    for (const Loop loop : {Loop::Empty, Loop::First, Loop::Second}) {
-        if (const std::optional<double> bad = FirstInvalid(Of(timings, loop))) {
-            judgement.Result = Outcome::InvalidTimings;
-            judgement.Invalid = loop;
-            char value[32];
-            std::snprintf(value, sizeof value, "%g", *bad);
-            judgement.NoTest = "a repetition of " + std::string(LoopName(loop)) + " is not a time (" + value + ")";
-            judgement.Difference.Missing = judgement.NoTest;
-            judgement.Ratio.Missing = judgement.NoTest;
-            return judgement;
-        }
+    if (const std::optional<Loop> loop = InvalidLoop(timings)) {
+        judgement.Result = Outcome::InvalidTimings;
+        judgement.Invalid = *loop;
+        char value[32];
+        std::snprintf(value, sizeof value, "%g", *FirstInvalid(Of(timings, *loop)));
+        judgement.NoTest = "a repetition of " + std::string(LoopName(*loop)) + " is not a time (" + value + ")";
+        judgement.Difference.Missing = judgement.NoTest;
+        judgement.Ratio.Missing = judgement.NoTest;
+        return judgement;
     }
-    // Holm's first step is the strictest: a comparison whose smallest
-    // possible p cannot pass it could never be told apart in this run.
-    const double first = Alpha / static_cast<double>(std::max<std::size_t>(family, 1));
-    if (RankSum::SmallestPValue(timings.First.size(), timings.Second.size()) >= first) {
-        char threshold[32];
-        std::snprintf(threshold, sizeof threshold, "%.3g", first);
+    if (!inFamily) {
+        char reach[32];
+        std::snprintf(reach, sizeof reach, "%.3g", threshold);
         judgement.NoTest = "too few repetitions: " + std::to_string(timings.First.size()) + " + "
-                           + std::to_string(timings.Second.size()) + " cannot reach p below " + threshold
-                           + ", the first threshold of " + std::to_string(std::max<std::size_t>(family, 1))
-                           + (family > 1 ? " comparisons judged together" : " comparison");
+                           + std::to_string(timings.Second.size()) + " cannot reach p below " + reach
+                           + (among ? ", the most that Holm's step-down over this run could ever allow it"
+                                    : ", the level of a comparison judged alone");
         judgement.Difference.Missing = judgement.NoTest;
         judgement.Ratio.Missing = judgement.NoTest;
         return judgement;
@@ -142,7 +215,9 @@ void Ratio(Judgement& judgement, const LoopTimings& timings)
     const Loop under = firstFaster ? Loop::First : Loop::Second;
     for (const Loop loop : {under, over}) {
         if (RankSum::SmallestPValue(Of(timings, loop).size(), timings.Empty.size()) >= Alpha) {
-            judgement.Ratio.Missing = "too few repetitions of the empty loop to tell the routines' time from it";
+            judgement.Ratio.Missing = "too few repetitions, " + std::to_string(Of(timings, loop).size()) + " of "
+                                      + std::string(LoopName(loop)) + " and " + std::to_string(timings.Empty.size())
+                                      + " of the empty loop, to tell the routine's time from the empty loop's";
             return;
         }
         if (!MeasurablyAbove(Of(timings, loop), timings.Empty)) {
@@ -164,9 +239,19 @@ void Ratio(Judgement& judgement, const LoopTimings& timings)
             }
         }
     }
-    judgement.Ratio = FigureOf(RankSum::RatioOf(Of(timings, over), Of(timings, under), base, *judgement.StepAlpha));
+    const RankSum::Estimate ratio = RankSum::RatioOf(Of(timings, over), Of(timings, under), base, *judgement.StepAlpha);
+    // A net time so close to the base that the quotient overflows is no
+    // figure, and an interval that reaches it none either.
+    const bool overflows = !std::isfinite(ratio.Value) || (ratio.High && !std::isfinite(*ratio.High));
+    if (overflows) {
+        judgement.Ratio.Missing = "a net time of " + std::string(LoopName(under))
+                                  + " is too close to the empty loop's median to divide by";
+        judgement.BelowEmptyMedian = false;
+        return;
+    }
+    judgement.Ratio = FigureOf(ratio);
     if (!judgement.Ratio.Low)
-        judgement.Ratio.Missing = "too few repetitions for an interval at this level";
+        judgement.Ratio.Missing = NoInterval(ratio, "ratio");
 }
 
 // Two clusters: the widest gap in the sorted repetitions, wider than what
@@ -209,12 +294,26 @@ std::size_t WithoutOutliers(const Timings& values, Timings& kept)
     for (const double value : values)
         if (spread == 0 || std::abs(value - median) <= OutlierDeviations * spread)
             kept.push_back(value);
-    // A fifth or more far from the rest is a second speed, not outliers.
-    if (static_cast<double>(values.size() - kept.size()) >= OutlierShare * static_cast<double>(values.size())) {
+    // More than a fifth far from the rest is a second speed, not outliers.
+    if (static_cast<double>(values.size() - kept.size()) > OutlierShare * static_cast<double>(values.size())) {
         kept = values;
         return 0;
     }
     return values.size() - kept.size();
+}
+
+// The smallest step between two of the routines' readings: on a coarse
+// clock, its step; on a fine one, far below any interval's width.
+double ClockStep(const LoopTimings& timings)
+{
+    Timings all = timings.First;
+    all.insert(all.end(), timings.Second.begin(), timings.Second.end());
+    std::sort(all.begin(), all.end());
+    double step = Infinity;
+    for (std::size_t i = 1; i < all.size(); ++i)
+        if (all[i] > all[i - 1])
+            step = std::min(step, all[i] - all[i - 1]);
+    return step;
 }
 
 void Warn(Judgement& judgement, const LoopTimings& timings, const RankSum::Estimate& shift)
@@ -222,12 +321,25 @@ void Warn(Judgement& judgement, const LoopTimings& timings, const RankSum::Estim
     const double level = *judgement.StepAlpha;
     const double estimate = std::abs(shift.Value);
     const double faster = std::min(RankSum::Median(timings.First), RankSum::Median(timings.Second));
+    const double step = ClockStep(timings);
     if (shift.Low && shift.High) {
         const double width = *shift.High - *shift.Low;
         if (width > WideShare * faster && width > estimate)
             judgement.Warnings.push_back({Warning::WideInterval});
+        // Within three of the clock's steps, the interval shows the clock,
+        // not the routines: a true difference of a fraction of a step
+        // falls outside it far more often than its level says. Simulated,
+        // 30 repetitions with 2 % noise on a step of 1 % and a true
+        // difference of 1 %: 12 % of the runs gave a 95 % interval two steps
+        // wide or more that missed it, 0.2 % one three steps wide or more.
+        const bool coarse = std::isfinite(step) && width < CoarseSteps * step;
+        if (coarse)
+            judgement.Warnings.push_back({.What = Warning::CoarseClock, .Step = step});
+        // On a coarse clock each median is a reading: a step apart from the
+        // interval is the clock's.
         const double medians = *judgement.MedianDifference;
-        if (medians < *shift.Low || medians > *shift.High)
+        const double slack = coarse ? step : 0;
+        if (medians < *shift.Low - slack || medians > *shift.High + slack)
             judgement.Warnings.push_back({Warning::MediansApart});
     }
     // A difference found where a routine's repetitions jump between two
@@ -262,7 +374,7 @@ void Conclude(Judgement& judgement, const LoopTimings& timings)
     const RankSum::Estimate shift = RankSum::ShiftOf(timings.First, timings.Second, level);
     judgement.Difference = FigureOf(shift);
     if (!shift.Low)
-        judgement.Difference.Missing = "too few repetitions for an interval at this level";
+        judgement.Difference.Missing = NoInterval(shift, "shift");
     judgement.MedianDifference = RankSum::Median(timings.First) - RankSum::Median(timings.Second);
     // The interval leaves out 0 exactly when p is below the level: one test.
     judgement.Result = Decide(shift, level, timings.First.size() * timings.Second.size());
@@ -274,14 +386,11 @@ void Conclude(Judgement& judgement, const LoopTimings& timings)
 
 std::vector<Judgement> JudgeRun(std::span<const LoopTimings> comparisons)
 {
-    // The family: every comparison with timings to judge.
-    std::size_t family = 0;
-    for (const LoopTimings& timings : comparisons)
-        family += FirstInvalid(timings.Empty) || FirstInvalid(timings.First) || FirstInvalid(timings.Second) ? 0u : 1u;
+    const Family family = FamilyOf(comparisons);
     std::vector<Judgement> judgements;
     std::vector<double> pValues;
-    for (const LoopTimings& timings : comparisons) {
-        judgements.push_back(Prepare(timings, family));
+    for (std::size_t i = 0; i < comparisons.size(); ++i) {
+        judgements.push_back(Prepare(comparisons[i], family.In[i], family.Threshold[i], family.Among[i] > 1));
         if (judgements.back().PValue)
             pValues.push_back(*judgements.back().PValue);
     }
@@ -290,9 +399,9 @@ std::vector<Judgement> JudgeRun(std::span<const LoopTimings> comparisons)
     std::size_t tested = 0;
     for (std::size_t i = 0; i < judgements.size(); ++i) {
         Judgement& judgement = judgements[i];
-        judgement.Comparisons = pValues.size();
         if (!judgement.PValue)
             continue;
+        judgement.Comparisons = pValues.size();
         judgement.AdjustedPValue = adjusted[tested];
         judgement.StepAlpha = levels[tested];
         ++tested;

@@ -43,6 +43,8 @@ struct Figure {
     bool LowOpen = false;
     bool HighOpen = false;
     std::string Missing;
+
+    bool Holds(double value) const { return RankSum::Holds(Low, High, LowOpen, HighOpen, value); }
 };
 
 // Something in the repetitions that could change the answer.
@@ -51,6 +53,7 @@ enum class Warning {
     MediansApart, // the medians' difference lies outside the shift's interval
     TwoSpeeds,    // a routine's repetitions jump between two speeds by as much as the difference found
     Outliers,     // without a routine's outliers the outcome would be another
+    CoarseClock,  // the readings' step is as wide as the difference's interval: no finer difference can show
 };
 
 struct Seen {
@@ -58,6 +61,7 @@ struct Seen {
     Loop Where = Loop::First;                // TwoSpeeds, Outliers: whose repetitions
     std::size_t Count = 0;                   // Outliers: how many
     Outcome Otherwise = Outcome::CannotTell; // Outliers: the outcome without them
+    double Step = 0;                         // CoarseClock: the smallest step between two readings, ns
 };
 
 struct Judgement {
@@ -71,8 +75,9 @@ struct Judgement {
     std::optional<double> AdjustedPValue;
     bool Exact = false;
     std::string NoTest;
-    // How many comparisons were judged together (those with a test), the
-    // run's error rate, and the share of it this comparison was judged at:
+    // How many comparisons were judged together (those with a test; 0 for
+    // one without), the run's error rate, and the share of it this
+    // comparison was judged at:
     // the level of its step in Holm's step-down. Its intervals are
     // 1 - StepAlpha intervals, and leave out "no difference" exactly when p
     // is below StepAlpha, which is when the verdict finds one.

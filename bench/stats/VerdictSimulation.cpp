@@ -100,9 +100,7 @@ void Count(Counts& counts, const std::vector<Verdict::Judgement>& judged, bool s
         const Verdict::Figure& ratio = judgement.Ratio;
         if (ratio.Low && ratio.High) {
             ++counts.Ratios;
-            const bool holdsOne = (*ratio.Low < 1 || (*ratio.Low == 1 && !ratio.LowOpen))
-                                  && (*ratio.High > 1 || (*ratio.High == 1 && !ratio.HighOpen));
-            counts.RatiosAgree += holdsOne == (judgement.Result == Verdict::Outcome::CannotTell) ? 1 : 0;
+            counts.RatiosAgree += ratio.Holds(1) == (judgement.Result == Verdict::Outcome::CannotTell) ? 1 : 0;
         }
     }
     if (!shifted) {

@@ -1,64 +1,33 @@
 #include "VerdictText.h"
 
 #include "Defaults.h"
+#include "Wording.h"
+
+#include <fmt/format.h>
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace Verdict {
 
 namespace {
 
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
-#endif
-std::string
-Format(const char* format, ...)
-{
-    std::va_list args;
-    va_start(args, format);
-    std::va_list again;
-    va_copy(again, args);
-    const int size = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 0) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, again);
-    va_end(again);
-    return buffer.data();
-}
+using Wording::Ns;
+using Wording::Percent;
+using Wording::PValue;
 
-// Nanoseconds to three places; a value those would show as 0 that is not 0,
-// to two significant digits, so that a bound beside 0 is not read as 0.
-std::string Ns(double ns)
+// An end of an interval, the lower or the upper as it is read; an open one
+// is not the value itself, but every one just inside it: said so at 0, and
+// where the estimate sits on it (marked: the estimate reads as the end
+// does).
+std::string End(double ns, bool open, bool lower, bool marked = false)
 {
+    if (!open || (ns != 0 && !marked))
+        return Ns(ns);
     if (ns == 0)
-        return "0.000";
-    if (std::abs(ns) < 0.0005)
-        return Format("%.2g", ns);
-    return Format("%.3f", ns);
-}
-
-// An end of an interval; an open one at 0 is not 0 itself.
-std::string End(double ns, bool open)
-{
-    if (open && ns == 0)
-        return "just over 0";
-    return Ns(ns);
-}
-
-std::string PValue(double p)
-{
-    return p < 0.001 ? std::string("p < 0.001") : Format("p = %.3f", p);
-}
-
-std::string Percent(double fraction)
-{
-    std::string text = Format("%.1f", 100 * fraction);
-    if (text.ends_with(".0"))
-        text.resize(text.size() - 2);
-    return text + " %";
+        return lower ? "just over 0" : "just under 0";
+    return (lower ? "just over " : "just under ") + Ns(ns);
 }
 
 std::string Line(std::string_view text)
@@ -79,18 +48,18 @@ std::string Label(Loop loop, std::string_view firstLabel, std::string_view secon
     return "the empty loop";
 }
 
-// The ratio's interval, " (low to high)", or nothing without one.
+// The ratio's interval, " (low to high)", or why there is none.
 std::string RatioRange(const Figure& ratio)
 {
-    // An open end at 1 is not 1 itself.
-    const auto end = [](double value, bool open) {
+    // An open end is not the value itself.
+    const auto end = [](double value, bool open, bool lower) {
         if (open && value == 1)
-            return std::string("just over 1");
-        return Format("%.2f", value);
+            return std::string(lower ? "just over 1" : "just under 1");
+        return Wording::Ratio(value);
     };
     if (!ratio.Low || !ratio.High)
-        return {};
-    return " (" + end(*ratio.Low, ratio.LowOpen) + " to " + end(*ratio.High, ratio.HighOpen) + ")";
+        return ratio.Missing.empty() ? std::string() : " (no interval: " + ratio.Missing + ")";
+    return " (" + end(*ratio.Low, ratio.LowOpen, true) + " to " + end(*ratio.High, ratio.HighOpen, false) + ")";
 }
 
 // Why there is no ratio.
@@ -117,16 +86,56 @@ std::string Preamble(std::span<const Judgement> judgements)
                       "difference is the shift estimate (the median of the differences between every\n"
                       "repetition of one routine and every repetition of the other), not the medians'.\n";
     if (tested == 1)
-        out += Format("The chance that a comparison is called faster when it is not is below %s;\n"
-                      "its intervals are %s intervals.\n",
-                      Percent(RankSum::Alpha).c_str(), Percent(1 - RankSum::Alpha).c_str());
+        out += fmt::format("The chance that a comparison is called faster when it is not is below {};\n"
+                           "its intervals are {} intervals.\n",
+                           Percent(RankSum::Alpha), Percent(1 - RankSum::Alpha));
     else if (tested > 1)
-        out += Format("The %d comparisons of this run are judged together (Holm's step-down): the\n"
-                      "chance that any of them is called faster when it is not is below %s. Each\n"
-                      "one's intervals are at the level of its step, so together they cover the\n"
-                      "true values less often than each one alone.\n",
-                      static_cast<int>(tested), Percent(RankSum::Alpha).c_str());
+        out += fmt::format("The {} comparisons of this run are judged together (Holm's step-down): the\n"
+                           "chance that any of them is called faster when it is not is below {}. Each\n"
+                           "one's intervals are at the level of its step, so together they cover the\n"
+                           "true values less often than each one alone.\n",
+                           tested, Percent(RankSum::Alpha));
     return out;
+}
+
+std::string RatioText(const Figure& ratio)
+{
+    return ratio.Value ? Wording::Ratio(*ratio.Value) + RatioRange(ratio) : std::string();
+}
+
+Labels RatioLabels(const Judgement& judgement, std::string_view firstLabel, std::string_view secondLabel)
+{
+    if (judgement.Result == Outcome::FirstFaster)
+        return {secondLabel, firstLabel};
+    return {firstLabel, secondLabel};
+}
+
+std::string Headline(const Judgement& judgement, std::string_view name, std::string_view firstLabel,
+                     std::string_view secondLabel)
+{
+    // "×" in UTF-8, spelled out so that every compiler's source and
+    // execution character sets agree on it.
+    constexpr std::string_view Times = "\xc3\x97";
+    std::string line = std::string(name) + ": ";
+    switch (judgement.Result) {
+    case Outcome::InvalidTimings:
+        return line + "no verdict, a repetition is not a time";
+    case Outcome::TooFewRepetitions:
+        return line + "no verdict, too few repetitions";
+    case Outcome::CannotTell:
+        return line + "cannot be told apart";
+    case Outcome::FirstFaster:
+    case Outcome::SecondFaster:
+        break;
+    }
+    line += std::string(judgement.Result == Outcome::FirstFaster ? firstLabel : secondLabel) + " is faster";
+    // The verdict's own ratio, printed as its lines print it.
+    if (judgement.Ratio.Value)
+        line += ", " + Wording::Ratio(*judgement.Ratio.Value) + std::string(Times);
+    // The p the decision was taken on: over the comparisons judged together.
+    if (judgement.AdjustedPValue)
+        line += " (" + PValue(*judgement.AdjustedPValue) + ")";
+    return line;
 }
 
 std::string Describe(const Judgement& judgement, std::string_view name, std::string_view firstLabel,
@@ -139,26 +148,48 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
         return out + Line("(" + judgement.NoTest + "; nothing measured it: run again)");
     }
     if (judgement.Result == Outcome::TooFewRepetitions) {
-        out += Format("no verdict: too few repetitions (%d + %d)\n", static_cast<int>(judgement.FirstRepetitions),
-                      static_cast<int>(judgement.SecondRepetitions));
+        out += fmt::format("no verdict: too few repetitions ({} + {})\n", judgement.FirstRepetitions,
+                           judgement.SecondRepetitions);
         return out
-               + Line(Format("(%s; run with --benchmark_repetitions=%d or more)", judgement.NoTest.c_str(),
-                             Defaults::Repetitions));
+               + Line(fmt::format("({}; run with --benchmark_repetitions={} or more)", judgement.NoTest,
+                                  Defaults::Repetitions));
     }
 
     const bool firstFaster = judgement.Result == Outcome::FirstFaster;
     const Figure& d = judgement.Difference;
     const Figure& r = judgement.Ratio;
     const bool interval = d.Low && d.High;
+    // On a coarse clock the interval's ends are its readings: the figure is
+    // known to within its step, no closer.
+    std::optional<double> step;
+    for (const Seen& seen : judgement.Warnings)
+        if (seen.What == Warning::CoarseClock)
+            step = seen.Step;
+    const auto within = [&](const std::string& range) {
+        return step ? ", to within the clock's step of " + Ns(*step) + " ns" : " (" + range + ")";
+    };
+    // The estimate on an open end of its interval is not held by it: it
+    // reads as that end does, both "just over" it.
+    const bool onLow = interval && d.LowOpen && *d.Value == *d.Low;
+    const bool onHigh = interval && d.HighOpen && *d.Value == *d.High;
+    const auto estimate = [&](double sign) {
+        const double value = sign * *d.Value;
+        if (onLow)
+            return End(value, true, sign > 0, true);
+        if (onHigh)
+            return End(value, true, sign < 0, true);
+        return Ns(value);
+    };
 
     if (judgement.Result == Outcome::CannotTell) {
         out += text(firstLabel) + " and " + text(secondLabel) + " cannot be told apart on this machine\n";
-        out += Line(text(firstLabel) + " - " + text(secondLabel) + ": " + Ns(*d.Value) + " ns a call"
-                    + (interval ? " (" + Ns(*d.Low) + " to " + Ns(*d.High) + ")" : " (no interval: " + d.Missing + ")")
-                    + ", within the noise");
+        out += Line(
+            text(firstLabel) + " - " + text(secondLabel) + ": " + estimate(1) + " ns a call"
+            + (interval ? within(End(*d.Low, d.LowOpen, true, onLow) + " to " + End(*d.High, d.HighOpen, false, onHigh))
+                        : " (no interval: " + d.Missing + ")")
+            + ", within the noise");
         if (r.Value)
-            out += Line(text(firstLabel) + " / " + text(secondLabel)
-                        + " net of the empty loop: " + Format("%.2f", *r.Value) + RatioRange(r));
+            out += Line(text(firstLabel) + " / " + text(secondLabel) + " net of the empty loop: " + RatioText(r));
         else
             out += Line(NoRatio(judgement, firstLabel, secondLabel));
     } else {
@@ -167,15 +198,18 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
         out += faster + " is faster\n";
         // Slower minus faster, the way the sentence reads: both ends above 0.
         const double sign = firstFaster ? -1 : 1;
-        std::string by = "by " + Ns(sign * *d.Value) + " ns a call";
+        std::string by = "by " + estimate(sign) + " ns a call";
         if (interval)
-            by += " (" + End(sign * (firstFaster ? *d.High : *d.Low), firstFaster ? d.HighOpen : d.LowOpen) + " to "
-                  + End(sign * (firstFaster ? *d.Low : *d.High), firstFaster ? d.LowOpen : d.HighOpen) + ")";
+            by += within(End(sign * (firstFaster ? *d.High : *d.Low), firstFaster ? d.HighOpen : d.LowOpen, true,
+                             firstFaster ? onHigh : onLow)
+                         + " to "
+                         + End(sign * (firstFaster ? *d.Low : *d.High), firstFaster ? d.LowOpen : d.HighOpen, false,
+                               firstFaster ? onLow : onHigh));
         else
             by += " (no interval: " + d.Missing + ")";
         out += Line(by);
         if (r.Value)
-            out += Line(slower + " takes " + Format("%.2f", *r.Value) + " times as long net of the empty loop"
+            out += Line(slower + " takes " + Wording::Ratio(*r.Value) + " times as long net of the empty loop"
                         + RatioRange(r));
         else
             out += Line(NoRatio(judgement, firstLabel, secondLabel));
@@ -186,12 +220,12 @@ std::string Describe(const Judgement& judgement, std::string_view name, std::str
     std::string chance = PValue(*judgement.PValue)
                          + ", the chance of a difference at least this clear if the two took the same time";
     if (judgement.Comparisons > 1)
-        chance += Format(" (adjusted %s over the %d comparisons of this run)",
-                         PValue(*judgement.AdjustedPValue).c_str(), static_cast<int>(judgement.Comparisons));
+        chance += fmt::format(" (adjusted {} over the {} comparisons of this run)", PValue(*judgement.AdjustedPValue),
+                              judgement.Comparisons);
     out += Line(chance);
-    out += Line(Format("Mann-Whitney U over %d + %d repetitions, %s; %s intervals",
-                       static_cast<int>(judgement.FirstRepetitions), static_cast<int>(judgement.SecondRepetitions),
-                       judgement.Exact ? "exact" : "normal approximation", Percent(1 - *judgement.StepAlpha).c_str()));
+    out += Line(fmt::format("Mann-Whitney U over {} + {} repetitions, {}; {} intervals", judgement.FirstRepetitions,
+                            judgement.SecondRepetitions, judgement.Exact ? "exact" : "normal approximation",
+                            Percent(1 - *judgement.StepAlpha)));
     for (const Seen& seen : judgement.Warnings)
         out += Line("warning: " + Describe(seen, judgement, firstLabel, secondLabel));
     if (sameCode) {
@@ -217,6 +251,10 @@ std::string Describe(const Seen& seen, const Judgement& judgement, std::string_v
     case Warning::TwoSpeeds:
         return "two speeds in " + where
                + ": its repetitions jump between two speeds by as much as the difference found";
+    case Warning::CoarseClock:
+        return "a coarse clock: its readings lie " + Ns(seen.Step)
+               + " ns apart, about as far as the interval is wide, so the difference shows only to within that step; "
+                 "a finer clock, or longer repetitions (--benchmark_min_time), can show it closer";
     case Warning::Outliers: {
         std::string otherwise;
         switch (seen.Otherwise) {
@@ -230,8 +268,8 @@ std::string Describe(const Seen& seen, const Judgement& judgement, std::string_v
             otherwise = "cannot be told apart";
             break;
         }
-        return Format("outliers in %s: without its %d farthest repetition%s the verdict would be \"%s\"", where.c_str(),
-                      static_cast<int>(seen.Count), seen.Count == 1 ? "" : "s", otherwise.c_str());
+        return fmt::format("outliers in {}: without its {} farthest repetition{} the verdict would be \"{}\"", where,
+                           seen.Count, seen.Count == 1 ? "" : "s", otherwise);
     }
     }
     return {};
@@ -263,6 +301,8 @@ std::string_view Word(Warning warning)
         return "medians apart";
     case Warning::TwoSpeeds:
         return "two speeds";
+    case Warning::CoarseClock:
+        return "coarse clock";
     case Warning::Outliers:
         break;
     }

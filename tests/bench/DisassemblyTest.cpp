@@ -1,3 +1,4 @@
+#include "Comparisons.h"
 #include "Disassembly.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ protected:
 TEST_F(DisassemblyTest, EveryRoutineEndsWhereItsCodeEnds)
 {
     for (const Disassembly::NamedFunction& known : Disassembly::ProjectFunctions()) {
-        if (known.Name == "pow")
+        if (known.Library)
             continue;
         const Disassembly::Listing listing = Listed(known.Name);
         ASSERT_TRUE(listing.Found) << known.Name << ": " << listing.Problem;
@@ -55,6 +56,17 @@ TEST_F(DisassemblyTest, NamesTheCalls)
     EXPECT_FALSE(Calls(lookup, "pow"));
     const Disassembly::Listing swap = Listed("SwapWordsByMath");
     EXPECT_TRUE(swap.Calls.empty()) << Disassembly::Format(swap, "");
+}
+
+// What a pair's routines call: the program's own functions listed with them,
+// a library's named.
+TEST_F(DisassemblyTest, ListsWhatThePairCallsWhereItIsOurs)
+{
+    const Disassembly::RoutinePair powers = Disassembly::DisassemblePair(Comparisons::PowersOfTwo);
+    ASSERT_EQ(powers.Callees.size(), 1u);
+    EXPECT_EQ(powers.Callees.front().Name, "PowerOfTwo");
+    EXPECT_TRUE(powers.Callees.front().Found) << powers.Callees.front().Problem;
+    EXPECT_EQ(powers.LibraryCalls, std::vector<std::string>{"pow"});
 }
 
 // With GCC (and MinGW-w64's GCC) the two halves swaps are the same two

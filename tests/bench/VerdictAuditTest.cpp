@@ -22,12 +22,6 @@ namespace {
 using Verdict::Outcome;
 using namespace VerdictTimings;
 
-bool Holds(const Verdict::Figure& figure, double value)
-{
-    return figure.Low && figure.High && (value > *figure.Low || (value == *figure.Low && !figure.LowOpen))
-        && (value < *figure.High || (value == *figure.High && !figure.HighOpen));
-}
-
 std::optional<double> StepAlpha(const Verdict::Judgement& judgement)
 {
     return judgement.StepAlpha;
@@ -60,6 +54,8 @@ struct AuditCase {
     std::optional<double> StepAlpha; // where given
     std::vector<std::string> Warned; // exactly these, in this order
     bool Ratio;                      // a ratio is given
+    std::vector<std::string> Said = {};   // in the verdict's words
+    std::vector<std::string> Unsaid = {}; // not in them
 };
 
 class Audit : public ::testing::TestWithParam<AuditCase> {};
@@ -70,17 +66,23 @@ TEST_P(Audit, EveryFigurePointsTheSameWay)
     const std::vector<Verdict::Judgement> judged = Verdict::JudgeRun(c.Run);
     ASSERT_GT(judged.size(), c.Index);
     // Every comparison of the run: p, the difference's interval and the
-    // ratio's agree, and no ratio of times is negative.
+    // ratio's agree, no ratio of times is negative, and each one judged says
+    // how many were judged together, as the preamble does; one not judged
+    // counts none.
+    std::size_t tested = 0;
+    for (const Verdict::Judgement& judgement : judged)
+        tested += judgement.PValue ? 1u : 0u;
     for (const Verdict::Judgement& judgement : judged) {
+        EXPECT_EQ(judgement.Comparisons, judgement.PValue ? tested : 0u) << Verdict::Word(judgement.Result);
         const Verdict::Figure& d = judgement.Difference;
         const Verdict::Figure& r = judgement.Ratio;
         if (judgement.PValue && d.Low && d.High) {
             ASSERT_TRUE(StepAlpha(judgement));
-            EXPECT_EQ(Holds(d, 0), *judgement.PValue >= *StepAlpha(judgement))
+            EXPECT_EQ(d.Holds(0), *judgement.PValue >= *StepAlpha(judgement))
                 << "p = " << *judgement.PValue << ", " << *d.Low << " to " << *d.High;
         }
         if (r.Low && r.High) {
-            EXPECT_EQ(Holds(r, 1), judgement.Result == Outcome::CannotTell) << *r.Low << " to " << *r.High;
+            EXPECT_EQ(r.Holds(1), judgement.Result == Outcome::CannotTell) << *r.Low << " to " << *r.High;
             EXPECT_GT(*r.Low, 0);
         }
     }
@@ -99,24 +101,57 @@ TEST_P(Audit, EveryFigurePointsTheSameWay)
     if (!c.Ratio) {
         EXPECT_FALSE(judgement.Ratio.Missing.empty());
     }
+    const std::string text = Verdict::Describe(judgement, "Case", "First", "Second", false);
+    for (const std::string& said : c.Said)
+        EXPECT_NE(text.find(said), std::string::npos) << "no \"" << said << "\" in:\n" << text;
+    for (const std::string& unsaid : c.Unsaid)
+        EXPECT_EQ(text.find(unsaid), std::string::npos) << "\"" << unsaid << "\" in:\n" << text;
+    if (judgement.PValue) {
+        const std::string preamble = Verdict::Preamble(judged);
+        EXPECT_EQ(tested > 1, preamble.find("The " + std::to_string(tested) + " comparisons") != std::string::npos)
+            << preamble;
+    }
 }
+
+// Ten repetitions a little apart, from start.
+Values Ten(double start)
+{
+    Values values;
+    for (int i = 0; i < 10; ++i)
+        values.push_back(start + 0.001 * i);
+    return values;
+}
+
+// count distinct repetitions from start, 0.01 apart.
+Values Distinct(double start, int count)
+{
+    Values values;
+    for (int i = 0; i < count; ++i)
+        values.push_back(start + 0.01 * i);
+    return values;
+}
+
+const Values TenEmpty = Repeat(0.2, 10);
 
 constexpr double Alpha = RankSum::Alpha;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, Audit, ::testing::Values(
     // 14 x 3.0 against 4 x 2.0 and 10 x 3.0: every shift beside 0 breaks the
     // ties one way or the other. The exact test given the ties, p = 0.098,
-    // and the interval from it, [0, 0], agree.
+    // and the interval from it, [0, 0], agree; an interval of no width on
+    // readings a whole unit apart is the clock's, and is said to be.
     AuditCase{"TiesThatStraddleZero",
               {{Repeat(0.2, 14), Repeat(3.0, 14), Concatenated(Repeat(2.0, 4), Repeat(3.0, 10))}}, 0,
-              Outcome::CannotTell, 44.0 / 450, {}, {}, true},
+              Outcome::CannotTell, 44.0 / 450, {}, {"coarse clock"}, true},
     // A clock with a step of 5 % of the routine's time: the ties cost the
-    // test no power, and the 5 % difference is found.
+    // test no power, and the 5 % difference is found; its interval, one
+    // step wide, is known only to within that step (once unsaid).
     AuditCase{"CoarseClock",
               {{{0.1959, 0.2047, 0.1991, 0.2045, 0.2008, 0.1939, 0.1974, 0.2093, 0.1969, 0.1957},
                 {1.05, 1.0, 1.0, 1.05, 0.95, 1.0, 1.0, 0.95, 1.0, 1.0},
                 {0.95, 0.9, 0.95, 1.0, 0.95, 0.95, 1.0, 0.95, 0.95, 0.95}}},
-              0, Outcome::SecondFaster, {}, {}, {}, true},
+              0, Outcome::SecondFaster, {}, {}, {"coarse clock"}, true},
     // Four repetitions, three comparisons: the smallest p, 2 / 70, cannot
     // pass Holm's first threshold of 0.05 / 3, however apart the routines.
     AuditCase{"FourRepetitionsOfThreeComparisons",
@@ -179,8 +214,86 @@ INSTANTIATE_TEST_SUITE_P(Cases, Audit, ::testing::Values(
                 {1.0019, 1.0014, 1.083, 0.9997, 1.0015, 1.0789, 1.0828, 1.0831, 0.999, 1.0793,
                  1.0796, 1.0796, 1.0016, 1.0001, 1.0016, 1.0767, 0.9986, 1.0002, 0.9979, 1.0791,
                  1.0839, 1.0769, 1.075, 0.9957, 0.9996, 1.0833, 0.9983, 1.0828, 1.0051, 0.9948}}},
-              0, Outcome::CannotTell, {}, {}, {"medians apart"}, true}),
+              0, Outcome::CannotTell, {}, {}, {"medians apart"}, true},
+    // One value below 50 equal ones: exact at any size, p = 2 / 51; once
+    // 4.2e-12 from the normal approximation. Its one repetition, not the
+    // empty loop's ten, is too few for a ratio.
+    AuditCase{"OneBelowFiftyEqual", {{TenEmpty, {1.0}, Repeat(2.0, 50)}}, 0, Outcome::FirstFaster, 2.0 / 51, {},
+              {"coarse clock"}, false, {"p = 0.039", "exact", "1 of the first routine's loop and 10 of the empty loop"}},
+    // One value below 48 distinct ones and below 50: the same verdict either
+    // side of what was once the exact test's limit (p = 0.040 and "cannot
+    // be told apart, p = 0.096" at 51).
+    AuditCase{"OneBelowFortyEightDistinct", {{TenEmpty, {0.5}, Distinct(1.0, 48)}}, 0, Outcome::FirstFaster,
+              2.0 / 49, {}, {}, false},
+    AuditCase{"OneBelowFiftyDistinct", {{TenEmpty, {0.5}, Distinct(1.0, 50)}}, 0, Outcome::FirstFaster, 2.0 / 51,
+              {}, {}, false},
+    // Every shift rejected: all of one routine's repetitions on one reading,
+    // the other's on two. Once printed as the interval "(0.050 to 0.050)".
+    AuditCase{"EveryShiftRejected",
+              {{TenEmpty, {1.00, 1.05, 1.05, 1.05, 1.05, 1.00, 1.05, 1.05, 1.05, 1.00, 1.05}, Repeat(1.0, 28)}}, 0,
+              Outcome::SecondFaster, {}, {}, {}, true,
+              {"by 0.050 ns a call (no interval: the test rejects every shift at this level",
+               "times as long net of the empty loop (no interval: the test rejects every ratio"},
+              {"to 0.050)", "to 1.06)"}},
+    // A clock whose step is 5 % of the routine's time, 30 repetitions: an
+    // interval of no width, once "(0.000 to 0.000)" unwarned, which a true
+    // difference of 1 % falls outside of most of the time.
+    AuditCase{"CoarseClockOfThirty",
+              {{TenEmpty, Concatenated(Repeat(0.95, 5), Concatenated(Repeat(1.0, 20), Repeat(1.05, 5))),
+                Concatenated(Repeat(0.95, 6), Concatenated(Repeat(1.0, 20), Repeat(1.05, 4)))}},
+              0, Outcome::CannotTell, {}, {}, {"coarse clock"}, true,
+              {"0.000 ns a call, to within the clock's step of 0.050 ns", "warning: a coarse clock"},
+              {"(0.000 to 0.000)"}},
+    // Unequal sizes: 3 + 6 all apart reaches p = 2 / 84, which Holm's last
+    // step allows once the other two are found; once "too few", the text
+    // saying 3 comparisons where the preamble said 2.
+    AuditCase{"UnequalSizesWithinHolmsReach",
+              {{TenEmpty, Ten(1.0), Ten(2.0)}, {TenEmpty, Ten(1.0), Ten(2.0)},
+               {TenEmpty, {1.0, 1.001, 1.002}, {2.0, 2.001, 2.002, 2.003, 2.004, 2.005}}},
+              2, Outcome::FirstFaster, 2.0 / 84, Alpha, {}, true, {"adjusted p = 0.024 over the 3 comparisons"}},
+    // 2 + 2 can never pass any step: left out of the family, which the
+    // others are judged in, and its words name no count of its own.
+    AuditCase{"TooFewAmongThree",
+              {{TenEmpty, Ten(1.0), Ten(2.0)}, {TenEmpty, {1.0, 1.1}, {2.0, 2.1}}, {TenEmpty, Ten(2.0), Ten(1.0)}}, 1,
+              Outcome::TooFewRepetitions, {}, {}, {}, false, {"2 + 2 cannot reach p below 0.025"},
+              {"3 comparisons"}},
+    // A comparison with a repetition that is not a time is not one of those
+    // judged together: it counts none, the others two.
+    AuditCase{"InvalidAmongThree",
+              {{TenEmpty, Ten(1.0), Ten(2.0)}, {TenEmpty, {1.0, -1.0, 1.0}, Ten(2.0)}, {TenEmpty, Ten(2.0), Ten(1.0)}},
+              1, Outcome::InvalidTimings, {}, {}, {}, false},
+    // Two of ten repetitions far out hide a difference: without them the
+    // first is faster. Two in ten are outliers, not a second speed; once
+    // unwarned.
+    AuditCase{"OutliersHidingADifference",
+              {{TenEmpty, {0.950, 0.948, 0.952, 0.951, 0.949, 0.953, 0.947, 0.950, 1.42, 1.42},
+                {0.954, 0.956, 0.952, 0.955, 0.953, 0.957, 0.951, 0.9545, 0.958, 0.950}}},
+              0, Outcome::CannotTell, {}, {}, {"outliers in first"}, true},
+    // A clock of two readings, 14 / 16 against 16 / 14: the medians a step
+    // apart are the clock's, not two speeds (once warned of as two speeds).
+    AuditCase{"TwoReadingsAreNoTwoSpeeds",
+              {{TenEmpty, Concatenated(Repeat(1.0, 14), Repeat(1.05, 16)),
+                Concatenated(Repeat(1.0, 16), Repeat(1.05, 14))}},
+              0, Outcome::CannotTell, {}, {}, {"coarse clock"}, true, {}, {"two speeds"}},
+    // The estimate on a rejected, open end of its interval reads as that
+    // end does; once printed as if the end held it.
+    AuditCase{"EstimateOnAnOpenEnd",
+              {{TenEmpty, {1.05, 1.05, 1.05, 1.05, 1.05, 1.05, 1.00, 1.00, 1.05, 1.00, 1.05},
+                {1.05, 1.00, 1.00, 1.00, 1.05, 1.00, 1.00, 1.05, 1.00, 1.00, 1.00}}},
+              0, Outcome::CannotTell, {}, {}, {"coarse clock"}, true, {"First - Second: just under 0.050 ns a call"}},
+    // A net time so small that the quotient overflows: no ratio, and why;
+    // once "takes inf times as long", with "too few repetitions".
+    AuditCase{"RatioOverflows", {{Repeat(0.0, 10), Distinct(1.0, 10), []{
+                                      Values tiny;
+                                      for (int i = 1; i <= 10; ++i)
+                                          tiny.push_back(i * 1e-310);
+                                      return tiny;
+                                  }()}},
+              0, Outcome::SecondFaster, {}, {}, {}, false,
+              {"no ratio: a net time of the second routine's loop is too close to the empty loop's median"},
+              {"inf", "too few"}}),
     CaseName<AuditCase>);
+// clang-format on
 
 // Input a library function must refuse rather than hang on or misread.
 struct RefusedCase {
@@ -197,12 +310,14 @@ TEST_P(Refused, ThrowsInsteadOfHanging)
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(NotANumber, Refused, ::testing::Values(
     RefusedCase{"MannWhitneyFirst", [] { RankSum::MannWhitney(Values{1, NaN, 3}, Values{2, 4}); }},
     RefusedCase{"MannWhitneySecond", [] { RankSum::MannWhitney(Values{1, 3}, Values{NaN, 2}); }},
     RefusedCase{"ShiftOf", [] { RankSum::ShiftOf(Values{1, 2, 3}, Values{2, NaN, 4}, Alpha); }},
     RefusedCase{"Median", [] { RankSum::Median(Values{1, NaN, 3}); }}),
     CaseName<RefusedCase>);
+// clang-format on
 
 struct MedianCase {
     const char* Name;
@@ -219,9 +334,11 @@ TEST_P(Median, StaysWithinTheValues)
 
 constexpr double Largest = std::numeric_limits<double>::max();
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(NearTheLargestDouble, Median, ::testing::Values(
     MedianCase{"TwoLargest", {1.7e308, 1.7e308}, 1.7e308},
     MedianCase{"FourLargest", {Largest, Largest, Largest, Largest}, Largest}),
     CaseName<MedianCase>);
+// clang-format on
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "RankSum.h"
+#include "TwoReadings.h"
 #include "Verdict.h"
 #include "VerdictText.h"
 #include "VerdictTimings.h"
@@ -18,23 +19,6 @@ namespace {
 
 using Verdict::Outcome;
 using namespace VerdictTimings;
-
-// Whether an interval holds a value, an open end left out.
-bool Holds(std::optional<double> low, std::optional<double> high, bool lowOpen, bool highOpen, double value)
-{
-    return low && high && (value > *low || (value == *low && !lowOpen))
-        && (value < *high || (value == *high && !highOpen));
-}
-
-bool Holds(const Verdict::Figure& figure, double value)
-{
-    return Holds(figure.Low, figure.High, figure.LowOpen, figure.HighOpen, value);
-}
-
-bool Holds(const RankSum::Estimate& estimate, double value)
-{
-    return Holds(estimate.Low, estimate.High, estimate.LowOpen, estimate.HighOpen, value);
-}
 
 // 26 + 26 repetitions, the first routine faster at p just below 0.05: once
 // with no repetition of one equal to one of the other, once with some.
@@ -104,7 +88,7 @@ TEST_P(Judged, GivesTheKnownOutcome)
     // The verdict, its test and its interval agree.
     const bool faster = c.Expected == Outcome::FirstFaster || c.Expected == Outcome::SecondFaster;
     EXPECT_EQ(*judgement.PValue < RankSum::Alpha, faster) << "p = " << *judgement.PValue;
-    EXPECT_EQ(!Holds(d, 0), faster) << *d.Low << " to " << *d.High;
+    EXPECT_EQ(!d.Holds(0), faster) << *d.Low << " to " << *d.High;
     if (faster) {
         EXPECT_EQ(*d.High < 0 || (*d.High == 0 && d.HighOpen), c.Expected == Outcome::FirstFaster);
     }
@@ -126,6 +110,7 @@ TEST_P(Judged, GivesTheKnownOutcome)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Timings, Judged, ::testing::Values(
     // The lookup is about four times as fast net of the empty loop; the
     // empty loop flipped between two speeds, a spread of 30 %, which changes
@@ -154,10 +139,10 @@ INSTANTIATE_TEST_SUITE_P(Timings, Judged, ::testing::Values(
     VerdictCase{"TiedNineAndNine",
                 {Repeat(1.0, 9), {10, 11, 12, 12, 13, 14, 15, 16, 11}, {12, 13, 14, 15, 15, 16, 17, 18, 19}},
                 Outcome::FirstFaster, true, 0},
-    // p = 0.049: the interval leaves out 0, just.
+    // p = 0.048: the interval leaves out 0, just.
     VerdictCase{"NearlyFiveInAHundred", {Repeat(1.0, 26), NearlyFiveFirst, NearlyFiveSecond},
                 Outcome::FirstFaster, false, 0},
-    // p = 0.049 given the ties: the interval ends just short of 0.
+    // p = 0.048 given the ties: the interval ends just short of 0.
     VerdictCase{"NearlyFiveInAHundredTied", {Repeat(1.0, 26), NearlyFiveTiedFirst, NearlyFiveTiedSecond},
                 Outcome::FirstFaster, false, 0},
     // The faster routine's median is 0.001 ns above the empty loop's, well
@@ -182,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Timings, Judged, ::testing::Values(
     VerdictCase{"Negative", {SignTest2Quiet.Empty, SignTest2Quiet.First, Shifted(SignTest2Quiet.Second, -1)},
                 Outcome::InvalidTimings, false, 0}),
     CaseName<VerdictCase>);
+// clang-format on
 
 // The three comparisons of a run judged together: a pair at p = 0.03 on its
 // own is not called faster among three, and each interval is at the level
@@ -201,7 +187,7 @@ TEST(JudgeRun, HoldsTheErrorRateOverTheRun)
         EXPECT_EQ(judgement.Comparisons, 3u);
         ASSERT_TRUE(judgement.AdjustedPValue && judgement.StepAlpha && judgement.Difference.Low);
         const bool found = *judgement.AdjustedPValue < RankSum::Alpha;
-        EXPECT_EQ(!Holds(judgement.Difference, 0), found);
+        EXPECT_EQ(!judgement.Difference.Holds(0), found);
     }
     // The smallest p counts three times, the next twice.
     EXPECT_EQ(judged[0].Result, Outcome::SecondFaster);
@@ -349,6 +335,15 @@ struct UCase {
     bool Exact;
 };
 
+// count values from start, step apart.
+Values Steps(int count, double step, double start)
+{
+    Values values;
+    for (int i = 0; i < count; ++i)
+        values.push_back(start + step * i);
+    return values;
+}
+
 class MannWhitney : public ::testing::TestWithParam<UCase> {};
 
 TEST_P(MannWhitney, MatchesTheEnumeratedDistribution)
@@ -360,6 +355,7 @@ TEST_P(MannWhitney, MatchesTheEnumeratedDistribution)
     EXPECT_NEAR(test.PValue, c.PValue, c.Exact ? 1e-12 : 0.005);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Samples, MannWhitney, ::testing::Values(
     UCase{"SeparatedTenAndTen", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
           {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 0, 2.0 / 184756, true},
@@ -375,10 +371,17 @@ INSTANTIATE_TEST_SUITE_P(Samples, MannWhitney, ::testing::Values(
           0.07412587412587412, true},
     UCase{"TiedNineAndNine", {10, 11, 12, 12, 13, 14, 15, 16, 11}, {12, 13, 14, 15, 15, 16, 17, 18, 19},
           14.5, 0.02188399835458659, true},
-    // Above 50 values: the normal approximation with its corrections, close
-    // to the exact p, no more.
-    UCase{"SeparatedThirtyAndThirty", Values(30, 1.0), Values(30, 2.0), 0, 1.6e-14, false}),
+    // Above 50 values on two readings: exact still, 2 / C(60, 30); once the
+    // normal approximation's 1.6e-14.
+    UCase{"SeparatedThirtyAndThirty", Values(30, 1.0), Values(30, 2.0), 0, 2 / 1.1826458156486142e17, true},
+    // One value below 50 equal ones: 2 / 51, exact; once 4.2e-12 from the
+    // normal approximation.
+    UCase{"OneBelowFiftyEqual", {1.0}, Values(50, 2.0), 0, 2.0 / 51, true},
+    // Many distinct values: the normal approximation with its corrections,
+    // close to the exact p (SciPy's 0.01258), no more.
+    UCase{"DistinctSixtyAndSixty", Steps(60, 1.01, 0), Steps(60, 1.01, 8.2), 1326, 0.01258, false}),
     CaseName<UCase>);
+// clang-format on
 
 TEST(SmallestPValue, IsTwoOverTheNumberOfOrderings)
 {
@@ -441,6 +444,7 @@ TEST_P(ShiftReference, AgreesWithTheReference)
     EXPECT_EQ(shift.HighOpen, c.HighOpen);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Samples, ShiftReference, ::testing::Values(
     ReferenceCase{"TiedNineAndNine", {10, 11, 12, 12, 13, 14, 15, 16, 11}, {12, 13, 14, 15, 15, 16, 17, 18, 19},
                   0.05, 0.02188399835458659, -5, -1},
@@ -456,10 +460,11 @@ INSTANTIATE_TEST_SUITE_P(Samples, ShiftReference, ::testing::Values(
     ReferenceCase{"TiesStraddlingZero", Repeat(30, 14), {20, 20, 20, 20, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30},
                   0.05, 0.09777777777777778, 0, 0},
     ReferenceCase{"NearlyFiveInAHundred", Hundredths(NearlyFiveFirst), Hundredths(NearlyFiveSecond), 0.05,
-                  0.04907193669133401, -38, -1},
+                  0.04794369147363179, -38, -1},
     ReferenceCase{"NearlyFiveInAHundredTied", Hundredths(NearlyFiveTiedFirst), Hundredths(NearlyFiveTiedSecond), 0.05,
-                  0.049076772907450494, -40, 0, false, true}),
+                  0.04794895540390776, -40, 0, false, true}),
     CaseName<ReferenceCase>);
+// clang-format on
 
 // On samples full of ties, of every size from too few to the normal
 // approximation: the interval leaves out 0 exactly when p is below the
@@ -484,7 +489,7 @@ TEST(Shift, IntervalAndTestAgreeOnTiedSamples)
         EXPECT_EQ(shift.Test.PValue, RankSum::MannWhitney(first, second).PValue) << "round " << round;
         if (!shift.Low)
             continue;
-        EXPECT_EQ(!Holds(shift, 0), shift.Test.PValue < level)
+        EXPECT_EQ(!shift.Holds(0), shift.Test.PValue < level)
             << "round " << round << ": p = " << shift.Test.PValue << ", " << *shift.Low << " to " << *shift.High;
         EXPECT_LE(*shift.Low, shift.Value) << "round " << round;
         EXPECT_LE(shift.Value, *shift.High) << "round " << round;
@@ -495,7 +500,7 @@ TEST(Shift, IntervalAndTestAgreeOnTiedSamples)
         const RankSum::Estimate ratio = RankSum::RatioOf(first, second, 0.5, level);
         EXPECT_EQ(ratio.Test.PValue, shift.Test.PValue) << "round " << round;
         ASSERT_TRUE(ratio.Low && ratio.High) << "round " << round;
-        EXPECT_EQ(Holds(ratio, 1), Holds(shift, 0)) << "round " << round;
+        EXPECT_EQ(ratio.Holds(1), shift.Holds(0)) << "round " << round;
         EXPECT_GT(*ratio.Low, 0) << "round " << round;
         const auto said = [&] {
             return "round " + std::to_string(round) + ": " + std::to_string(*ratio.Low) + " to "
@@ -524,6 +529,21 @@ TEST(RatioOf, IsTheShiftOfTheLogarithmsOfTheNetTimes)
     EXPECT_NEAR(ratio.Value, 3.0, 0.1);
     // A time at or below the base has no net time to divide.
     EXPECT_THROW(RankSum::RatioOf(first, Values{1.0, 2.0}, 1.0, RankSum::Alpha), std::invalid_argument);
+}
+
+// On the clock that ties the most, two readings each equally likely, and no
+// difference: at every number of repetitions, the chance of a false
+// "faster", worked out exactly, stays at or below the level, for one
+// comparison and for a run of three judged together. Once, with the normal
+// approximation above 50 values, 5.17 % for a run of three at 26 and 5.69 %
+// for one comparison at 50.
+TEST(FalseFaster, StaysWithinTheLevelOnAClockOfTwoReadings)
+{
+    for (std::size_t n = 5; n <= 200; ++n) {
+        const TwoReadings::Rates rates = TwoReadings::FalseFaster(n);
+        EXPECT_LE(rates.One, RankSum::Alpha) << n << " repetitions";
+        EXPECT_LE(rates.RunOfThree, RankSum::Alpha) << n << " repetitions";
+    }
 }
 
 } // namespace

@@ -6,31 +6,28 @@ pairwise difference and inside each gap between two.
 
 The test is the permutation test of the rank sum given the pooled values'
 midranks: every way of dealing the pooled values to the two samples counted
-(with Python's whole numbers), up to 50 values; above that the normal
-approximation with the tie and continuity corrections, as SciPy's
-mannwhitneyu gives it. Two-sided: twice the smaller tail.
+in whole numbers (NumPy's 64-bit ones, exact up to C(62, 31) ways), at every
+size. Two-sided: twice the smaller tail.
 
 The interval is the span of every shift the test does not reject; an end is
 open where the difference on it is rejected and the gap inside it is not.
 Where the span would hold a rejected shift of 0, it keeps the side of the
 estimate; where it would miss an accepted one, it reaches it: the interval
-holds 0 exactly when p is at or above the level.
+holds 0 exactly when p is at or above the level. Where the test rejects
+every shift, there is no interval.
 
 Run as a program, it prints the figures VerdictTest.cpp expects of its
 samples; test_rank_sum_reference.py holds the program's figures against it
 on many more. The samples are whole numbers (timings in units of their last
 recorded digit), on which the program's arithmetic is exact too. Debian:
-python3-scipy. Not part of the program.
+python3-numpy. Not part of the program.
 """
 
-from collections import Counter
 from fractions import Fraction
 from functools import lru_cache
 from math import comb
 
-from scipy import stats
-
-EXACT_LIMIT = 50
+import numpy
 
 CASES = {
     "TiedNineAndNine": ([10, 11, 12, 12, 13, 14, 15, 16, 11],
@@ -75,12 +72,14 @@ def twice_midranks(values):
 
 @lru_cache(maxsize=None)
 def rank_sum_counts(ranks, n):
-    """How many ways of choosing n of the (twice) ranks give each sum."""
-    ways = [Counter({0: 1})] + [Counter() for _ in range(n)]
+    """How many ways of choosing n of the (twice) ranks give each sum, by
+    the sum."""
+    top = sum(sorted(ranks)[-n:])
+    ways = numpy.zeros((n + 1, top + 1), dtype=numpy.int64)
+    ways[0, 0] = 1
     for rank in ranks:
         for k in range(n - 1, -1, -1):
-            for total, count in ways[k].items():
-                ways[k + 1][total + rank] += count
+            ways[k + 1, rank:] += ways[k, :top + 1 - rank]
     return ways[n]
 
 
@@ -89,15 +88,13 @@ def p_at(first, second, shift):
     shifted = [Fraction(a) - shift for a in first]
     pooled = shifted + [Fraction(b) for b in second]
     n, m = len(first), len(second)
+    assert comb(n + m, n) < 2 ** 63
     ranks = twice_midranks(pooled)
     w = sum(ranks[:n])
-    if n + m <= EXACT_LIMIT:
-        counts = rank_sum_counts(tuple(sorted(ranks)), n)
-        lower = sum(c for t, c in counts.items() if t <= w)
-        upper = sum(c for t, c in counts.items() if t >= w)
-        return min(1.0, 2 * min(lower, upper) / comb(n + m, n))
-    return stats.mannwhitneyu([float(v) for v in shifted], [float(b) for b in second], method="asymptotic",
-                              use_continuity=True).pvalue
+    counts = rank_sum_counts(tuple(sorted(ranks)), n)
+    lower = int(counts[:w + 1].sum())
+    upper = int(counts[w:].sum())
+    return min(1.0, 2 * min(lower, upper) / comb(n + m, n))
 
 
 def reference(first, second, level):
@@ -118,8 +115,7 @@ def reference(first, second, level):
         return p, None, None, False, False
     chosen = [i for i, ok in enumerate(accepted) if ok]
     if not chosen:
-        low = high = estimate
-        low_open = high_open = False
+        return p, None, None, False, False
     else:
         first_i, last_i = chosen[0], chosen[-1]
         # A gap on an end: the difference below (above) it, open.

@@ -198,9 +198,19 @@ def test_the_progress_line_is_taken_away_when_interrupted(companion):
 
 
 def test_the_help_states_the_longest_run(companion):
+    """A day, and what that allows with the defaults, counted over every
+    loop of the program's comparisons; a little more is refused."""
     ran = companion.run("--help")
     assert ran.status == 0, ran.said()
     assert "more than a day" in ran.out and "86400 s" in ran.out, ran.said()
+    allowed = re.search(r"\((\d+) loops of (\d+) repetitions: --benchmark_min_time=([0-9.e+]+)\)",
+                        " ".join(ran.out.split()))
+    assert allowed, ran.said()
+    loops, repetitions, seconds = int(allowed[1]), int(allowed[2]), float(allowed[3])
+    assert loops == 3 * len(COMPARISONS), allowed[0]
+    assert seconds == pytest.approx(86400 / (loops * repetitions), rel=1e-5), allowed[0]
+    refused = companion.run(f"--benchmark_min_time={seconds * 1.01:g}", seconds=60)
+    assert refused.status == BAD_COMMAND_LINE, refused.said()
 
 
 @pytest.mark.parametrize("filter, format", [
@@ -311,7 +321,8 @@ PROGRESS = re.compile(r"(?:\r|\n|^)(?P<comparison>[^,\r\n]+), (?P<loop>[^:\r\n]+
                       r"repetitions done, (about \d+ (s|min) left|judging) *")
 
 
-@pytest.mark.parametrize("filtered, loops", [(None, 9), (COMPARISONS[0].id, 3)])
+# A comparison has three loops: its empty loop and one for each routine.
+@pytest.mark.parametrize("filtered, loops", [(None, 3 * len(COMPARISONS)), (COMPARISONS[0].id, 3)])
 def test_progress_on_a_terminal(companion, filtered, loops):
     """Which comparison, how far and about how long is left, on stderr, then
     the line taken away before the answer."""

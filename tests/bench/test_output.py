@@ -23,10 +23,13 @@ def test_the_tables_of_a_short_run(companion):
     pattern = ""
     for comparison in COMPARISONS:
         first, second = (re.escape(routine) for routine in comparison.routines)
-        labels = " / ".join(re.escape(label) for label in comparison.labels)
+        # The verdict's ratio, the slower routine's over the faster's, or
+        # none where it has none, as one repetition allows no test.
+        labels = "|".join(" / ".join(re.escape(label) for label in order)
+                          for order in (comparison.labels, comparison.labels[::-1]))
         pattern += (rf"\n{re.escape(comparison.caption)} {LINE}\n{LINE}\n{LINE}\n"
                     rf"{LINE}{first}{LINE}ms\n{LINE}{second}{LINE}ms\n"
-                    rf"  Ratio {labels}: (-?[0-9]+\.[0-9]+|n/a) net{LINE}\n")
+                    rf"  Ratio ({labels}): ([0-9]+\.[0-9]+ {LINE})?(none, )?as in the verdict\n")
     assert re.search(pattern, ran.out), f"not a table with a ratio for each comparison:\n{ran.said()}"
 
 
@@ -108,7 +111,7 @@ def test_the_json_is_read_by_jq(companion):
     where there is no figure it finds null and the reason, not a 0 or a 1."""
     ran = companion.run(*SHORT, "--benchmark_repetitions=2", "--benchmark_format=json")
     assert ran.status == 0, ran.said()
-    no_figures = """.wordbench.comparisons | length == 3 and all(.[].verdict;
+    no_figures = f""".wordbench.comparisons | length == {len(COMPARISONS)} and all(.[].verdict;
         .faster == "too few repetitions" and .p_value == null and .adjusted_p_value == null
         and .difference.estimate == null and .ratio.estimate == null
         and (.missing | type == "string" and length > 0))"""
@@ -167,6 +170,8 @@ def test_the_machine_code_of_a_stripped_program(companion, tmp_path):
 
 
 SEPARATED = {"empty": [0.1] * 10, "first": list(range(1, 11)), "second": list(range(11, 21))}
+# A clock of two readings 0.05 ns apart, 14 / 16 against 16 / 14.
+TWO_READINGS = {"empty": [0.1] * 10, "first": [1.0] * 14 + [1.05] * 16, "second": [1.0] * 16 + [1.05] * 14}
 
 
 @pytest.mark.needs("linux")
@@ -175,6 +180,7 @@ SEPARATED = {"empty": [0.1] * 10, "first": list(range(1, 11)), "second": list(ra
     pytest.param({"comparisons": [SEPARATED, dict(SEPARATED, first=SEPARATED["second"], second=SEPARATED["first"]),
                                   {"empty": [], "first": [1, 2], "second": [3, 4]}]},
                  ["first", "second", "too few repetitions"], id="judged-together"),
+    pytest.param({"comparisons": [TWO_READINGS]}, ["indistinguishable"], id="coarse-clock"),
     pytest.param({"comparisons": []}, [], id="none"),
 ])
 def test_recorded_repetitions_are_judged(companion, tmp_path, document, faster):
@@ -187,7 +193,14 @@ def test_recorded_repetitions_are_judged(companion, tmp_path, document, faster):
     verdicts = json.loads(ran.out, parse_constant=_reject)["verdicts"]
     assert [verdict["faster"] for verdict in verdicts] == faster, ran.said()
     tested = [verdict for verdict in verdicts if verdict["p_value"] is not None]
-    assert all(verdict["comparisons"] == len(tested) for verdict in verdicts), ran.said()
+    # Each judged one says how many were judged together; one not judged
+    # counts none.
+    assert [verdict["comparisons"] for verdict in verdicts] == \
+        [len(tested) if verdict["p_value"] is not None else 0 for verdict in verdicts], ran.said()
+    # A coarse clock's warning gives its step.
+    steps = [warning["step"] for verdict in verdicts for warning in verdict["warnings"]
+             if warning["kind"] == "coarse clock"]
+    assert steps == ([pytest.approx(0.05)] if document["comparisons"] == [TWO_READINGS] else []), ran.said()
 
 
 @pytest.mark.needs("linux")

@@ -1,7 +1,7 @@
 """The verdicts' rank-sum figures against an independent reference: on many
-seeded samples, tied and untied, of sizes from too few to the normal
-approximation, the p-value of no shift and the interval's ends (and whether
-each is open) at the levels Holm's step-down uses are those
+seeded samples, tied and untied, of sizes from too few to 60 values, the
+p-value of no shift and the interval's ends (and whether each is open, or
+that there is none) at the levels Holm's step-down uses are those
 rank_sum_reference.py works out in exact arithmetic."""
 
 import random
@@ -16,7 +16,8 @@ def samples():
     rng = random.Random(23)
     cases = []
     for index in range(150):
-        # Mostly within the exact distribution's reach, some beyond it.
+        # Mostly up to 32 values, some of 52 to 60, where the test was once
+        # an approximation.
         low, top = (26, 30) if index % 5 == 0 else (3, 16)
         n, m = rng.randint(low, top), rng.randint(low, top)
         level = rng.choice([0.05, 0.05 / 2, 0.05 / 3])

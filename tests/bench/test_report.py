@@ -5,6 +5,7 @@ its colours' contrast computed from its own style sheet, and rendered by
 headless Chromium in both colour schemes. Then the paths it cannot be
 written to, and a file it replaces."""
 
+import html
 import json
 import os
 import re
@@ -88,10 +89,12 @@ def parse(text):
 
 
 def ns(value):
-    """A figure as the page prints it: nanoseconds to the console's
-    precision, a negative figure that rounds to zero as zero."""
-    text = f"{value:.3f}"
-    return text.removeprefix("-") if float(text) == 0 else text
+    """A figure as the page prints it, as the verdict's words do:
+    nanoseconds to three places, one that those would show as zero but is
+    not to two significant digits."""
+    if value == 0:
+        return "0.000"
+    return f"{value:.2g}" if abs(value) < 0.0005 else f"{value:.3f}"
 
 
 @dataclass
@@ -144,16 +147,20 @@ def test_each_comparison_has_its_figure_with_the_runs_numbers(report_run):
             assert f"{loop['label']}, {REPETITIONS} repetitions, median {ns(loop['median'])}" in described.words()
             assert ns(loop["median"]) in caption, caption
 
-        strips_axis = next(g for g in svg.all("g", "ticks") if g.attrs["data-axis"] == "strips")
+        # One axis for the repetitions and the difference: one scale, one
+        # zero, so that the difference cannot be read against another.
+        axes = list(svg.all("g", "ticks"))
+        assert len(axes) == 1, f"{comparison['id']}: {len(axes)} axes"
+        axis = axes[0]
         strips = list(svg.all("g", "strip"))
         assert [s.attrs["data-loop"] for s in strips] == [loop["label"] for loop in comparison["loops"]]
         for strip, loop in zip(strips, comparison["loops"]):
             median = strip.one("line", "median")
             assert median.attrs["data-value"] == ns(loop["median"]), (comparison["id"], loop["label"])
-            # Drawn where the axis says that value is, to the pixel's tenth
-            # the page gives.
-            at, per_pixel = axis_value(strips_axis, float(median.attrs["x1"]))
-            assert abs(at - loop["median"]) <= 0.06 * per_pixel, (comparison["id"], loop["label"], at)
+            # Drawn where the axis says that value is, to the hundredth of
+            # a unit the page gives.
+            at, per_pixel = axis_value(axis, float(median.attrs["x1"]))
+            assert abs(at - loop["median"]) <= 0.02 * per_pixel, (comparison["id"], loop["label"], at)
             points = [p.attrs["data-value"] for p in strip.all("circle", "point")]
             assert Counter(points) == Counter(ns(each) for each in loop["repetitions"]), loop["label"]
 
@@ -165,12 +172,31 @@ def test_each_comparison_has_its_figure_with_the_runs_numbers(report_run):
         assert (interval.attrs["data-low"], interval.attrs["data-high"]) == (ns(difference["low"]),
                                                                              ns(difference["high"]))
         assert svg.one("circle", "estimate").attrs["data-value"] == ns(difference["estimate"])
-        difference_axis = next(g for g in svg.all("g", "ticks") if g.attrs["data-axis"] == "difference")
         for end, x in (("low", "x1"), ("high", "x2")):
-            at, per_pixel = axis_value(difference_axis, float(interval.attrs[x]))
-            assert abs(at - difference[end]) <= 0.06 * per_pixel, (comparison["id"], end, at)
+            at, per_pixel = axis_value(axis, float(interval.attrs[x]))
+            assert abs(at - difference[end]) <= 0.02 * per_pixel, (comparison["id"], end, at)
         zero = svg.one("line", "zero")
-        assert abs(axis_value(difference_axis, float(zero.attrs["x1"]))[0]) <= 0.06 * per_pixel
+        assert abs(axis_value(axis, float(zero.attrs["x1"]))[0]) <= 0.02 * per_pixel
+
+
+def test_no_point_hides_a_median(report_run):
+    """However tight a loop's cluster, its median's bar is drawn over its
+    points on a band of the background, and reaches beyond them above and
+    below."""
+    root = parse(report_run.page)
+    for strip in root.all("g", "strip"):
+        marks = strip.children
+        median = strip.one("line", "median")
+        halo = strip.one("line", "median-halo")
+        assert marks.index(halo) == marks.index(median) - 1, "the bar's band is not right under it"
+        points = list(strip.all("circle", "point"))
+        assert all(marks.index(point) < marks.index(halo) for point in points), "a point over the median"
+        top = min(float(p.attrs["cy"]) - float(p.attrs["r"]) for p in points)
+        bottom = max(float(p.attrs["cy"]) + float(p.attrs["r"]) for p in points)
+        y1, y2 = sorted((float(median.attrs["y1"]), float(median.attrs["y2"])))
+        assert y1 <= top - 4 and y2 >= bottom + 4, (strip.attrs["data-loop"], (y1, y2), (top, bottom))
+        assert halo.attrs["x1"] == median.attrs["x1"] and (halo.attrs["y1"], halo.attrs["y2"]) == (
+            median.attrs["y1"], median.attrs["y2"])
 
 
 def test_the_page_says_the_verdicts_and_shows_the_code(report_run):
@@ -191,8 +217,14 @@ def test_the_page_says_the_verdicts_and_shows_the_code(report_run):
         rows = {row.one("th").words(): row for row in table.one("tbody").all("tr")}
         for loop in comparison["loops"]:
             assert rows[loop["label"]].one("td", "median").words() == ns(loop["median"])
+        # A figure without an interval says so, in words, never as "none"
+        # where its ends would be.
+        figures = list(section.all("table"))[1]
+        for cell in figures.all("td"):
+            assert cell.words() != "none", f"{comparison['id']}: a cell reads none: {figures.words()}"
+        assert section.one("tr", "medians").one("td", "no-interval").words() == "no interval"
         code = comparison["code"]
-        listings = list(section.all("table", "code"))
+        listings = [t for t in section.all("table", "code") if "callee" not in t.attrs["class"].split()]
         if code[comparison["loops"][1]["routine"]] is None:
             continue
         assert len(listings) == 1, comparison["id"]
@@ -203,6 +235,20 @@ def test_the_page_says_the_verdicts_and_shows_the_code(report_run):
             headings = [th.words() for th in listings[0].one("thead").all("th")]
             assert headings == [loop["routine"] for loop in comparison["loops"][1:]]
             assert list(listings[0].all("mark")), f"{comparison['id']}: different code, nothing marked"
+        # What a routine calls: the program's own function listed beside
+        # it, the C library's pow said to be inside the caller's time.
+        callees = {t.one("thead").one("th").words(): t for t in section.all("table", "callee")}
+        said = [p.words() for p in section.all("p", "library")]
+        for loop in comparison["loops"][1:]:
+            net = ns(loop["median"] - comparison["loops"][0]["median"])
+            for callee in code[loop["routine"]]["calls"]:
+                if callee == "pow":
+                    assert any(words.startswith(f"{loop['routine']} calls pow, a library's") and
+                               f"{loop['label']}'s {net} ns a call net of the empty loop" in words
+                               for words in said), (loop["routine"], said)
+                else:
+                    assert callee in callees, (loop["routine"], callee, list(callees))
+                    assert list(callees[callee].one("tbody").all("code")), callee
 
 
 def test_the_page_says_how_the_run_was_made(report_run, companion):
@@ -336,6 +382,38 @@ def test_chromium_draws_the_page(report_run, request, tmp_path, scheme, dark):
         assert max(background) < 60, f"{png}: a background of {background} in the dark scheme"
     else:
         assert min(background) > 235, f"{png}: a background of {background} in the light scheme"
+
+
+# Measures the page as Chromium lays it out, from a copy of it: the page
+# itself has no script.
+MEASURE = """<script>addEventListener("load", () => {
+  const charts = [...document.querySelectorAll("figure svg")].map(svg => {
+    const tick = svg.querySelector(".tick text");
+    const scale = svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
+    return {width: svg.getBoundingClientRect().width,
+            tick: parseFloat(getComputedStyle(tick).fontSize) * scale};
+  });
+  document.body.setAttribute("data-measured", JSON.stringify({window: innerWidth, charts}));
+});</script>"""
+
+
+def test_the_charts_use_the_pages_width(report_run, tmp_path):
+    """In a window 1280 pixels wide, each chart spans most of it, and its
+    tick labels are drawn at a legible size."""
+    measured = tmp_path / "measured.html"
+    measured.write_text(report_run.page.replace("</body>", MEASURE + "</body>"), encoding="utf-8")
+    command = _chromium_command(tmp_path / "profile") + [
+        "--window-size=1280,2000", "--dump-dom", "file://" + str(measured)]
+    dumped = subprocess.run(command, capture_output=True, text=True, timeout=120,
+                            env={**os.environ, "HOME": str(tmp_path)})
+    assert dumped.returncode == 0, dumped.stderr
+    found = re.search(r'data-measured="([^"]*)"', dumped.stdout)
+    assert found, f"Chromium did not measure the page:\n{dumped.stderr}"
+    layout = json.loads(html.unescape(found.group(1)))
+    assert layout["window"] == 1280 and layout["charts"], layout
+    for chart in layout["charts"]:
+        assert chart["width"] >= 0.75 * layout["window"], f"a chart {chart['width']:.0f} pixels wide of 1280"
+        assert chart["tick"] >= 12, f"tick labels {chart['tick']:.1f} pixels high"
 
 
 def test_a_run_too_short_for_a_verdict(companion, tmp_path):

@@ -12,8 +12,6 @@ at the chosen desk are left out, and a run in which none is left fails.
 """
 
 import os
-import signal
-import threading
 
 import pytest
 
@@ -29,21 +27,6 @@ from harness.x11 import X11Display
 DESKS = ("linux-x11", "linux-wayland", "windows-wine", "reader-x11", "reader-wayland")
 
 
-class Terminated(KeyboardInterrupt):
-    """The test runner gave up on the test (TERM): what was started is still
-    ended, as after an interruption."""
-
-
-_terminated = []
-
-
-def _terminate(*_):
-    # Once: a second TERM must not cut the cleanup short.
-    signal.signal(signal.SIGTERM, signal.SIG_IGN)
-    _terminated.append(True)
-    raise Terminated()
-
-
 def pytest_addoption(parser):
     group = parser.getgroup("wordbench")
     group.addoption("--desk", choices=DESKS, required=True, help="where the scenarios run")
@@ -56,13 +39,6 @@ def pytest_addoption(parser):
     group.addoption("--shots", default="screenshots", help="where the screenshots go")
 
 
-def pytest_configure(config):
-    # A pytest-xdist worker runs the tests in a thread of its own, where no
-    # handler can be set; its controller takes the TERM.
-    if threading.current_thread() is threading.main_thread():
-        signal.signal(signal.SIGTERM, _terminate)
-
-
 def pytest_collection_modifyitems(config, items):
     # A scenario that does not run at the chosen desk is left out, not skipped.
     chosen = config.getoption("desk")
@@ -73,12 +49,6 @@ def pytest_collection_modifyitems(config, items):
         items[:] = [item for item in items if item not in left_out]
     if not items:
         raise pytest.UsageError(f"no scenario runs at the {config.getoption('desk')} desk")
-
-
-@pytest.hookimpl(trylast=True)
-def pytest_sessionfinish(session):
-    if _terminated:
-        session.exitstatus = 128 + signal.SIGTERM
 
 
 def _option(config, name):

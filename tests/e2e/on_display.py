@@ -7,7 +7,8 @@ SWAYSOCK and a private XDG_RUNTIME_DIR, DISPLAY unset) and, in
 WORDBENCH_DISPLAY_PIDS, the ids of the server and of the process beside it.
 Whatever happens, also when the display goes away before COMMAND ends or
 when this runner is told to stop (TERM), everything started here is ended
-and every folder made here removed.
+and every folder made here removed, a home and a temporary folder of its
+own too (harness/private.py).
 
 The system's Python, which the end-to-end tests' harness is written for.
 """
@@ -15,6 +16,7 @@ The system's Python, which the end-to-end tests' harness is written for.
 import signal
 import sys
 
+from harness.private import private_home
 from harness.processes import Processes
 from harness.waits import Failure
 from harness.wayland import WaylandDisplay
@@ -26,7 +28,7 @@ def main():
         sys.exit(__doc__)
     # A test runner that gives up sends TERM: the cleanup still runs.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
-    with Processes() as processes:
+    with private_home(), Processes() as processes:
         try:
             display = (X11Display if sys.argv[1] == "x11" else WaylandDisplay)(processes)
         except Failure as failure:

@@ -9,6 +9,7 @@ import contextlib
 import ctypes
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import time
@@ -139,6 +140,35 @@ def test_a_reader_press_on_the_box_of_a_reader_press_acts_not_after_its_dismissa
     stays(f'the reader\'s press on "{second.caption}", then Return at once on the box: no box',
           lambda: not desk.boxes() and not desk.boxes(EXPECTED.clipboard_failure_title), 3)
     assert desk.clipboard.clipboard_text() == report
+    desk.close()
+
+
+@pytest.mark.desks("linux-wayland")
+@pytest.mark.needs("data-control")
+def test_started_by_its_compositor_it_copies_on_that_one(desk, processes):
+    """A compositor launches its programs with their connection as
+    WAYLAND_SOCKET, while WAYLAND_DISPLAY may name another session's
+    compositor, the one the launch was asked from. The report goes to the
+    clipboard of the compositor the window is on; the other session's
+    clipboard keeps its text, press after press."""
+    other = WaylandDisplay(processes)
+    theirs = "the other session's text"
+    other.clipboard_put(theirs)
+    wait_for("the other session's clipboard to hold its text", lambda: other.clipboard_text() == theirs, 10,
+             lambda: f"it holds {other.clipboard_text()!r}")
+    own = desk.display.env
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as connection:
+        connection.connect(os.path.join(own["XDG_RUNTIME_DIR"], own["WAYLAND_DISPLAY"]))
+        # The program has its own copy of the connection.
+        desk.start(pass_fds=(connection.fileno(),), WAYLAND_SOCKET=str(connection.fileno()),
+                   XDG_RUNTIME_DIR=other.env["XDG_RUNTIME_DIR"], WAYLAND_DISPLAY=other.env["WAYLAND_DISPLAY"])
+    for index in (0, 1, 2):
+        button = EXPECTED.buttons[index]
+        keys = ["space"] if index == 0 else ["Tab", "space"]
+        desk.run_by_keys(index, f"{' '.join(keys)} ({button.caption}) on a given socket",
+                         f"{index + 1}-given-socket-{button.name}", *keys)
+        assert other.clipboard_text() == theirs, \
+            f"after {button.caption}, the other session's clipboard holds {other.clipboard_text()!r}"
     desk.close()
 
 

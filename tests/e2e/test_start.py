@@ -249,15 +249,19 @@ def test_a_display_that_does_not_answer_is_told(program, workdir, processes):
 
 
 # Qt crashes at these, or opens no window and never ends: not a number above
-# 0, a window far smaller than a pixel, or wider than a window system's
-# coordinates reach.
+# 0, a window far smaller than a pixel, wider than a window system's
+# coordinates reach, or whose pixels do not fit in one Wayland buffer (97 is
+# narrow enough for X11, 88 fits Wayland's buffer only without the title bar
+# Qt draws where the compositor leaves it to the program).
 UNDRAWABLE_SCALES = [
     ("QT_SCALE_FACTOR", "-1"), ("QT_SCALE_FACTOR", "0"), ("QT_SCALE_FACTOR", "nan"),
     ("QT_SCALE_FACTOR", "0.001"), ("QT_SCALE_FACTOR", "1e-5"), ("QT_SCALE_FACTOR", "1e-300"),
+    ("QT_SCALE_FACTOR", "88"), ("QT_SCALE_FACTOR", "97"),
     ("QT_SCALE_FACTOR", "1e7"), ("QT_SCALE_FACTOR", "1e8"), ("QT_SCALE_FACTOR", "1e9"),
     ("QT_SCALE_FACTOR", "1e10"), ("QT_SCALE_FACTOR", "1e300"),
     ("QT_SCREEN_SCALE_FACTORS", "0.001"), ("QT_SCREEN_SCALE_FACTORS", "1e10"),
     ("QT_SCREEN_SCALE_FACTORS", "screen=1e-300"), ("QT_SCREEN_SCALE_FACTORS", "1;1e300"),
+    ("QT_SCREEN_SCALE_FACTORS", "97"),
 ]
 
 
@@ -269,7 +273,7 @@ def test_a_scale_it_cannot_draw_at_is_refused(program, workdir, display, variabl
 
 
 # The scales of every desktop, and the ends of what the program draws at.
-DRAWABLE_SCALES = [("QT_SCALE_FACTOR", "0.01"), ("QT_SCALE_FACTOR", "2"), ("QT_SCALE_FACTOR", "90"),
+DRAWABLE_SCALES = [("QT_SCALE_FACTOR", "0.01"), ("QT_SCALE_FACTOR", "2"), ("QT_SCALE_FACTOR", "87"),
                    ("QT_SCREEN_SCALE_FACTORS", "1.5"), ("QT_SCREEN_SCALE_FACTORS", "nan;2")]
 
 

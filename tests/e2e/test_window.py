@@ -8,7 +8,7 @@ pictures are made from two shots of the X11 desk, "0-start" and
 import pytest
 
 from harness.expected import EXPECTED
-from harness.waits import wait_for
+from harness.waits import stays, wait_for, within
 
 
 def caption(index):
@@ -41,11 +41,11 @@ def test_the_keyboard_presses_each_button(desk):
     desk.start()
     check_window_at_start(desk)
     desk.shot("0-start")
-    steps = [(0, "Space at start", ["space"]),
-             (1, "Tab, Space", ["Tab", "space"]),
-             (2, "Tab, Space", ["Tab", "space"]),
-             (0, "Tab, Space on the last button", ["Tab", "space"]),
-             (2, "Shift+Tab, Space", ["shift+Tab", "space"])]
+    last = len(EXPECTED.buttons) - 1
+    steps = [(0, "Space at start", ["space"])] \
+        + [(index, "Tab, Space", ["Tab", "space"]) for index in range(1, last + 1)] \
+        + [(0, "Tab, Space on the last button", ["Tab", "space"]),
+           (last, "Shift+Tab, Space", ["shift+Tab", "space"])]
     for number, (index, how, keys) in enumerate(steps, start=1):
         what = f"{how} ({caption(index)})"
         desk.run_by_keys(index, what, f"{number}-keys-{EXPECTED.buttons[index].name}", *keys)
@@ -88,4 +88,38 @@ def test_started_in_a_wayland_session_it_is_native(desk):
     check_window_at_start(desk)
     desk.shot("6-session-start")
     desk.run_by_keys(1, f"Tab, Space in a session ({caption(1)})", "7-session-keys-Command2", "Tab", "space")
+    desk.close()
+
+
+@pytest.mark.desks("linux-x11")
+def test_a_key_sent_to_the_box_leaves_later_boxes_shown(desk):
+    """Return sent to the Results box's window, as automation tools send keys
+    to a window, closes the box on its press; its release is refused, the box
+    being gone, and Return stays down at the X server, repeating. The next
+    click's Results box still shows, and stays until a person presses Return.
+    Every later click works as before."""
+    first = EXPECTED.buttons[0]
+    desk.start()
+    desk.mark_clipboard()
+    desk.click(first.index)
+    box = desk.expect_results(first.index, f"a click on {first.caption}", "1-box-for-a-sent-key")
+    desk.display.send_keys(box, "Return", check=False)
+    desk.display.await_gone(EXPECTED.results_title, 10)
+    desk.display.await_focus(desk.window, what=f"{EXPECTED.title} after the key sent to its box")
+    what = f"a click on {first.caption} while Return repeats"
+    desk.mark_clipboard()
+    desk.click(first.index)
+    box = desk.expect_results(first.index, what, "2-while-return-repeats")
+    stays(f"{what}: its {EXPECTED.results_title} box", lambda: desk.boxes() == [box], 2)
+    # A person's Return ends the key left down; X can take that press for one
+    # more repeat, and then the next Return closes the box.
+    desk.display.press("Return")
+    if not within(lambda: not desk.boxes(), 2):
+        print(f"note: {what}: the box stays after the first Return; pressing it again")
+        desk.display.press_on(box, "Return")
+    desk.display.await_gone(EXPECTED.results_title, 10)
+    desk.display.await_focus(desk.window, what=f"{EXPECTED.title} after {what}'s box")
+    for button in EXPECTED.buttons:
+        desk.run_by_click(button.index, f"a click on {button.caption} once Return is up",
+                          f"{button.index + 3}-after-a-sent-key-{button.name}", click_while_open=False)
     desk.close()

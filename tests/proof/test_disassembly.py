@@ -1,11 +1,14 @@
-"""What the disassembly shows, read from the objects of every build: the sign
-test keeps its branch, the power is computed by pow and converted to the mask
-inline, and (GCC and Clang) the routines and the loops start on 64-byte
-boundaries."""
+"""What the disassembly shows, read from the objects of every build: every
+routine a button times is a function of its own, the sign test keeps its
+branch, the power is computed by pow and converted to the mask inline, and
+(GCC and Clang) the routines and the loops start on 64-byte boundaries."""
 
 import re
 
+import pytest
+
 from harness.binaries import callees, code_sections, conditional_branches, functions, routine_code
+from harness.expected import EXPECTED
 
 # What a compiler may make of a power of 2 in place of pow, and the rounding
 # helpers the conversion to the mask must not call.
@@ -17,6 +20,16 @@ def code_of(objdump, library, routine):
     code = routine_code(objdump, library, routine)
     assert code is not None, f"{routine} not found in {library}"
     return code
+
+
+# Every routine a button times, as tests/form1.json names them.
+ROUTINES = [routine for button in EXPECTED.buttons for routine in button.routines]
+
+
+@pytest.mark.parametrize("routine", ROUTINES)
+def test_each_timed_routine_is_a_function_of_its_own(objdump, wordops, routine):
+    """The loops call it, so it must be there, not only inlined."""
+    code_of(objdump, wordops, routine)
 
 
 def test_the_sign_test_keeps_its_branch(objdump, wordops):

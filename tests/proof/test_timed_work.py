@@ -1,6 +1,6 @@
 """The proof from the optimised build that what the runs time really happens,
-read from the driver (every comparison run once, as the window runs it)
-under callgrind:
+read from the driver (every comparison of the program's table run once, as
+the window runs it) under callgrind:
   - one click of each button calls each routine once per iteration, as often
     as tests/form1.json says (and BitSetByLookup looks up the table as often);
     the loops call nothing else, so nothing is allocated inside them;
@@ -11,35 +11,59 @@ under callgrind:
 That the sign test keeps its branch is proved from the disassembly
 (test_disassembly.py)."""
 
+import collections
+import functools
 import re
+import subprocess
 
 import pytest
 
 from harness.callgrind import profile
 
-# (caller, callee, the routine whose count of calls it must make)
-TIMED_CALLS = [
-    ("BitSetByPowerLoop", "WordOps::BitSetByPower(", "BitSetByPower"),
-    ("BitSetByLookupLoop", "WordOps::BitSetByLookup(", "BitSetByLookup"),
-    ("WordOps::BitSetByLookup(", "WordOps::PowerOfTwo(", "BitSetByLookup"),
-] + [(f"{routine}Loop", f"WordOps::{routine}(", routine)
-     for routine in ("MakeWordBySignTest", "MakeWordByMath", "SwapWordsByNarrowing", "SwapWordsByMath")]
 
-# An empty loop turns as often as its comparison's loops call their routine;
-# the two sign runs share one empty loop shape.
-EMPTY_LOOPS = [
-    ("NestedEmptyLoop", ("BitSetByPower",)),
-    ("SingleEmptyLoop", ("MakeWordBySignTest", "SwapWordsByNarrowing")),
-]
+@functools.cache
+def table(driver):
+    """The comparisons, from the program's own table that the driver prints:
+    (id, empty loop, first routine, second routine) for each."""
+    listed = subprocess.run([driver, "--list"], capture_output=True, text=True, timeout=60, check=True).stdout
+    return [tuple(line.split("\t")) for line in listed.splitlines()]
+
+
+def driver(config):
+    found = config.getoption("driver")
+    if not found:
+        raise pytest.UsageError("--driver is needed")
+    return found
+
+
+def loop(routine):
+    """The function of the loop that calls ROUTINE, as the profile names it."""
+    return f"::{routine}Loop("
+
+
+def pytest_generate_tests(metafunc):
+    comparisons = table(driver(metafunc.config))
+    if "caller" in metafunc.fixturenames:
+        # Each routine's loop calls it; BitSetByLookup looks up the table as
+        # often as it is called.
+        calls = [(loop(routine), f"WordOps::{routine}(", routine)
+                 for _, _, *routines in comparisons for routine in routines]
+        calls.append(("WordOps::BitSetByLookup(", "WordOps::PowerOfTwo(", "BitSetByLookup"))
+        metafunc.parametrize("caller, callee, routine", calls,
+                             ids=[f"{a.strip(':(')}->{b.rstrip('(')}" for a, b, _ in calls])
+    if "empty_loop" in metafunc.fixturenames:
+        # An empty loop turns as often as each comparison it serves calls
+        # its first routine; comparisons of one loop shape share it.
+        served = collections.defaultdict(list)
+        for _, empty_loop, first, _ in comparisons:
+            served[empty_loop].append(first)
+        metafunc.parametrize("empty_loop, routines", list(served.items()), ids=list(served))
 
 
 @pytest.fixture(scope="module")
 def runs(request, tmp_path_factory):
     """The driver's profile."""
-    driver = request.config.getoption("driver")
-    if not driver:
-        raise pytest.UsageError("--driver is needed")
-    found, reports = profile([driver], tmp_path_factory.mktemp("callgrind"))
+    found, reports = profile([driver(request.config)], tmp_path_factory.mktemp("callgrind"))
     print(reports)
     return found
 
@@ -49,7 +73,13 @@ def expected(expected_calls, routine):
     return expected_calls[routine]
 
 
-@pytest.mark.parametrize("caller, callee, routine", TIMED_CALLS, ids=[f"{a}->{b}" for a, b, _ in TIMED_CALLS])
+def test_the_table_is_the_windows(request, expected_calls):
+    """The program's comparisons time the routines the window's statement
+    names, no more and no fewer, so that every one is proven below."""
+    listed = [routine for _, _, *routines in table(driver(request.config)) for routine in routines]
+    assert sorted(listed) == sorted(expected_calls), "the routines of the table and of tests/form1.json"
+
+
 def test_each_timed_call_happens(runs, expected_calls, caller, callee, routine):
     calls = runs.calls_from(caller, callee)
     assert calls == expected(expected_calls, routine), f"{caller} -> {callee}: calls"
@@ -71,10 +101,11 @@ def test_the_loops_call_nothing_but_their_routines(runs):
     assert not others, "a timed loop calls something besides its routine"
 
 
-@pytest.mark.parametrize("loop, routines", EMPTY_LOOPS, ids=[loop for loop, _ in EMPTY_LOOPS])
-def test_each_empty_loop_turns(runs, expected_calls, loop, routines):
+def test_each_empty_loop_turns(runs, expected_calls, empty_loop, routines):
     """It calls nothing, and executes at least one instruction per iteration."""
-    assert runs.calls_from(loop) == 0, f"{loop} makes calls"
+    function = f"::{empty_loop}("
+    assert runs.calls_from(function) == 0, f"{empty_loop} makes calls"
     iterations = sum(expected(expected_calls, routine) for routine in routines)
-    assert runs.instructions(loop) >= iterations, f"{loop}: instructions executed for {iterations} iterations"
-    print(f"{loop} executed {runs.instructions(loop)} instructions for {iterations} iterations")
+    executed = runs.instructions(function)
+    assert executed >= iterations, f"{empty_loop}: {executed} instructions executed for {iterations} iterations"
+    print(f"{empty_loop} executed {executed} instructions for {iterations} iterations")

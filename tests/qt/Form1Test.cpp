@@ -304,7 +304,7 @@ void Form1Test::clickShowsTheReportAndCopiesIt()
     // a second run would open a second box, which the watcher would see.
     BoxWatcher watcher([this] {
         ClickOn(Button(Form1Expected::Buttons[0].Name));
-        ClickOn(Button(Form1Expected::Buttons[2].Name));
+        ClickOn(Button(Form1Expected::Buttons.back().Name));
     });
     ClickOn(button);
 

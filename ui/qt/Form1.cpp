@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -22,15 +23,21 @@ int Pixels(int twips)
 QIcon ProgramIcon()
 {
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+    // The sizes it is drawn at, as the build gives them (ui/CMakeLists.txt).
+    for (const int size : {WORDBENCH_ICON_SIZES})
         icon.addFile(QStringLiteral(":/icons/wordbench-%1.png").arg(size), QSize(size, size));
     return icon;
 }
 
+QString Latin1(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 QPushButton* MakeButton(QWidget* window, const Form1Layout::ButtonLayout& layout)
 {
-    auto* button = new QPushButton(QString::fromLatin1(layout.Runs->Name.data(), static_cast<int>(layout.Runs->Name.size())), window);
-    button->setObjectName(QString::fromLatin1(layout.Name));
+    auto* button = new QPushButton(Latin1(layout.Caption()), window);
+    button->setObjectName(Latin1(layout.Name));
     button->setGeometry(Pixels(layout.LeftTwips), Pixels(layout.TopTwips),
                         Pixels(Form1Layout::ButtonWidthTwips),
                         Pixels(Form1Layout::ButtonHeightTwips));
@@ -53,12 +60,7 @@ QAccessibleInterface* AccessibleForm1(const QString& className, QObject* object)
 
 } // namespace
 
-Form1::Form1(QWidget* parent)
-    : QWidget(parent),
-      Command1(MakeButton(this, Form1Layout::Command1)),
-      Command2(MakeButton(this, Form1Layout::Command2)),
-      Command3(MakeButton(this, Form1Layout::Command3)),
-      Output(*this)
+Form1::Form1(QWidget* parent) : QWidget(parent), Commands(), Output(*this)
 {
     // Before anything asks for the window's accessible interface, which Qt
     // creates once and keeps.
@@ -71,45 +73,31 @@ Form1::Form1(QWidget* parent)
     // The client area; the window system places the window.
     resize(Pixels(Form1Layout::ClientWidthTwips), Pixels(Form1Layout::ClientHeightTwips));
 
-    ConnectClick(Command1, &Form1::Command1_Click);
-    ConnectClick(Command2, &Form1::Command2_Click);
-    ConnectClick(Command3, &Form1::Command3_Click);
-
-    setTabOrder(Command1, Command2);
-    setTabOrder(Command2, Command3);
-    Command1->setFocus();
+    for (std::size_t index = 0; index < Commands.size(); ++index) {
+        Commands[index] = MakeButton(this, Form1Layout::Buttons[index]);
+        ConnectClick(index);
+        if (index > 0)
+            setTabOrder(Commands[index - 1], Commands[index]);
+    }
+    Commands.front()->setFocus();
 }
 
-void Form1::ConnectClick(QPushButton* button, void (Form1::*handler)())
+void Form1::ConnectClick(std::size_t index)
 {
     // A screen reader's press is an animated click: the button is pressed at
     // once and clicked some 100 ms later. Pressed while a box is open and
     // dismissed quickly, it would be clicked after the run, once nothing
     // stops a new one. What counts is when the press arrived.
     auto pressedDuringRun = std::make_shared<bool>(false);
+    QPushButton* button = Commands[index];
     connect(button, &QPushButton::pressed, this, [pressedDuringRun] { *pressedDuringRun = RunIsInProgress(); });
-    connect(button, &QPushButton::clicked, this, [this, handler, pressedDuringRun] {
+    connect(button, &QPushButton::clicked, this, [this, index, pressedDuringRun] {
         if (!std::exchange(*pressedDuringRun, false))
-            (this->*handler)();
+            Command_Click(index);
     });
 }
 
-void Form1::Command1_Click()
+void Form1::Command_Click(std::size_t index)
 {
-    Run(Form1Layout::Command1);
-}
-
-void Form1::Command2_Click()
-{
-    Run(Form1Layout::Command2);
-}
-
-void Form1::Command3_Click()
-{
-    Run(Form1Layout::Command3);
-}
-
-void Form1::Run(const Form1Layout::ButtonLayout& button)
-{
-    ExecuteRun(*button.Runs, Output);
+    ExecuteRun(Form1Layout::Buttons[index].Runs(), Output);
 }

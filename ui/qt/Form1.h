@@ -5,9 +5,12 @@
 
 #include <QWidget>
 
+#include <array>
+#include <cstddef>
+
 class QPushButton;
 
-// The program's only window: three buttons, each starting one comparison.
+// The program's only window: a button for each comparison, starting it.
 // Everything sits at fixed positions; resizing the window moves nothing.
 class Form1 : public QWidget {
     Q_OBJECT
@@ -16,20 +19,16 @@ public:
     explicit Form1(QWidget* parent = nullptr);
 
 private:
-    // A click runs the whole comparison here, on the GUI thread; the modal
-    // Results box keeps the window from starting another one meanwhile.
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
+    // The click of Command<index + 1> runs its whole comparison here, on the
+    // GUI thread; the modal Results box keeps the window from starting
+    // another one meanwhile.
+    void Command_Click(std::size_t index);
 
-    void Run(const Form1Layout::ButtonLayout& button);
+    // Connects the click of Command<index + 1> to Command_Click, but for a
+    // click whose press arrived while a run was in progress.
+    void ConnectClick(std::size_t index);
 
-    // Connects a button's click to its handler, but for a click whose press
-    // arrived while a run was in progress.
-    void ConnectClick(QPushButton* button, void (Form1::*handler)());
-
-    QPushButton* Command1;
-    QPushButton* Command2;
-    QPushButton* Command3;
+    // Command1, Command2, ...: Form1Layout::Buttons made widgets, in order.
+    std::array<QPushButton*, Form1Layout::Buttons.size()> Commands;
     Form1Output Output;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clipboard.h"
 #include "Runs.h"
 
 #include <QString>
@@ -8,18 +9,18 @@ class QClipboard;
 class QWidget;
 
 // Told in place of the Results box when the report could not be put on the
-// clipboard. Here that is found by reading the clipboard back.
+// clipboard, as reading it back found.
 inline constexpr char ClipboardFailureText[] =
     "The results could not be copied to the clipboard, so they are not shown.\n\n"
     "The clipboard did not take them, or another program took it over as they were being "
     "copied, or holds it and does not answer. Click the button again, or press it from the "
     "keyboard.";
 
-// The same on a Wayland compositor without data control, where its word that
-// it took the report is needed: it refuses a program that has had no key or click, or whose latest
-// one is older than what another program copied (a screen reader's press is
-// neither), and it tells a program what the clipboard holds only while one of
-// its windows has the keyboard focus.
+// Told instead when the copy could not be confirmed: a Wayland compositor
+// without data control refuses a program that has had no key or click, or
+// whose latest one is older than what another program copied (a screen
+// reader's press is neither), and tells a program what the clipboard holds
+// only while one of its windows has the keyboard focus.
 inline constexpr char WaylandClipboardFailureText[] =
     "The results could not be copied to the clipboard, or the copy could not be confirmed, so "
     "they are not shown.\n\n"
@@ -41,14 +42,12 @@ public:
     void ShowClipboardFailure() override;
 
 protected:
-    // The one step that hands the text to the clipboard. Another program can
-    // take the clipboard at any moment, so PutOnClipboard checks afterwards
-    // what the clipboard really holds; tests replace this step to make that
-    // happen on demand.
+    // The one step that hands the text to Qt's clipboard (ClipboardPlacing),
+    // which tests replace.
     virtual void PlaceOnClipboard(QClipboard& clipboard, const QString& text);
 
 private:
     QWidget& Owner;
-    // Whether the latest copy went through the compositor's data control.
-    bool ThroughDataControl = false;
+    // What became of the latest copy, which the failure's words follow.
+    CopyOutcome LastCopy = CopyOutcome::Copied;
 };

@@ -87,7 +87,7 @@ bool Form1::Create(HINSTANCE instance, int showCommand)
         return false;
     ShowWindow(window, showCommand);
     UpdateWindow(window);
-    SetFocus(Command1);
+    SetFocus(Commands.front());
     return true;
 }
 
@@ -143,66 +143,41 @@ LRESULT Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 bool Form1::OnCreate()
 {
-    Command1 = CreateButton(Form1Layout::Command1, IDC_COMMAND1);
-    Command2 = CreateButton(Form1Layout::Command2, IDC_COMMAND2);
-    Command3 = CreateButton(Form1Layout::Command3, IDC_COMMAND3);
-    if (Command1 == nullptr || Command2 == nullptr || Command3 == nullptr)
-        return false;
+    for (std::size_t index = 0; index < Commands.size(); ++index) {
+        Commands[index] = CreateButton(index);
+        if (Commands[index] == nullptr)
+            return false;
+    }
     Relayout(Dpi::ForWindow(Hwnd), nullptr);
     return true;
 }
 
-HWND Form1::CreateButton(const Form1Layout::ButtonLayout& layout, int controlId)
+HWND Form1::CreateButton(std::size_t index)
 {
     const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(Hwnd, GWLP_HINSTANCE));
+    const INT_PTR controlId = IDC_COMMAND1 + static_cast<INT_PTR>(index);
     // Positions and sizes follow in Relayout.
-    const HWND button = CreateWindowExW(0, L"BUTTON", WidenAscii(layout.Runs->Name).c_str(),
+    const HWND button = CreateWindowExW(0, L"BUTTON", WidenAscii(Form1Layout::Buttons[index].Caption()).c_str(),
                                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, Hwnd,
-                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), instance,
-                                        nullptr);
+                                        reinterpret_cast<HMENU>(controlId), instance, nullptr);
     if (button != nullptr)
         SetWindowSubclass(button, ButtonProc, ButtonSubclassId, 0);
     return button;
 }
 
-std::array<Form1::Button, 3> Form1::Buttons() const
-{
-    return {{{Command1, &Form1Layout::Command1}, {Command2, &Form1Layout::Command2},
-             {Command3, &Form1Layout::Command3}}};
-}
-
 void Form1::OnCommand(int controlId, int notification)
 {
-    if (notification != BN_CLICKED)
+    if (notification != BN_CLICKED || controlId < IDC_COMMAND1)
         return;
-    switch (controlId) {
-    case IDC_COMMAND1:
-        Command1_Click();
-        break;
-    case IDC_COMMAND2:
-        Command2_Click();
-        break;
-    case IDC_COMMAND3:
-        Command3_Click();
-        break;
-    default:
-        break;
-    }
+    const auto index = static_cast<std::size_t>(controlId - IDC_COMMAND1);
+    if (index < Commands.size())
+        Command_Click(index);
 }
 
-void Form1::Command1_Click()
+void Form1::Command_Click(std::size_t index)
 {
-    Run(Form1Layout::Command1);
-}
-
-void Form1::Command2_Click()
-{
-    Run(Form1Layout::Command2);
-}
-
-void Form1::Command3_Click()
-{
-    Run(Form1Layout::Command3);
+    Form1Output output(Hwnd);
+    ExecuteRun(Form1Layout::Buttons[index].Runs(), output);
 }
 
 void Form1::OnDpiChanged(UINT dpi, const RECT& suggested)
@@ -226,7 +201,7 @@ void Form1::OnSetFocus()
 {
     // The window itself takes no keys: its focus goes on to a button, the one
     // that had it before the window was deactivated.
-    SetFocus(LastFocus != nullptr ? LastFocus : Command1);
+    SetFocus(LastFocus != nullptr ? LastFocus : Commands.front());
 }
 
 void Form1::OnDestroy()
@@ -239,10 +214,11 @@ void Form1::Relayout(UINT dpi, const POINT* topLeft)
     const HFONT font = Dpi::CreateMessageFont(dpi);
     const int width = Px(Form1Layout::ButtonWidthTwips, dpi);
     const int height = Px(Form1Layout::ButtonHeightTwips, dpi);
-    for (const auto& [control, layout] : Buttons()) {
-        SetWindowPos(control, nullptr, Px(layout->LeftTwips, dpi), Px(layout->TopTwips, dpi), width, height,
+    for (std::size_t index = 0; index < Commands.size(); ++index) {
+        const Form1Layout::ButtonLayout& layout = Form1Layout::Buttons[index];
+        SetWindowPos(Commands[index], nullptr, Px(layout.LeftTwips, dpi), Px(layout.TopTwips, dpi), width, height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        SendMessageW(Commands[index], WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
     if (MessageFont != nullptr)
         DeleteObject(MessageFont);
@@ -254,12 +230,6 @@ void Form1::Relayout(UINT dpi, const POINT* topLeft)
         flags |= SWP_NOMOVE;
     SetWindowPos(Hwnd, nullptr, topLeft != nullptr ? topLeft->x : 0, topLeft != nullptr ? topLeft->y : 0, frame.cx,
                  frame.cy, flags);
-}
-
-void Form1::Run(const Form1Layout::ButtonLayout& button)
-{
-    Form1Output output(Hwnd);
-    ExecuteRun(*button.Runs, output);
 }
 
 LRESULT CALLBACK Form1::ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)

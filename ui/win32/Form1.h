@@ -5,9 +5,9 @@
 #include <windows.h>
 
 #include <array>
-#include <utility>
+#include <cstddef>
 
-// The program's only window: three buttons, each starting one run. Every
+// The program's only window: a button for each comparison, starting it. Every
 // size and position comes from the twips layout, converted at the DPI of the
 // monitor the window is on, and is redone when the window moves to a monitor
 // with another DPI.
@@ -27,8 +27,6 @@ public:
     HWND Window() const { return Hwnd; }
 
 private:
-    using Button = std::pair<HWND, const Form1Layout::ButtonLayout*>;
-
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam,
                                        UINT_PTR subclassId, DWORD_PTR data);
@@ -41,26 +39,21 @@ private:
     void OnSetFocus();
     void OnDestroy();
 
-    // A click runs the whole comparison here, on the window's thread; the
-    // modal Results box keeps the window from starting another one meanwhile.
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
+    // The click of Command<index + 1> runs its whole comparison here, on the
+    // window's thread; the modal Results box keeps the window from starting
+    // another one meanwhile.
+    void Command_Click(std::size_t index);
 
-    HWND CreateButton(const Form1Layout::ButtonLayout& layout, int controlId);
-    // The buttons with their layouts, in tab order.
-    std::array<Button, 3> Buttons() const;
+    HWND CreateButton(std::size_t index);
 
     // The one place where sizes, positions and the font are set, at creation
     // and on every DPI change. With topLeft the window moves there as well.
     void Relayout(UINT dpi, const POINT* topLeft);
 
-    void Run(const Form1Layout::ButtonLayout& button);
-
     HWND Hwnd = nullptr;
-    HWND Command1 = nullptr;
-    HWND Command2 = nullptr;
-    HWND Command3 = nullptr;
+    // Command1, Command2, ...: Form1Layout::Buttons made controls, in tab
+    // order.
+    std::array<HWND, Form1Layout::Buttons.size()> Commands = {};
     HFONT MessageFont = nullptr;
     // The control that had the focus when the window was last deactivated.
     HWND LastFocus = nullptr;

@@ -35,10 +35,10 @@ class Desk:
 
     # --- the program
 
-    def start(self, **env):
+    def start(self, pass_fds=(), **env):
         """Starts the program and waits for its window, which must have the
         keyboard focus, as a new window is given it."""
-        self.program = self.make_program().start(**env)
+        self.program = self.make_program().start(pass_fds, **env)
         self.window = self.program.await_window(self.expected.title, self.start_seconds)
         self.display.await_focus(self.window, what=f"{self.expected.title} at start")
         if self.view is not None:
@@ -100,7 +100,9 @@ class Desk:
         the buttons and back to the first, Shift+Tab backwards: seen from
         inside at every step."""
         self.await_focus_on(0, "the start")
-        steps = [("Tab", 1), ("Tab", 2), ("Tab", 0), ("shift+Tab", 2), ("shift+Tab", 1)]
+        count = len(self.expected.buttons)
+        steps = [("Tab", step % count) for step in range(1, count + 1)] \
+            + [("shift+Tab", count - step) for step in range(1, count)]
         for number, (key, index) in enumerate(steps, start=1):
             self.display.press(key)
             self.await_focus_on(index, f"{key}, key number {number}")

@@ -5,6 +5,7 @@ check's own)."""
 
 import contextlib
 import os
+import re
 import shutil
 import subprocess
 
@@ -41,17 +42,28 @@ def cache_value(build, name):
     raise Failure(f"{name} is not in the cache of {build}")
 
 
+def cpack_value(build, name):
+    """A variable of the CPack configuration of the build tree BUILD."""
+    with open(os.path.join(build, "CPackConfig.cmake")) as config:
+        found = re.search(rf'^set\({name} "([^"]*)"\)$', config.read(), re.MULTILINE)
+    assert found is not None, f"{name} is not in {build}/CPackConfig.cmake"
+    return found.group(1)
+
+
 def tail(path, lines=40):
     with open(path, errors="replace") as log:
         return "".join(log.readlines()[-lines:])
 
 
-def build_workflow(source, preset, log, env=None, umask=FIRST_UMASK, wrapper=(), configure_wrapper=(), user=None):
+def build_workflow(source, preset, log, env=None, umask=FIRST_UMASK, wrapper=(), configure_wrapper=(), user=None,
+                   configured=None):
     """Configures, builds and packages PRESET in the tree SOURCE, as `cmake
     --workflow --preset PRESET` does, with the environment changes ENV (None
     removes a name), under UMASK and, with USER (uid, gid), as that user. The
     build and the packaging run through the command prefix WRAPPER, the
-    configure step through CONFIGURE_WRAPPER. The output goes to LOG."""
+    configure step through CONFIGURE_WRAPPER. The output goes to LOG. The
+    function CONFIGURED, where given, is called once the configure step has
+    succeeded."""
     environment = command_environment(env)
 
     def prepare():
@@ -72,6 +84,8 @@ def build_workflow(source, preset, log, env=None, umask=FIRST_UMASK, wrapper=(),
                                     stdin=subprocess.DEVNULL, preexec_fn=prepare).returncode
             if status != 0:
                 raise Failure(f"{' '.join(step)} failed in {source} with status {status}:\n{tail(log)}")
+            if step is steps[0] and configured is not None:
+                configured()
 
 
 class Packages:

@@ -88,8 +88,10 @@ class Processes:
         return process
 
     def folder(self, purpose):
-        """A new temporary folder, removed with everything else."""
-        path = tempfile.mkdtemp(prefix=f"wordbench-{purpose}.")
+        """A new temporary folder, removed with everything else. Its name is
+        short: sockets are made in such folders, nested at times, and a
+        socket's path is at most 108 bytes."""
+        path = tempfile.mkdtemp(prefix=f"{purpose}.")
         self._folders.append(path)
         return path
 

@@ -13,7 +13,7 @@ import warnings
 import psutil
 
 from .processes import Processes
-from .waits import POLL_SECONDS, Failure, wait_for
+from .waits import Failure, wait_for, within
 
 
 class KnownDefect(UserWarning):
@@ -37,11 +37,12 @@ class Program:
         self.process = None
         self.log_path = os.path.join(processes.folder("program"), "program.log")
 
-    def start(self, **env):
-        """Starts the program, with ENV as further environment changes."""
+    def start(self, pass_fds=(), **env):
+        """Starts the program, with ENV as further environment changes and
+        the descriptors PASS_FDS left open for it."""
         with open(self.log_path, "a") as log:
             self.process = self.processes.start(self.command, env={**self.display.env, **self.env, **env},
-                                                stdout=log, stderr=subprocess.STDOUT)
+                                                stdout=log, stderr=subprocess.STDOUT, pass_fds=pass_fds)
         return self
 
     def running(self):
@@ -99,21 +100,11 @@ class Program:
         """Closes the window as a person does, and checks that the window goes
         and that the program then ends by itself.
 
-        On X11 Alt+F4 reaches the window manager through its grab of the key.
-        The first key a test types on a fresh server moves the server's core
-        keyboard to the test's input device, which tells the clients the
-        keyboard has changed; openbox then lets go of all its key grabs and
-        takes them again, and a key pressed in between goes to the focused
-        window, where it does nothing: no close request is ever sent. Traced
-        under load, the F4 press reached Form1 two milliseconds after
-        openbox's UngrabKey and five before it grabbed Alt+F4 again, while
-        the program sat idle in its event loop; in 50 traced runs the program
-        took the window down within 6 ms of the close request, also right
-        after a screen reader had walked its tree, so neither the program nor
-        the accessibility bus holds it up. Only scenarios whose first key is
-        Alt+F4 are hit. A person who sees the window still there after a look
-        presses Alt+F4 again; so does this, once, saying what it saw, within
-        the same deadline."""
+        On X11 one Alt+F4 can be lost, when it comes just as openbox takes
+        its key grabs again after the first key a test types (docs/testing.md
+        tells how that was traced). A person who sees the window still there
+        after a look presses Alt+F4 again; so does this, once, saying what it
+        saw, within the same deadline."""
         deadline = time.monotonic() + seconds
 
         def gone():
@@ -121,7 +112,7 @@ class Program:
 
         self.display.close_window(window)
         pressed = "Alt+F4"
-        if not _within(gone, min(self.LOOK_SECONDS, seconds)):
+        if not within(gone, min(self.LOOK_SECONDS, seconds)):
             focus = self.display.focused()
             print(f'note: the window "{title}" is still shown {self.LOOK_SECONDS} s after Alt+F4, '
                   f"{'with' if focus == window else f'without (the focus is on {focus})'} the keyboard focus, "
@@ -136,16 +127,6 @@ class Program:
         wait_for(f'the window "{title}" to go after {pressed}', gone,
                  max(round(deadline - time.monotonic(), 1), 0), self.display.describe)
         self.await_end(seconds, title)
-
-
-def _within(probe, seconds):
-    """Whether PROBE turns true within SECONDS: a look, which fails nothing."""
-    deadline = time.monotonic() + seconds
-    while not probe():
-        if time.monotonic() >= deadline:
-            return False
-        time.sleep(POLL_SECONDS)
-    return True
 
 
 def _read(path):

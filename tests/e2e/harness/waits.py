@@ -31,6 +31,16 @@ def wait_for(what, probe, seconds=DEFAULT_SECONDS, detail=None, interval=POLL_SE
         time.sleep(interval)
 
 
+def within(probe, seconds):
+    """Whether PROBE turns true within SECONDS: a look, which fails nothing."""
+    deadline = time.monotonic() + seconds
+    while not probe():
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(POLL_SECONDS)
+    return True
+
+
 def stays(what, probe, seconds):
     """PROBE stays true for SECONDS: for what can only be seen not to happen,
     such as a second box. Fails at the first moment it is false, naming WHAT."""

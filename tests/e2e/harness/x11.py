@@ -69,18 +69,14 @@ class X11Display(Display):
         wait_for("the window manager (openbox) to start", self._managed,
                  detail=lambda: "; ".join(self._wm_failures) or "openbox runs but has not finished starting")
 
-    # On a loaded machine openbox was seen, now and then, to fail to open the
-    # display the server had just reported ready; it is started again then,
-    # saying so, within the same deadline, and at most three times.
+    # openbox can fail to open a display the server has just reported ready,
+    # on a loaded machine; it is started again then, saying so, within the
+    # same deadline, at most this often.
     _WM_ATTEMPTS = 3
 
-    # openbox owns the screen (and names itself on it) well before it listens
-    # for the requests of other programs. A window mapped in between, which a
-    # loaded machine makes likely, can have its request read into openbox's
-    # own queue before the listening starts, and then waits there, unmapped,
-    # until the next event that reaches openbox: in a test, for ever. So the
-    # display is ready only once openbox runs its startup command, which it
-    # does after it has begun to listen.
+    # The display is ready only once openbox runs its startup command, which
+    # it does once it listens for other programs' requests: a window mapped
+    # before would wait unmapped in openbox's own queue (docs/testing.md).
     def _start_wm(self):
         if os.path.exists(self._wm_ready_path):
             os.remove(self._wm_ready_path)
@@ -155,6 +151,13 @@ class X11Display(Display):
         # loaded machine keeps xdotool waiting), as wtype types them on
         # Wayland: keys typed ahead reach the program while it is busy.
         self._run(["xdotool", "key", "--clearmodifiers", "--delay", "0", *keys], what=f"pressing {' '.join(keys)}")
+
+    def send_keys(self, window, *keys, check=True):
+        """KEYS sent to WINDOW as automation tools send them (xdotool key
+        --window): each press and release on its own, the release failing
+        when the press closed WINDOW."""
+        self._run(["xdotool", "key", "--window", str(window), *keys], check=check,
+                  what=f"sending {' '.join(keys)} to window {window}")
 
     def click_at(self, x, y):
         self._run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], what=f"clicking at {x},{y}")

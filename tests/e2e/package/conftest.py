@@ -36,7 +36,16 @@ WORKFLOWS = {"package": [r"wordbench_.*\.deb", r"wordbench-.*\.tar\.gz"],
              "package-windows": [r"wordbench-.*\.zip", r"wordbench-.*\.exe"]}
 
 
-def _build(preset):
+# The workflows whose configure step this process has seen succeed, where it
+# is the run's only one.
+_configured = set()
+
+
+def _configured_marker(preset, shared):
+    return None if shared is None else shared / f"{preset}.configured"
+
+
+def _build(preset, shared=None):
     build = os.path.join(SOURCE_DIR, "build", preset)
     # Packages of an earlier version would otherwise be found next to the new ones.
     if os.path.isdir(build):
@@ -44,7 +53,9 @@ def _build(preset):
             if any(re.fullmatch(pattern, name) for pattern in WORKFLOWS[preset]):
                 os.remove(os.path.join(build, name))
     os.makedirs(build, exist_ok=True)
-    build_workflow(SOURCE_DIR, preset, os.path.join(build, "workflow.log"))
+    marker = _configured_marker(preset, shared)
+    build_workflow(SOURCE_DIR, preset, os.path.join(build, "workflow.log"),
+                   configured=lambda: marker.touch() if marker else _configured.add(preset))
     return Packages(build)
 
 
@@ -75,7 +86,7 @@ def _built_once(preset, shared):
                  WORKFLOW_SECONDS, interval=0.5)
         if not record.exists():
             try:
-                _build(preset)
+                _build(preset, shared)
                 failure = None
             except Failure as error:
                 failure = str(error)
@@ -86,16 +97,38 @@ def _built_once(preset, shared):
     return Packages(os.path.join(SOURCE_DIR, "build", preset))
 
 
+def _shared(tmp_path_factory):
+    # pytest-xdist's processes share the parent of their temporary folders.
+    return tmp_path_factory.getbasetemp().parent if "PYTEST_XDIST_WORKER" in os.environ else None
+
+
 @pytest.fixture(scope="session")
 def workflows(tmp_path_factory):
     """Both workflows, started together when the first package is asked
     for: they build in folders of their own, and one waits less for the
     other's serial steps (configure, packaging) than for its own."""
-    # pytest-xdist's processes share the parent of their temporary folders.
-    shared = tmp_path_factory.getbasetemp().parent if "PYTEST_XDIST_WORKER" in os.environ else None
+    shared = _shared(tmp_path_factory)
     with concurrent.futures.ThreadPoolExecutor(len(WORKFLOWS)) as pool:
         builds = {preset: pool.submit(_built_once, preset, shared) for preset in WORKFLOWS}
         yield builds
+
+
+@pytest.fixture(scope="session")
+def workflows_configured(workflows, tmp_path_factory):
+    """Both workflows once their configure steps have succeeded (in
+    build/PRESET, with the cache entries they link named there), while they
+    go on building; a workflow that failed meanwhile fails this too."""
+    shared = _shared(tmp_path_factory)
+    for preset, build in workflows.items():
+        marker = _configured_marker(preset, shared)
+
+        def configured():
+            return (marker.exists() if marker else preset in _configured) or build.done()
+
+        wait_for(f"the configure step of the {preset} workflow", configured, WORKFLOW_SECONDS, interval=0.5)
+        if build.done():
+            build.result()
+    return workflows
 
 
 # The resources of which a run has one, each made and ended by the process

@@ -7,12 +7,16 @@ size, uninstaller); the program started from there shows Form1. While it runs,
 neither an upgrade nor the uninstaller goes ahead: silently they fail and
 change nothing, otherwise they ask to close it, also when it was started
 while the pages were shown. The pages of an install by hand read right for a
-per-user install; the uninstall in place removes all but itself, and a
-silent uninstall leaves nothing behind. The tests run in this file's order;
-the uninstall is last. In a prefix of their own: an upgrade from an earlier
-commit's installer, with a file more, leaves exactly this version's files; a
-downgrade is asked for or refused; an install into a second folder moves the
-one installation there."""
+per-user install; the uninstall in place and the silent uninstall leave
+nothing behind, in the folder or in %TEMP%, and neither does a refused one.
+The tests run in this file's order; the uninstall is last. In a prefix of
+their own: an upgrade from an earlier commit's installer, with a file more,
+leaves exactly this version's files; a downgrade is asked for, in words that
+name each version once, or refused; an install into a second folder moves
+the one installation there, and where the installed version's uninstaller
+stops at a file held open, from the previous release or from this one, the
+installation stays where it was; another program's uninstaller in the folder
+chosen is neither run nor overwritten."""
 
 import hashlib
 import os
@@ -24,6 +28,7 @@ import pytest
 from harness.packages import SOURCE_DIR, WINE_RUN, need, shows_its_window_and_ends, wine_desk, wine_processes
 from harness.processes import command_environment, run
 from harness.waits import Failure, wait_for
+from harness.wine import Probe
 
 OBJDUMP = "x86_64-w64-mingw32-objdump"
 WINDRES = "x86_64-w64-mingw32-windres"
@@ -72,12 +77,22 @@ class Installation:
         program, arguments = re.fullmatch(r'"([^"]+)"\s*(.*)', command).groups()
         return self.wine(program, *arguments.split(), env=env)
 
-    def uninstaller_copies(self):
-        """The folders (~nsu*.tmp in %TEMP%) the uninstaller copies itself
-        into."""
+    def uninstaller_leftovers(self):
+        """What the uninstaller leaves in %TEMP%: the folders it copies
+        itself into (~nsu*.tmp), the scripts that remove what it cannot
+        while it runs (*.cmd)."""
         if not os.path.isdir(self.temp):
             return []
-        return [name for name in os.listdir(self.temp) if name.startswith("~nsu")]
+        return sorted(name for name in os.listdir(self.temp) if name.startswith("~nsu") or name.endswith(".cmd"))
+
+    def await_no_leftovers(self, folder=None):
+        """Within a minute, nothing of the uninstaller left in %TEMP%, nor
+        FOLDER: what it cannot remove while it runs goes once it has
+        ended."""
+        wait_for("the uninstaller's leftovers to go" + (f" and {folder} with them" if folder else ""),
+                 lambda: not self.uninstaller_leftovers() and not (folder and os.path.exists(folder)), 60,
+                 lambda: f"left in %TEMP%: {self.uninstaller_leftovers()}"
+                 + (f"; in {folder}: {os.listdir(folder)}" if folder and os.path.isdir(folder) else ""))
 
     def entry(self):
         """The Apps entry's values, as reg prints them, or None."""
@@ -167,6 +182,16 @@ def test_the_silent_install_puts_exactly_the_files_into_the_users_programs_folde
     assert sorted(os.listdir(installation.folder)) == expected_files()
 
 
+def test_the_uninstallers_version_resource_does_not_call_it_setup(installation):
+    """It is the installer's own (makensis writes the uninstaller from the
+    installer's stub), so it describes both."""
+    resources = run([WINDRES, "-i", os.path.join(installation.folder, "Uninstall.exe"), "-O", "rc"]
+                    ).stdout.decode(errors="replace")
+    values = dict(re.findall(r'VALUE "(\w+)", "([^"]*)"', resources))
+    assert values.get("FileDescription") == "wordbench installer and uninstaller", values
+    assert values.get("FileVersion") == installation.packages.version, values
+
+
 def test_the_start_menu_shortcut_starts_the_program(installation):
     with open(installation.shortcut, "rb") as shortcut:
         assert b"wordbench.exe" in shortcut.read()
@@ -226,8 +251,7 @@ def test_while_the_program_runs_a_silent_step_fails_and_changes_nothing(step, pr
             # the processes (on a loaded machine one look takes longer than
             # the copy lives), so its end is read from the output both hold:
             # the copy inherits the uninstaller's, which ends when the last
-            # of them has. Its new folder shows that there was a copy.
-            earlier = installation.uninstaller_copies()
+            # of them has.
             with subprocess.Popen(
                     [WINE_RUN, installation.prefix, os.path.join(installation.folder, "Uninstall.exe"), "/S"],
                     env=command_environment({**installation.env, **env}), stdin=subprocess.DEVNULL,
@@ -239,10 +263,10 @@ def test_while_the_program_runs_a_silent_step_fails_and_changes_nothing(step, pr
                     running = "; ".join(" ".join(process.info["cmdline"] or ())
                                         for process in wine_processes(installation.prefix, ""))
                     raise Failure(f"the uninstaller or its copy still ran 60 s on; the prefix runs: {running}")
-            made = set(installation.uninstaller_copies()) - set(earlier)
-            assert made, "the uninstaller made no copy of itself to do the work"
         assert desk.program.running(), "the program ended"
         assert installation.state() == before
+        # A refused uninstall leaves nothing of its own either.
+        installation.await_no_leftovers()
         desk.close(20)
     installation.settle(60)
 
@@ -357,15 +381,16 @@ def test_the_installer_pages_read_right_for_a_per_user_install(processes, instal
 # --- uninstalled by a script, in place
 
 @pytest.mark.parametrize("form", ["uninstall in place", "quiet uninstall string"])
-def test_an_uninstall_a_script_waits_for_removes_all_but_the_uninstaller_and_says_so(form, installation):
-    """Run in place, the uninstaller cannot remove itself: everything else
-    goes, and its exit code is the uninstall's. Installed again after."""
+def test_an_uninstall_a_script_waits_for_says_so_and_leaves_nothing_behind(form, installation):
+    """Run in place, its exit code is the uninstall's: everything but the
+    uninstaller itself is gone when it returns, and the uninstaller and
+    its folder once it has ended. Installed again after."""
     result = installation.uninstall_in_place() if form == "uninstall in place" else installation.quiet_uninstall()
     assert result.returncode == 0
-    assert sorted(os.listdir(installation.folder)) == ["Uninstall.exe"]
+    assert set(os.listdir(installation.folder)) <= {"Uninstall.exe"}
     assert not os.path.exists(installation.shortcut)
     assert installation.entry() is None, f"the Apps entry {UNINSTALL_KEY} is still there"
-    os.remove(os.path.join(installation.folder, "Uninstall.exe"))
+    installation.await_no_leftovers(installation.folder)
     result = installation.wine(installation.setup, "/S")
     assert result.returncode == 0
     installation.settle(60)
@@ -382,6 +407,7 @@ def test_the_silent_uninstall_leaves_nothing_behind(installation):
     assert not os.path.exists(installation.folder), f"left after uninstalling: {left}"
     assert not os.path.exists(installation.shortcut)
     assert installation.entry() is None, f"the Apps entry {UNINSTALL_KEY} is still there"
+    installation.await_no_leftovers()
 
 
 # --- upgrades, downgrades and a second folder, in a prefix of their own
@@ -392,6 +418,9 @@ def test_the_silent_uninstall_leaves_nothing_behind(installation):
 EARLIER_COMMIT = "8a9b00e868f091b872c507e6216b6564c981b1d8"
 EARLIER_FILE = "EARLIER.txt"
 EARLIER_VERSION = "0.9.0"
+# The release before this one, whose installed uninstaller an upgrade runs.
+PREVIOUS_RELEASE = "5e164426e47133552ad594db4ab07029c101c6b9"
+PREVIOUS_VERSION = "1.0.0"
 NEWER_VERSION = "9.0.0"
 
 
@@ -422,8 +451,8 @@ def another_installer(windows_packages, folder, version, commit=None, extra=None
 @pytest.fixture(scope="module")
 def upgrades(windows_packages, tmp_path_factory):
     """A prefix with nothing installed, and an installer of an earlier
-    version, from an earlier commit, with a file more, and one of a newer
-    version."""
+    version, from an earlier commit, with a file more, one of the previous
+    release, from its commit, and one of a newer version."""
     made = tmp_path_factory.mktemp("other-installers")
     for prepared in new_prefix(windows_packages, tmp_path_factory, "upgrades", install=False):
         (made / "earlier").mkdir()
@@ -431,6 +460,9 @@ def upgrades(windows_packages, tmp_path_factory):
         prepared.earlier = another_installer(windows_packages, made / "earlier", EARLIER_VERSION,
                                              commit=EARLIER_COMMIT, extra=EARLIER_FILE)
         prepared.newer = another_installer(windows_packages, made / "newer", NEWER_VERSION)
+        (made / "previous").mkdir()
+        prepared.previous = another_installer(windows_packages, made / "previous", PREVIOUS_VERSION,
+                                              commit=PREVIOUS_RELEASE)
         yield prepared
 
 
@@ -464,19 +496,8 @@ def test_an_upgrade_that_fails_part_way_puts_the_installed_version_back(upgrades
     write it, and the earlier version's files come back."""
     install(upgrades, upgrades.earlier, "/D=" + upgrades.windows_folder)
     held = "README.txt"
-    with open(os.path.join(upgrades.folder, held), "rb") as readme:
-        installed = readme.read()
-    holder = processes.start([WINE_RUN, upgrades.prefix, "cmd", "/c",
-                              f"set /p line= > {upgrades.windows_folder}\\{held}"],
-                             env={"WINEPREFIX": upgrades.prefix, "DISPLAY": None},
-                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    holder = hold_open(upgrades, processes, upgrades.windows_folder, held)
     try:
-        # cmd empties the file as it opens it for the command's output.
-        def holds():
-            with open(os.path.join(upgrades.folder, held), "rb") as readme:
-                return readme.read() != installed
-
-        wait_for(f"cmd to hold {held} open", lambda: wine_processes(upgrades.prefix, "set /p") and holds(), 60)
         before = contents(upgrades.folder)
         # Not waited for to the end of Wine, in which cmd still runs.
         result = upgrades.wine(upgrades.setup, "/S")
@@ -505,7 +526,19 @@ def test_a_silent_downgrade_is_refused_and_changes_nothing_unless_allowed(upgrad
     assert upgrades.entry()["DisplayVersion"] == upgrades.packages.version
 
 
-def test_a_downgrade_by_hand_is_asked_for_and_no_changes_nothing(processes, upgrades, shots):
+@pytest.fixture(scope="module")
+def winprobe(tmp_path_factory):
+    """tests/win32's winprobe, which reads a window's texts inside Wine,
+    built here: the package builds build no tests."""
+    need("x86_64-w64-mingw32-g++")
+    program = str(tmp_path_factory.mktemp("winprobe") / "winprobe.exe")
+    run(["x86_64-w64-mingw32-g++", "-std=c++20", "-O2", "-municode", "-static", "-DUNICODE", "-D_UNICODE",
+         "-DWIN32_LEAN_AND_MEAN", "-DNOMINMAX", os.path.join(SOURCE_DIR, "tests", "win32", "winprobe.cpp"),
+         "-o", program], seconds=300, what="building winprobe")
+    return program
+
+
+def test_a_downgrade_by_hand_is_asked_for_and_no_changes_nothing(processes, upgrades, shots, winprobe):
     install(upgrades, upgrades.newer)
     before = upgrades.state()
     with wine_desk(processes, upgrades.prefix, upgrades.folder, shots) as desk:
@@ -513,6 +546,12 @@ def test_a_downgrade_by_hand_is_asked_for_and_no_changes_nothing(processes, upgr
         box = desk.display.find_window(upgrades.title, 90)
         desk.display.activate(box)
         desk.shot("installer-downgrade")
+        probe = run([WINE_RUN, upgrades.prefix, winprobe, upgrades.title], env=desk.wine.env, seconds=60,
+                    what="winprobe on the downgrade question")
+        text = Probe(probe.stdout.decode(errors="replace").replace("\r", "")).static_text or ""
+        said = " ".join(text.replace("\\r\\n", " ").split())
+        assert (f"wordbench {NEWER_VERSION}, a newer version, is installed. "
+                f"Install the older {upgrades.packages.version} in its place?") in said, said
         desk.display.press("n")
         wait_for("the installer to end", lambda: setup.poll() is not None, 30)
         assert setup.returncode == NEWER_INSTALLED
@@ -539,4 +578,109 @@ def test_an_install_into_a_second_folder_moves_the_one_installation_there(upgrad
     upgrades.windows_folder = "C:\\Tools\\wordbench"
     result = upgrades.quiet_uninstall()
     assert result.returncode == 0
-    assert os.listdir(second) == ["Uninstall.exe"] and upgrades.entry() is None
+    assert upgrades.entry() is None
+    upgrades.await_no_leftovers(second)
+
+
+# --- another program's uninstaller, and a move that cannot finish
+
+OTHER_PROGRAM = """Target amd64-unicode
+Name "another program"
+OutFile "{setup}"
+RequestExecutionLevel user
+InstallDir "C:\\Other"
+SilentInstall silent
+Section
+  SetOutPath "$INSTDIR"
+  FileOpen $0 "$INSTDIR\\other.txt" w
+  FileWrite $0 "another program's file"
+  FileClose $0
+  WriteUninstaller "$INSTDIR\\Uninstall.exe"
+SectionEnd
+Section "Uninstall"
+  Delete "$INSTDIR\\other.txt"
+  Delete "$INSTDIR\\Uninstall.exe"
+  RMDir "$INSTDIR"
+SectionEnd
+"""
+
+
+def test_another_programs_uninstaller_in_the_folder_is_neither_run_nor_overwritten(upgrades, tmp_path):
+    """Another NSIS program in C:\\Other, with its Uninstall.exe, which would
+    ignore /UPGRADE and uninstall that program: wordbench installed there
+    stops before it writes anything, with or without a wordbench installed
+    elsewhere."""
+    need("makensis")
+    setup = tmp_path / "other-setup.exe"
+    script = tmp_path / "other.nsi"
+    script.write_text(OTHER_PROGRAM.format(setup=setup))
+    run(["makensis", "-V2", str(script)], env={"LC_ALL": "C"}, what="making another program's installer")
+    install(upgrades, str(setup))
+    other = os.path.join(upgrades.prefix, "drive_c", "Other")
+    before = contents(other)
+    assert sorted(before) == ["Uninstall.exe", "other.txt"]
+    # Where no wordbench is installed, and where one is, elsewhere.
+    if upgrades.entry() is not None:
+        assert upgrades.quiet_uninstall().returncode == 0
+    for step in ("none installed", "installed elsewhere"):
+        if step == "installed elsewhere":
+            install(upgrades, upgrades.setup, "/D=C:\\Tools\\elsewhere")
+        entry = upgrades.entry()
+        install(upgrades, upgrades.setup, "/D=C:\\Other", status=FAILED)
+        assert contents(other) == before, step
+        assert upgrades.entry() == entry, step
+
+
+def hold_open(upgrades, processes, folder, name):
+    """FOLDER\\NAME held open by another program, as a console's command
+    holds the file its output goes into: cmd waiting for a line that never
+    comes. Its process."""
+    path = os.path.join(upgrades.prefix, "drive_c", *folder[len("C:\\"):].split("\\"), name)
+    with open(path, "rb") as file:
+        installed = file.read()
+    holder = processes.start([WINE_RUN, upgrades.prefix, "cmd", "/c", f"set /p line= > {folder}\\{name}"],
+                             env={"WINEPREFIX": upgrades.prefix, "DISPLAY": None},
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def holds():
+        # cmd empties the file as it opens it for the command's output.
+        with open(path, "rb") as file:
+            return file.read() != installed
+
+    wait_for(f"cmd to hold {folder}\\{name} open", lambda: wine_processes(upgrades.prefix, "set /p") and holds(), 60)
+    return holder
+
+
+@pytest.mark.parametrize("installed", ["previous release", "this version"])
+def test_a_move_whose_uninstall_stops_at_a_file_held_open_keeps_the_installation_where_it_was(
+        installed, upgrades, processes):
+    """The installed version's uninstaller stops at the held file and leaves
+    it and the files after it, the programs among them: the installer puts
+    back what it removed and ends with exit code 2, rather than install
+    elsewhere and leave those files without an uninstaller."""
+    held, moved = "C:\\Tools\\held", "C:\\Tools\\moved"
+    first = os.path.join(upgrades.prefix, "drive_c", "Tools", "held")
+    second = os.path.join(upgrades.prefix, "drive_c", "Tools", "moved")
+    setup = upgrades.previous if installed == "previous release" else upgrades.setup
+    version = PREVIOUS_VERSION if installed == "previous release" else upgrades.packages.version
+    install(upgrades, setup, "/ALLOWDOWNGRADE", "/D=" + held)
+    bench = hold_open(upgrades, processes, held, "README.txt")
+    try:
+        before = contents(first)
+        result = upgrades.wine(upgrades.setup, "/S", "/D=" + moved)
+        after = contents(first)
+        moved_files = sorted(os.listdir(second)) if os.path.isdir(second) else []
+    finally:
+        processes.stop(bench)
+        run(["wineserver", "-k"], env={"WINEPREFIX": upgrades.prefix}, check=False)
+    assert result.returncode == FAILED
+    assert sorted(after) == sorted(before) == expected_files()
+    assert {name: sum for name, sum in after.items() if name != "README.txt"} == \
+        {name: sum for name, sum in before.items() if name != "README.txt"}
+    assert moved_files == [], f"installed into {moved} all the same: {moved_files}"
+    entry = upgrades.entry()
+    assert (entry["InstallLocation"], entry["DisplayVersion"]) == (held, version), entry
+    # Once the file is free, the move goes through.
+    install(upgrades, upgrades.setup, "/D=" + moved)
+    assert not os.path.exists(first), f"left in {held}: {os.listdir(first)}"
+    assert sorted(os.listdir(second)) == expected_files()

@@ -17,7 +17,7 @@ import tarfile
 
 import pytest
 
-from harness.packages import SOURCE_DIR, linux_desk, need, shows_its_window_and_ends
+from harness.packages import SOURCE_DIR, cache_value, linux_desk, need, shows_its_window_and_ends
 from harness.processes import run
 
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
@@ -387,6 +387,91 @@ def test_the_library_linked_in_is_named_with_its_version(package, version, linux
     assert f"{package} (= {version})" in static, f"Static-Built-Using: {static}"
     notices = gzip.decompress((deb_tree / "share/doc/wordbench/THIRD-PARTY-NOTICES.txt.gz").read_bytes()).decode()
     assert f"Debian's source package {package}, version {version}." in notices
+
+
+def folded(text):
+    return " ".join(text.split())
+
+
+def licence_names(expression):
+    """The licence names of a licence expression, in order."""
+    return [name for name in re.split(r"\s+(?:or|and)\s+|\s*,\s*|[()]", expression) if name.strip()]
+
+
+def third_party_cache(linux_packages):
+    """The third-party cache the package was built from: where the entries
+    of the libraries it linked are."""
+    entries = cache_value(linux_packages.build, "WORDBENCH_THIRD_PARTY_ENTRIES").split(";")
+    return os.path.dirname(os.path.dirname(entries[0]))
+
+
+def own_copyright(package, version, linux_packages):
+    """The library's own copyright file, parsed: of a pinned one, in its
+    sources in the third-party cache; of a header-only one, its -dev
+    package's on this machine."""
+    from debian.copyright import Copyright
+    dev = {"nlohmann-json3": "nlohmann-json3-dev", "fmtlib": "libfmt-dev"}
+    if package in dev:
+        path = f"/usr/share/doc/{dev[package]}/copyright"
+    else:
+        path = os.path.join(third_party_cache(linux_packages), "sources", f"{package}-{version}", "debian", "copyright")
+    with open(path) as text:
+        return Copyright(text, strict=False)
+
+
+def licence_texts(parsed):
+    return {paragraph.license.synopsis: folded(paragraph.license.text) for paragraph in parsed.all_license_paragraphs()}
+
+
+@pytest.mark.parametrize("package, version", [library for library in linked_in() if library[0] != "wlroots"],
+                         ids=[package for package, _ in linked_in() if package != "wlroots"])
+def test_each_licence_text_of_a_library_is_the_one_its_own_copyright_file_gives(
+        package, version, linux_packages, deb_tree):
+    """Texts, not names: two libraries' BSD-3-clause differ in a clause,
+    and each of its code is under its own."""
+    ours = copyright_of(deb_tree)
+    our_texts = licence_texts(ours)
+    prefix = f"third-party/{package}_{version}/"
+    ours_by_files = {tuple(files[len(prefix):] for files in paragraph.files): paragraph
+                     for paragraph in ours.all_files_paragraphs() if paragraph.files[0].startswith(prefix)}
+    own = own_copyright(package, version, linux_packages)
+    own_texts = licence_texts(own)
+    compared = 0
+    for paragraph in own.all_files_paragraphs():
+        if all(files.startswith("debian/") for files in paragraph.files):
+            continue
+        mine = ours_by_files.get(tuple(paragraph.files))
+        assert mine is not None, f"no paragraph of {package}'s {' '.join(paragraph.files)}"
+        for name, our_name in zip(licence_names(paragraph.license.synopsis), licence_names(mine.license.synopsis),
+                                  strict=True):
+            if name.strip() in own_texts:
+                assert our_texts.get(our_name.strip()) == own_texts[name.strip()], \
+                    f"{package}'s {' '.join(paragraph.files)}: {our_name} is not the text of its {name}"
+                compared += 1
+    assert compared, f"no licence text of {package} compared"
+
+
+def test_the_data_control_code_is_under_the_licence_its_description_states(deb_tree, linux_packages):
+    """The description's own <copyright>, which licensecheck reads as
+    HPND-sell-variant, and not the Expat that Debian's copyright file of
+    wlroots says of it."""
+    need("licensecheck")
+    package, version = next(library for library in linked_in() if library[0] == "wlroots")
+    xml_name = "wlr-data-control-unstable-v1.xml"
+    description = os.path.join(third_party_cache(linux_packages), "sources", f"{package}-{version}", "protocol",
+                               xml_name)
+    found = run(["licensecheck", "--lines", "0", "--shortname-scheme=spdx", description]).stdout.decode()
+    ours = copyright_of(deb_tree)
+    paragraph = next(paragraph for paragraph in ours.all_files_paragraphs()
+                     if paragraph.files == (f"third-party/{package}_{version}/protocol/{xml_name}",))
+    name = paragraph.license.synopsis
+    assert re.search(rf":\s*{re.escape(name)}\b", found), \
+        f"licensecheck reads {found!r}; the copyright file says {name}"
+    with open(description) as xml:
+        notice = re.search(r"<copyright>(.*)</copyright>", xml.read(), re.DOTALL).group(1)
+    permission = notice[notice.index("Permission"):]
+    assert licence_texts(ours)[name] == folded(permission)
+    assert {line.strip() for line in paragraph.copyright.splitlines()} == {"2018 Simon Ser", "2019 Ivan Molodetskikh"}
 
 
 def test_the_desktop_entry_validates_and_starts_what_the_package_installs(deb_tree):

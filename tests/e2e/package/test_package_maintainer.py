@@ -42,5 +42,7 @@ def test_the_maintainer(environment, value, expected, tmp_path):
     config = (tmp_path / "CPackConfig.cmake").read_text()
     found = re.search(r'^set\(CPACK_DEBIAN_PACKAGE_MAINTAINER "(.*)"\)$', config, re.MULTILINE)
     assert found is not None and found.group(1) == expected
-    signature = (tmp_path / "packaging" / "changelog").read_text().splitlines()[-1]
+    # The first entry's, this release's; the earlier ones keep theirs.
+    signature = next(line for line in (tmp_path / "packaging" / "changelog").read_text().splitlines()
+                     if line.startswith(" -- "))
     assert signature.startswith(f" -- {expected}  "), f"the changelog is signed: {signature!r}"

@@ -9,10 +9,10 @@ package checks made in build/; the second is made from a fresh clone. With
 uncommitted changes in the tree both are made from clones of the commit.
 The two workflows of a build run at the same time. The second build takes
 the third-party libraries from a copy of the cache entries the first linked,
-in a folder of its own: they are built once per toolchain and flag set on a
-machine, with the folders they are built in mapped away, as every other
-build takes them; what varies here is everything the project's own build
-and packaging could read.
+and the sources it read itself, in a folder of its own, with no network: they
+are built once per toolchain and flag set on a machine, with the folders they
+are built in mapped away, as every other build takes them; what varies here
+is everything the project's own build and packaging could read.
 Where files differ, the failure names them and says why, from diffoscope."""
 
 import concurrent.futures
@@ -81,12 +81,15 @@ def second_place():
     shutil.rmtree(folder, ignore_errors=True)
 
 
+def uncommitted():
+    return bool(run(["git", "-C", SOURCE_DIR, "status", "--porcelain", "--untracked-files=no"]).stdout)
+
+
 @pytest.fixture(scope="module")
 def first_build(linux_packages, windows_packages, tmp_path_factory):
     """The tree of the first build: this one, or, with uncommitted changes, a
     clone of the commit built the same way."""
-    changes = run(["git", "-C", SOURCE_DIR, "status", "--porcelain", "--untracked-files=no"]).stdout
-    if not changes:
+    if not uncommitted():
         return SOURCE_DIR
     tree = str(tmp_path_factory.mktemp("first") / "wordbench")
     print("note: uncommitted changes: both builds are made from clones of the commit")
@@ -105,22 +108,37 @@ def both(build):
 
 def lent_cache(first_build, folder):
     """A third-party cache in FOLDER holding the entries the first build
-    linked, copied: the libraries are built once per toolchain and flag set
-    on a machine, and the second build takes them as another build would,
-    from a cache that lies elsewhere and belongs to its user."""
+    linked and the sources it read itself, copied: the libraries are built
+    once per toolchain and flag set on a machine, and the second build takes
+    them as another build would, from a cache that lies elsewhere and belongs
+    to its user, with nothing to fetch."""
     cache = os.path.join(folder, "third-party-cache")
     for preset in WORKFLOWS:
-        entries = cache_value(os.path.join(first_build, "build", preset), "WORDBENCH_THIRD_PARTY_ENTRIES")
-        for entry in filter(None, entries.split(";")):
-            target = os.path.join(cache, "builds", os.path.basename(entry))
-            if not os.path.isdir(target):
-                shutil.copytree(entry, target, symlinks=True)
+        build = os.path.join(first_build, "build", preset)
+        for name, kind in (("WORDBENCH_THIRD_PARTY_ENTRIES", "builds"), ("WORDBENCH_THIRD_PARTY_SOURCES", "sources")):
+            for entry in filter(None, cache_value(build, name).split(";")):
+                target = os.path.join(cache, kind, os.path.basename(entry))
+                if not os.path.isdir(target):
+                    shutil.copytree(entry, target, symlinks=True)
     return cache
 
 
 @pytest.fixture(scope="module")
-def second_build(second_place, first_build):
-    """The second build, in another environment in every way listed above."""
+def first_configured(request):
+    """The tree of the first build once it is configured, which is all the
+    second build takes from it (the cache entries it links, the sources it
+    reads): this one, whose workflows go on building meanwhile, or, with
+    uncommitted changes, the clone first_build makes, built."""
+    if uncommitted():
+        return request.getfixturevalue("first_build")
+    request.getfixturevalue("workflows_configured")
+    return SOURCE_DIR
+
+
+@pytest.fixture(scope="module")
+def second_build(second_place, first_configured):
+    """The second build, in another environment in every way listed above,
+    made while the first one's workflows still build."""
     need("faketime", "taskset")
     tree = os.path.join(second_place, "build-place", "wb")
     clone(tree)
@@ -132,15 +150,22 @@ def second_build(second_place, first_build):
         # The clock a year later, and the files' times as they are:
         # faketime would shift the times some programs read and not others.
         "NO_FAKE_STAT": "1",
-        "WORDBENCH_CACHE_DIR": lent_cache(first_build, second_place),
+        "WORDBENCH_CACHE_DIR": lent_cache(first_configured, second_place),
+        # With no network: the lent cache holds all it needs.
+        "http_proxy": "http://127.0.0.1:9", "https_proxy": "http://127.0.0.1:9",
+        "HTTP_PROXY": None, "HTTPS_PROXY": None,
     }
     user = None
     if os.geteuid() == 0:
         entry = pwd.getpwnam(OTHER_USER)
         user = (entry.pw_uid, entry.pw_gid)
         home = os.path.join(second_place, "home")
+        temporary = os.path.join(second_place, "tmp")
         os.makedirs(home)
-        env.update(HOME=home, USER=OTHER_USER, LOGNAME=OTHER_USER)
+        os.makedirs(temporary)
+        # Its own home and temporary folder: this run's are this user's.
+        env.update(HOME=home, USER=OTHER_USER, LOGNAME=OTHER_USER, TMPDIR=temporary, TMP=temporary, TEMP=temporary,
+                   XDG_RUNTIME_DIR=None)
         run(["chown", "-R", f"{entry.pw_uid}:{entry.pw_gid}", second_place], what="handing the clone over")
     else:
         print("note: not root, so the second build is made by the same user")
@@ -167,7 +192,8 @@ def why(first, second):
     return "\n".join(result.stdout.splitlines()[:80])
 
 
-def test_a_second_build_in_another_environment_makes_the_same_packages(first_build, second_build):
+# The second build first: it needs only the first's configure steps.
+def test_a_second_build_in_another_environment_makes_the_same_packages(second_build, first_build):
     files = packages_of(first_build)
     assert len(files) >= 4, f"expected four packages in {first_build}/build, found {files}"
     assert packages_of(second_build) == files, "the two builds made different packages"

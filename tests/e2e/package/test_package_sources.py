@@ -65,13 +65,17 @@ def sha256(path):
         return hashlib.sha256(data.read()).hexdigest()
 
 
-def fetch(tmp_path, etc, version, checksum, archives=None):
-    """The fetch of PACKAGE at VERSION pinned with CHECKSUM into a new cache
-    folder, apt's entries derived from ETC; its status, output and last line
-    on stderr."""
+def fetch_process(tmp_path, etc, version, checksum, archives=None):
+    """The fetch of PACKAGE at VERSION pinned with CHECKSUM into the cache
+    folder of TMP_PATH, apt's entries derived from ETC, ended."""
     env = dict(os.environ, WORDBENCH_APT_ETC=str(etc), WORDBENCH_THIRD_PARTY_ARCHIVES=str(archives or ""))
-    result = subprocess.run([FETCH, str(tmp_path / "sources"), PACKAGE, version, checksum], env=env,
-                            capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=120)
+    return subprocess.run([FETCH, str(tmp_path / "sources"), PACKAGE, version, checksum], env=env,
+                          capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=120)
+
+
+def fetch(tmp_path, etc, version, checksum, archives=None):
+    """fetch_process's status, output and last line on stderr."""
+    result = fetch_process(tmp_path, etc, version, checksum, archives)
     lines = result.stderr.strip().splitlines()
     return result.returncode, result.stdout, lines[-1] if lines else ""
 
@@ -102,7 +106,7 @@ def doctored(pool, tmp_path):
 
 
 @pytest.mark.parametrize("case", ["another version", "another checksum", "an archive that differs",
-                                  "a folder without it"])
+                                  "a folder without it", "an apt that cannot fetch"])
 def test_what_differs_from_the_pin_stops_the_fetch_with_one_line(case, archive, tmp_path):
     pool, etc = archive
     checksum = sha256(pool / f"{PACKAGE}_{VERSION}.dsc")
@@ -114,7 +118,14 @@ def test_what_differs_from_the_pin_stops_the_fetch_with_one_line(case, archive, 
                                     rf"dpkg-source could not unpack {PACKAGE}_{VERSION}\.dsc: an archive it "
                                     r"names differs from its checksum, or is missing", 3),
         "a folder without it": ("2.0-1", pool, r"the apt sources derived from \S+ serve only 1\.0-1", 1),
+        # apt-get update ends with status 0 all the same.
+        "an apt that cannot fetch": (VERSION, None, r"apt-get update failed for the deb-src entries derived "
+                                                    r"from \S+ \(Failed to fetch http://127\.0\.0\.1:9/\S+ .*\)", 1),
     }[case]
+    if case == "an apt that cannot fetch":
+        etc = tmp_path / "unreachable"
+        etc.mkdir()
+        (etc / "sources.list").write_text("deb [trusted=yes] http://127.0.0.1:9/debian ./\n")
     pinned = "0" * 64 if case == "another checksum" else checksum
     status, out, last = fetch(tmp_path, etc, version, pinned, archives)
     assert status == status_wanted, last
@@ -132,3 +143,42 @@ def test_a_folder_of_source_packages_supplies_the_pin_without_apt(archive, tmp_p
                               archives=pool)
     assert status == 0, last
     assert os.path.isfile(os.path.join(out.strip(), "README"))
+
+
+def test_an_unpacked_tree_is_taken_only_as_it_was_unpacked(archive, tmp_path):
+    """A file of the cached tree that changed (an edit, a disk's fault) gets
+    its tree unpacked again, from the download kept beside it, with a note
+    the configure shows; what an unpack ended midway left is removed."""
+    pool, etc = archive
+    checksum = sha256(pool / f"{PACKAGE}_{VERSION}.dsc")
+    status, out, last = fetch(tmp_path, etc, VERSION, checksum)
+    assert status == 0, last
+    tree = out.strip()
+    with open(os.path.join(tree, "README"), "a") as readme:
+        readme.write("an edit\n")
+    leftover = tmp_path / "sources" / f"{PACKAGE}-{VERSION}.unpacking.tmp-extract.Xy12"
+    leftover.mkdir()
+    # No source of packages this time: the download is all there is.
+    result = fetch_process(tmp_path, tmp_path / "no-apt", VERSION, checksum)
+    assert (result.returncode, result.stdout) == (0, out), result.stderr
+    with open(os.path.join(tree, "README")) as readme:
+        assert readme.read() == "the probe's source\n"
+    assert f"note: {PACKAGE} {VERSION}: the files in {tree} differ from those unpacked; unpacked again" \
+        in result.stderr.splitlines(), result.stderr
+    assert not leftover.exists(), "the leftover of an unpack ended midway is still there"
+
+
+def test_the_lists_apt_fetched_minutes_ago_serve_the_next_fetch(archive, tmp_path):
+    """A configure fetches in more than one go, and a check's parts
+    configure at once: one apt-get update serves them all."""
+    pool, etc = archive
+    checksum = sha256(pool / f"{PACKAGE}_{VERSION}.dsc")
+    status, out, last = fetch(tmp_path, etc, VERSION, checksum)
+    assert status == 0, last
+    updated = tmp_path / "sources" / "apt" / "updated"
+    before = updated.stat().st_mtime_ns
+    shutil.rmtree(out.strip())
+    shutil.rmtree(tmp_path / "sources" / "download")
+    status, again, last = fetch(tmp_path, etc, VERSION, checksum)
+    assert (status, again) == (0, out), last
+    assert updated.stat().st_mtime_ns == before, "apt-get update ran again"

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -19,10 +20,20 @@ constexpr double WindowWidthPixels = Form1Layout::TwipsToPixels(Form1Layout::Cli
 constexpr double WindowHeightPixels = Form1Layout::TwipsToPixels(Form1Layout::ClientHeightTwips, 96);
 constexpr double LargestWindowPixels = 32767;
 
-// The scales at which Form1 is drawn at least a pixel high and no wider than
-// a window can be.
+// On Wayland the window is drawn into one shared-memory buffer of 4 bytes a
+// pixel, whose size Qt and the protocol hold in a signed 32-bit int: it is
+// the window's area that must fit, not its width alone. Where the compositor
+// leaves the title bar and edges to the program, Qt draws them in the same
+// buffer, 30 pixels above the window and 3 on every other side.
+constexpr double LargestBufferBytes = 2147483647.0;
+constexpr double BufferWidthPixels = WindowWidthPixels + 3 + 3;
+constexpr double BufferHeightPixels = WindowHeightPixels + 30 + 3;
+
+// The scales at which Form1 is drawn at least a pixel high, no wider than a
+// window can be and in a buffer Qt can make.
 constexpr double SmallestScale = 1 / WindowHeightPixels;
-constexpr double LargestScale = LargestWindowPixels / WindowWidthPixels;
+const double LargestScale = std::min(LargestWindowPixels / WindowWidthPixels,
+                                     std::sqrt(LargestBufferBytes / (4 * BufferWidthPixels * BufferHeightPixels)));
 
 bool Drawable(double scale)
 {

@@ -21,5 +21,6 @@ extern const char NoDesktopMessage[];
 // usable or not set. Zero, negative or not a number, Qt crashes in its
 // backing store; a scale that makes the window far smaller than a pixel or
 // larger than a window system's coordinates reach, Qt opens no window and
-// never ends.
+// never ends; one whose window needs a Wayland buffer of 2 GiB or more, Qt
+// crashes.
 std::string UnusableScaleFactorMessage();

@@ -1,9 +1,16 @@
-#include "WaylandDataControl.h"
+#include "WaylandClipboard.h"
+
+#include "InputDropper.h"
+
+#include <QClipboard>
+#include <QEventLoop>
+#include <QGuiApplication>
+
+#include <optional>
 
 #if WORDBENCH_WAYLAND_DATA_CONTROL
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -15,6 +22,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,10 +147,31 @@ private:
     QByteArray SourceText;
 };
 
+// Whether the program was started with WAYLAND_SOCKET, as a compositor starts
+// the programs it launches: Qt's connection, and so the window, is then on
+// the socket it names, while WAYLAND_DISPLAY may name another session's
+// compositor. libwayland takes the variable out of the environment as it
+// connects; the environment the program was started with still holds it.
+bool StartedOnAGivenSocket()
+{
+    std::ifstream environment("/proc/self/environ", std::ios::binary);
+    std::string entry;
+    while (std::getline(environment, entry, '\0')) {
+        if (entry.rfind("WAYLAND_SOCKET=", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 DataControl* DataControl::Instance()
 {
     // Asked once: a compositor does not gain data control while it runs.
     static DataControl* const instance = [] {
+        // A connection of the program's own reaches the window's compositor
+        // only through WAYLAND_DISPLAY. Qt 6.4 gives its own connection away
+        // only through its private API: on a given socket, no data control.
+        if (StartedOnAGivenSocket())
+            return static_cast<DataControl*>(nullptr);
         auto* made = new DataControl;
         if (made->Connect()) {
             made->setParent(QCoreApplication::instance());
@@ -175,7 +204,8 @@ DataControl::~DataControl()
 
 bool DataControl::Connect()
 {
-    // The compositor Qt is connected to, named as Qt found it.
+    // The compositor Qt is connected to, named as Qt found it: not started
+    // on a given socket, Qt connected through WAYLAND_DISPLAY too.
     Display = wl_display_connect(nullptr);
     if (Display == nullptr)
         return false;
@@ -379,23 +409,75 @@ bool DataControl::Copy(const QByteArray& text, int milliseconds)
     return offered.has_value() && *offered == text && Source != nullptr;
 }
 
-} // namespace
-
+// TEXT made the selection through data control, then read back from the
+// compositor's current selection within MILLISECONDS: whether what the
+// compositor offers is TEXT (another program's copy winning, or a holder
+// that does not answer, is no). Nothing when the compositor offers no data
+// control.
 std::optional<bool> CopyThroughDataControl(const QByteArray& text, int milliseconds)
 {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return std::nullopt;
     DataControl* const control = DataControl::Instance();
     if (control == nullptr)
         return std::nullopt;
     return control->Copy(text, milliseconds);
 }
 
+} // namespace
+
 #else
+
+namespace {
 
 std::optional<bool> CopyThroughDataControl(const QByteArray&, int)
 {
     return std::nullopt;
 }
 
+} // namespace
+
 #endif
+
+namespace {
+
+// Whether the Wayland compositor took the selection just set through Qt. It
+// refuses one set on an input older than the current selection's, as when a
+// screen reader presses the button (no new key or click reaches the program)
+// after another program copied, or on no input at all, and tells the program
+// nothing; Qt goes on serving its own text and reading it back from itself.
+// A selection taken is announced to the client with the keyboard focus
+// (wl_data_device.selection, which Qt passes on as QClipboard::changed):
+// that announcement is awaited. Without the focus none comes, and nothing
+// else the compositor offers a client of Qt's tells what the clipboard
+// holds.
+bool CompositorTookSelection(QClipboard& clipboard, int milliseconds)
+{
+    if (QGuiApplication::focusWindow() == nullptr)
+        return false;
+    QEventLoop loop;
+    bool announced = false;
+    QObject::connect(&clipboard, &QClipboard::changed, &loop, [&](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard) {
+            announced = true;
+            loop.quit();
+        }
+    });
+    WaitWithEvents(milliseconds, loop, [&] { return announced; });
+    // Another program may have taken it since: then the source is cancelled.
+    return announced && clipboard.ownsClipboard();
+}
+
+} // namespace
+
+CopyOutcome WaylandClipboard::Copy(const QString& text, const ClipboardPlacing& place)
+{
+    // Through data control the copy needs neither a key nor a click, nor the
+    // focus to be confirmed; Qt's clipboard is left out of it, so that its
+    // own selection cannot replace the report afterwards.
+    if (const std::optional<bool> copied = CopyThroughDataControl(text.toUtf8(), ReadBackMilliseconds))
+        return *copied ? CopyOutcome::Copied : CopyOutcome::Refused;
+    QClipboard& clipboard = PlaceThroughQt(text, place);
+    // A copy that cannot be confirmed counts as not taken.
+    if (!CompositorTookSelection(clipboard, ReadBackMilliseconds) || clipboard.text() != text)
+        return CopyOutcome::Unconfirmed;
+    return CopyOutcome::Copied;
+}

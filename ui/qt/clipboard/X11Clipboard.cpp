@@ -1,20 +1,18 @@
-#include "X11Desktop.h"
+#include "X11Clipboard.h"
 
 #include "InputDropper.h"
 
 #include <QAbstractNativeEventFilter>
-#include <QApplication>
-#include <QDialog>
+#include <QClipboard>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QTimer>
-#include <QWidget>
 
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -37,39 +35,6 @@ xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name)
         &std::free);
     return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
-
-// Told of the X events before Qt: the destruction of a window it does not
-// look for.
-class DestroyedWindowFilter final : public QAbstractNativeEventFilter {
-public:
-    explicit DestroyedWindowFilter(QWidget& mainWindow) : MainWindow(mainWindow) { }
-
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
-    {
-        if (eventType != "xcb_generic_event_t")
-            return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY)
-            return false;
-        const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
-        if (MainWindow.internalWinId() == gone) {
-            // As closing it does: every event loop ends, a box's too, and the
-            // program with status 0.
-            QCoreApplication::exit(0);
-            return false;
-        }
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog != nullptr && dialog->internalWinId() == gone) {
-                dialog->reject();
-                break;
-            }
-        }
-        return false;
-    }
-
-private:
-    QWidget& MainWindow;
-};
 
 // The X server's answer to a request for a selection, sent to a window of
 // the program's own: taken out before Qt sees it, and the wait ended.
@@ -119,21 +84,12 @@ private:
     xcb_window_t Window;
 };
 
-} // namespace
-
-void EndWithDestroyedWindows(QWidget& mainWindow)
+// The X clipboard's text as another client reads it: asked of whichever
+// client holds the clipboard, this program included (its event loop runs
+// meanwhile, keys and clicks dropped, to answer). Nothing when no text comes
+// within MILLISECONDS.
+std::optional<QByteArray> ReadBack(int milliseconds)
 {
-    if (QtConnection() == nullptr)
-        return;
-    static DestroyedWindowFilter filter(mainWindow);
-    QCoreApplication::instance()->installNativeEventFilter(&filter);
-}
-
-std::optional<QByteArray> ReadX11ClipboardBack(int milliseconds)
-{
-    // Qt's connection, not one of its own: a server at its limit of clients,
-    // or a cookie file gone since the start, would refuse a new one, and a
-    // copy that worked would be told as failed.
     xcb_connection_t* const c = QtConnection();
     if (c == nullptr || xcb_connection_has_error(c))
         return std::nullopt;
@@ -168,20 +124,12 @@ std::optional<QByteArray> ReadX11ClipboardBack(int milliseconds)
                       xcb_get_property_value_length(value.get()));
 }
 
-QByteArray X11AccessibilityBusAddress()
+} // namespace
+
+CopyOutcome X11Clipboard::Copy(const QString& text, const ClipboardPlacing& place)
 {
-    xcb_connection_t* const c = QtConnection();
-    if (c == nullptr || xcb_connection_has_error(c))
-        return {};
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_atom_t name = Atom(c, "AT_SPI_BUS");
-    if (name == XCB_ATOM_NONE)
-        return {};
-    const Reply<xcb_get_property_reply_t> value(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, screen->root, name, XCB_ATOM_STRING, 0, 1 << 16), nullptr),
-        &std::free);
-    if (value == nullptr || value->format != 8)
-        return {};
-    return QByteArray(static_cast<const char*>(xcb_get_property_value(value.get())),
-                      xcb_get_property_value_length(value.get()));
+    PlaceThroughQt(text, place);
+    // What the clipboard holds now: when another program has taken it over,
+    // that program's text, not ours.
+    return ReadBack(ReadBackMilliseconds) == text.toUtf8() ? CopyOutcome::Copied : CopyOutcome::Refused;
 }

@@ -1,0 +1,41 @@
+#include "Wording.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace Wording {
+
+std::string Ns(double ns)
+{
+    if (ns == 0)
+        return "0.000";
+    if (std::abs(ns) < 0.0005)
+        return fmt::format("{:.2g}", ns);
+    return fmt::format("{:.3f}", ns);
+}
+
+std::string PValue(double p)
+{
+    return p < 0.001 ? std::string("p < 0.001") : fmt::format("p = {:.3f}", p);
+}
+
+std::string Percent(double fraction)
+{
+    std::string text = fmt::format("{:.1f}", 100 * fraction);
+    if (text.ends_with(".0"))
+        text.resize(text.size() - 2);
+    return text + " %";
+}
+
+std::string Ratio(double ratio)
+{
+    return fmt::format("{:.2f}", ratio);
+}
+
+std::string Quoted(std::string_view text)
+{
+    return fmt::format("'{}'", text);
+}
+
+} // namespace Wording

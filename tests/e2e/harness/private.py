@@ -1,0 +1,55 @@
+"""A home and a temporary folder of a test run's own, so that nothing a test
+or a program it starts writes there (a window manager's cache, a desktop
+database, Wine's or a lint tool's scratch files, pytest's own folders) is
+left behind: a new folder of the system's temporary folder, removed when the
+run ends. A run started inside such a run keeps its parent's."""
+
+import atexit
+import contextlib
+import os
+import shutil
+import tempfile
+
+# The names that lead a program to the user's home or temporary folders,
+# each set to a folder of the run's own; the XDG ones default to the new home.
+_PLACES = {"HOME": "home", "TMPDIR": "tmp", "TMP": "tmp", "TEMP": "tmp", "XDG_RUNTIME_DIR": "runtime"}
+_UNSET = ("XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME")
+_MARK = "WORDBENCH_PRIVATE_HOME"
+
+
+def make():
+    """Makes the folders and points this process's environment at them; the
+    folder, removed when this process ends (or by remove() before), or None
+    where this run has its parent's."""
+    if os.environ.get(_MARK):
+        return None
+    # In the system's temporary folder, not the build tree: the sockets made
+    # in it (a compositor's, a browser's, at times two scenarios deep) must
+    # fit a socket's path of 108 bytes.
+    folder = tempfile.mkdtemp(prefix="wb-run.")
+    for name, place in _PLACES.items():
+        path = os.path.join(folder, place)
+        os.makedirs(path, mode=0o700, exist_ok=True)
+        os.environ[name] = path
+    for name in _UNSET:
+        os.environ.pop(name, None)
+    os.environ[_MARK] = folder
+    tempfile.tempdir = None
+    # At the very end: what pytest tidies in it at its exit comes first.
+    atexit.register(remove, folder)
+    return folder
+
+
+def remove(folder):
+    if folder is not None:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+@contextlib.contextmanager
+def private_home():
+    """make() for the time of the block, then remove()."""
+    folder = make()
+    try:
+        yield
+    finally:
+        remove(folder)
