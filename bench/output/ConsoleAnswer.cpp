@@ -1,5 +1,6 @@
 #include "ConsoleAnswer.h"
 
+#include "SequentialText.h"
 #include "VerdictText.h"
 #include "Wording.h"
 
@@ -136,6 +137,8 @@ void PrintVerdicts(std::FILE* out, const RunModel& run)
         fmt::print(out, "  not shown: {}\n", run.NoDisassembly);
     }
     fmt::print(out, "\n{}", Verdict::Preamble(judgements));
+    if (run.UntilSure)
+        fmt::print(out, "{}", Sequential::Preamble(run.UntilSure->Plan, run.UntilSure->Looks, run.UntilSure->Seconds));
     for (const ComparisonResult* comparison : judged)
         fmt::print(out, "{}", comparison->VerdictText);
 }

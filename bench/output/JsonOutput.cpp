@@ -1,6 +1,7 @@
 #include "JsonOutput.h"
 
 #include "JsonDocument.h"
+#include "SequentialText.h"
 #include "VerdictText.h"
 
 #include <fmt/format.h>
@@ -132,6 +133,28 @@ Json VerdictMembers(const Verdict::Judgement& judgement, std::string_view firstL
     return json;
 }
 
+// Where a comparison of a run until sure stands, and on what.
+Json StandingJson(const Sequential::Standing& standing, const std::string& text)
+{
+    Json json = {{"outcome", Sequential::Word(standing.Result)},
+                 {"look", standing.Look},
+                 {"repetitions", standing.Repetitions},
+                 {"look_alpha", standing.LookAlpha},
+                 {"same", IntervalJson(standing.Same)},
+                 {"same_confidence_level", standing.SameLevel > 0 ? Json(1 - standing.SameLevel) : Json(nullptr)},
+                 {"cv", Number(standing.Cv)},
+                 {"hidden_under", Number(standing.HiddenUnder)},
+                 {"repetitions_needed", standing.RepetitionsNeeded ? Json(*standing.RepetitionsNeeded) : Json(nullptr)},
+                 {"text", text}};
+    return json;
+}
+
+Json UntilSureJson(const UntilSureRun& run)
+{
+    return {{"first_look", run.Plan.FirstLook}, {"margin", run.Plan.Margin}, {"budget", run.Plan.Budget},
+            {"alpha", run.Plan.Alpha},          {"looks", run.Looks},        {"seconds", run.Seconds}};
+}
+
 Json ContextJson(const RunContext& context)
 {
     return {{"version", context.Version},  {"compiler", context.Compiler},
@@ -148,6 +171,8 @@ Json ResultJson(const ComparisonResult& comparison)
     json["loops"] = {LoopJson(loops.Empty, *comparison.Empty), LoopJson(loops.First, *comparison.First),
                      LoopJson(loops.Second, *comparison.Second)};
     json["verdict"] = VerdictMembers(*comparison.Judgement, loops.First.Label, loops.Second.Label, &comparison);
+    if (comparison.Standing)
+        json["verdict"]["until_sure"] = StandingJson(*comparison.Standing, comparison.Stands);
     Json code = {{"same", comparison.Code.Same}};
     code[comparison.Code.First.Name] = CodeJson(comparison.Code.First);
     code[comparison.Code.Second.Name] = CodeJson(comparison.Code.Second);
@@ -181,6 +206,8 @@ bool JsonOutput::Render(const RunModel& run)
     for (const ComparisonResult* comparison : Judged(run).Comparisons)
         comparisons.push_back(ResultJson(*comparison));
     Json member = {{"unit", "ns per call"}, {"comparisons", comparisons}, {"context", ContextJson(run.Context)}};
+    if (run.UntilSure)
+        member["until_sure"] = UntilSureJson(*run.UntilSure);
     if (!run.NothingRan.empty())
         member["nothing_ran"] = run.NothingRan;
     try {

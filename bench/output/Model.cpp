@@ -1,5 +1,6 @@
 #include "Model.h"
 
+#include "SequentialText.h"
 #include "VerdictText.h"
 
 #include <string_view>
@@ -46,11 +47,29 @@ std::string Headline(const ComparisonResult& comparison)
     const ComparisonLoops& loops = comparison.Loops;
     if (!comparison.Judgement)
         return std::string(loops.Compared->Name) + ": not all of its three loops were run";
+    if (!comparison.Stands.empty())
+        return std::string(loops.Compared->Name) + ": " + comparison.Stands;
     return Verdict::Headline(*comparison.Judgement, loops.Compared->Name, loops.First.Label, loops.Second.Label);
 }
 
 void JudgeComparisons(RunModel& run)
 {
+    if (run.UntilSure) {
+        // Judged look by look as the run went; the words of where each stands.
+        for (ComparisonResult& comparison : run.Comparisons) {
+            if (!comparison.Standing)
+                continue;
+            const ComparisonLoops& loops = comparison.Loops;
+            comparison.Judgement = comparison.Standing->Judgement;
+            comparison.VerdictText = Verdict::Describe(*comparison.Judgement, loops.Compared->Name, loops.First.Label,
+                                                       loops.Second.Label, comparison.Code.Same)
+                                     + Sequential::Describe(*comparison.Standing, run.UntilSure->Plan,
+                                                            loops.First.Label, loops.Second.Label, run.Context.MinTime);
+            comparison.Stands = Sequential::Headline(*comparison.Standing, run.UntilSure->Plan, loops.First.Label,
+                                                     loops.Second.Label, run.UntilSure->Seconds);
+        }
+        return;
+    }
     std::vector<ComparisonResult*> judged;
     std::vector<Verdict::LoopTimings> timings;
     for (ComparisonResult& comparison : run.Comparisons) {

@@ -2,6 +2,7 @@
 
 #include "Comparisons.h"
 #include "Disassembly.h"
+#include "Sequential.h"
 #include "Verdict.h"
 
 #include <optional>
@@ -53,6 +54,11 @@ struct ComparisonResult {
     std::optional<Verdict::Judgement> Judgement;
     std::string VerdictText; // the judgement in words
     Disassembly::RoutinePair Code;
+    // In a run until sure, where the comparison stands at its end, and that
+    // in the first line's words, without the comparison's name; its
+    // Judgement is the one of its last look.
+    std::optional<Sequential::Standing> Standing = std::nullopt;
+    std::string Stands = {};
 
     bool AllLoopsRan() const { return Empty && First && Second; }
 };
@@ -71,8 +77,19 @@ struct RunContext {
     std::string CommandLine; // as given, the program's name first
 };
 
+// A run that went on until it was sure: its plan, and how far it went.
+struct UntilSureRun {
+    Sequential::Plan Plan;
+    std::size_t Looks = 0;
+    double Seconds = 0; // the whole run's, judging included
+    // Where each comparison stands, in the order of NameComparisonLoops;
+    // none for one the run could not judge (not all its loops ran).
+    std::vector<std::optional<Sequential::Standing>> Standings;
+};
+
 struct RunModel {
     RunContext Context;
+    std::optional<UntilSureRun> UntilSure;
     std::vector<ComparisonResult> Comparisons;
     // Why no machine code could be listed, or empty.
     std::string NoDisassembly;
@@ -91,7 +108,7 @@ struct RunModel {
 std::string Headline(const ComparisonResult& comparison);
 
 // Judges the comparisons all three of whose loops ran, together, and words
-// the judgements.
+// the judgements; in a run until sure, words where each one stands.
 void JudgeComparisons(RunModel& run);
 
 // The comparisons of a run that were judged, in the run's order, and their

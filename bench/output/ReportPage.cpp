@@ -3,6 +3,7 @@
 #include "CheckedOutput.h"
 #include "Markup.h"
 #include "ReportStyle.h"
+#include "SequentialText.h"
 #include "VerdictText.h"
 #include "Wording.h"
 
@@ -656,6 +657,8 @@ std::string ReportPageText(const RunModel& run)
         }
         page.Close();
         page.Element("p", Verdict::Preamble(judgements));
+        if (run.UntilSure)
+            page.Element("p", Sequential::Preamble(run.UntilSure->Plan, run.UntilSure->Looks, run.UntilSure->Seconds));
     }
     page.Close();
     for (const ComparisonResult* comparison : judged)

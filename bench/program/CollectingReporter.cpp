@@ -1,6 +1,9 @@
 #include "CollectingReporter.h"
 
+#include "RankSum.h"
 #include "RunContext.h"
+
+#include <cmath>
 
 namespace {
 
@@ -43,17 +46,26 @@ void CollectingReporter::ReportRuns(const std::vector<Run>& runs)
             continue;
         LoopRepetitions& loop = Collected[run.run_name.function_name];
         const double ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        // A loop that ran in an earlier round of a run until sure: the
+        // library's aggregates are this round's alone, so its own are worked
+        // out over every repetition instead.
+        const bool earlier = EarlierRounds.contains(run.run_name.function_name);
         if (run.run_type == Run::RT_Iteration) {
+            IterationsOf[run.run_name.function_name] = run.iterations;
             // The median of a single repetition is that repetition.
             loop.Median = ns;
             loop.Each.push_back(ns);
             // Aggregates follow only when there are several repetitions.
             repetitions = repetitions || run.repetitions > 1;
+        } else if (earlier) {
+            continue;
         } else if (run.aggregate_name == "median") {
             loop.Median = ns;
         } else if (run.aggregate_name == "stddev") {
             loop.StdDev = ns;
         }
+        if (earlier)
+            OverAll(loop);
     }
     if (repetitions && !ShowRepetitions)
         return;
@@ -77,14 +89,67 @@ void CollectingReporter::Replay()
     Display->Finalize();
 }
 
-RunModel CollectingReporter::Model(const std::vector<ComparisonLoops>& comparisons, RunContext context) const
+void CollectingReporter::NextRound()
+{
+    for (const auto& [name, loop] : Collected)
+        EarlierRounds.insert(name);
+}
+
+void CollectingReporter::OverAll(LoopRepetitions& loop)
+{
+    loop.Median = RankSum::Median(loop.Each);
+    const double n = static_cast<double>(loop.Each.size());
+    double mean = 0;
+    for (const double ns : loop.Each)
+        mean += ns / n;
+    double squares = 0;
+    for (const double ns : loop.Each)
+        squares += (ns - mean) * (ns - mean);
+    loop.StdDev = loop.Each.size() > 1 ? std::optional<double>(std::sqrt(squares / (n - 1))) : std::nullopt;
+}
+
+std::optional<Verdict::LoopTimings> CollectingReporter::Timings(const ComparisonLoops& loops) const
+{
+    const double calls = loops.Compared->CallsPerLoop;
+    const auto empty = PerCall(Collected, loops.Empty, calls);
+    const auto first = PerCall(Collected, loops.First, calls);
+    const auto second = PerCall(Collected, loops.Second, calls);
+    if (!empty || !first || !second)
+        return std::nullopt;
+    return Verdict::LoopTimings{empty->Each, first->Each, second->Each};
+}
+
+std::optional<double> CollectingReporter::RepetitionSeconds(const std::string& name) const
+{
+    const auto found = Collected.find(name);
+    const std::optional<benchmark::IterationCount> iterations = Iterations(name);
+    if (found == Collected.end() || found->second.Each.empty() || !iterations)
+        return std::nullopt;
+    double mean = 0;
+    for (const double ns : found->second.Each)
+        mean += ns / static_cast<double>(found->second.Each.size());
+    return mean * static_cast<double>(*iterations) / 1e9;
+}
+
+std::optional<benchmark::IterationCount> CollectingReporter::Iterations(const std::string& name) const
+{
+    const auto found = IterationsOf.find(name);
+    if (found == IterationsOf.end())
+        return std::nullopt;
+    return found->second;
+}
+
+RunModel CollectingReporter::Model(const std::vector<ComparisonLoops>& comparisons, RunContext context,
+                                   std::optional<UntilSureRun> untilSure) const
 {
     RunModel run;
     run.Context = std::move(context);
     AddMachine(run.Context, Cpus, Load);
     if (!Disassembly::Available())
         run.NoDisassembly = std::string(Disassembly::Missing());
-    for (const ComparisonLoops& loops : comparisons) {
+    run.UntilSure = std::move(untilSure);
+    for (std::size_t index = 0; index < comparisons.size(); ++index) {
+        const ComparisonLoops& loops = comparisons[index];
         const double calls = loops.Compared->CallsPerLoop;
         ComparisonResult comparison{loops,
                                     PerCall(Collected, loops.Empty, calls),
@@ -97,6 +162,8 @@ RunModel CollectingReporter::Model(const std::vector<ComparisonLoops>& compariso
             continue;
         if (comparison.AllLoopsRan())
             comparison.Code = Disassembly::DisassemblePair(*loops.Compared);
+        if (run.UntilSure && index < run.UntilSure->Standings.size())
+            comparison.Standing = run.UntilSure->Standings[index];
         run.Comparisons.push_back(std::move(comparison));
     }
     JudgeComparisons(run);

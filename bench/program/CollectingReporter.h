@@ -6,7 +6,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,16 +32,39 @@ public:
 
     // The comparisons of which any loop ran, with their repetitions per
     // call, their code and their verdicts; context is completed with what
-    // the library said of the machine.
-    RunModel Model(const std::vector<ComparisonLoops>& comparisons, RunContext context) const;
+    // the library said of the machine. untilSure: the verdicts of a run
+    // until sure, as it left them.
+    RunModel Model(const std::vector<ComparisonLoops>& comparisons, RunContext context,
+                   std::optional<UntilSureRun> untilSure = std::nullopt) const;
+
+    // A run until sure starts its next round: the library's aggregates of
+    // the loops run so far are of that round alone from now on.
+    void NextRound();
+
+    // The repetitions so far of a comparison all of whose loops ran, per call.
+    std::optional<Verdict::LoopTimings> Timings(const ComparisonLoops& loops) const;
+
+    // The mean length of a repetition of the benchmark name so far, in
+    // seconds, once one ran.
+    std::optional<double> RepetitionSeconds(const std::string& name) const;
+
+    // How many iterations a repetition of the benchmark name ran, once one
+    // did: later rounds of a run until sure run as many, without finding
+    // them again.
+    std::optional<benchmark::IterationCount> Iterations(const std::string& name) const;
 
 private:
+    // A loop's median and standard deviation over all its repetitions.
+    static void OverAll(LoopRepetitions& loop);
+
     benchmark::BenchmarkReporter* Display;
     bool ShowRepetitions;
     bool Hold;
     std::vector<std::vector<Run>> Held;
     // Per benchmark, in nanoseconds per iteration, that is per loop.
     std::map<std::string, LoopRepetitions, std::less<>> Collected;
+    std::map<std::string, benchmark::IterationCount, std::less<>> IterationsOf;
+    std::set<std::string, std::less<>> EarlierRounds;
     int Cpus = 0;
     std::vector<double> Load;
 };

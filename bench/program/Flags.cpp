@@ -287,6 +287,23 @@ Options ParseCommandLine(int argc, char** argv)
         } else if (arg == "--wordbench_report") {
             if (error.empty())
                 error = "'--wordbench_report' needs the name of a file: --wordbench_report=FILE.html";
+        } else if (BoolFlag(flag, "wordbench_until_sure", value, error)) {
+            options.UntilSure = value;
+        } else if (const auto margin = FlagValue(arg, "wordbench_margin")) {
+            std::string_view number = *margin;
+            if (number.ends_with("%"))
+                number.remove_suffix(1);
+            const auto read = RealNumber(number);
+            if (read && *read > 0 && *read < 100)
+                options.Margin = *read / 100;
+            else if (error.empty())
+                error = flag.Said + ": the margin must be a number of per cent above 0 and below 100, e.g. 2 or 2%";
+        } else if (const auto budget = FlagValue(arg, "wordbench_budget")) {
+            const auto read = RealNumber(*budget);
+            if (read && *read > 0 && *read <= LongestRun)
+                options.Budget = *read;
+            else if (error.empty())
+                error = flag.Said + ": the budget must be a number of seconds above 0, at most " + Seconds(LongestRun);
         } else if (const auto judge = FlagValue(arg, "wordbench_judge")) {
             options.Judge = std::string(*judge);
             if (options.Judge.empty() && error.empty())
@@ -330,6 +347,16 @@ Options ParseCommandLine(int argc, char** argv)
 
 std::string RunTooLong(const Options& options, std::size_t loops)
 {
+    if (options.UntilSure) {
+        // The budget bounds the run; its first look must fit in it.
+        const double first = static_cast<double>(loops)
+                             * (options.MinWarmupTime + options.Repetitions * options.MinTime);
+        if (first <= options.Budget)
+            return {};
+        return "the first look, " + std::to_string(loops) + " loops of " + std::to_string(options.Repetitions)
+               + " repetitions of at least " + Seconds(options.MinTime) + ", takes more than the budget of "
+               + Seconds(options.Budget) + " (--wordbench_budget)";
+    }
     const double least = static_cast<double>(loops) * (options.MinWarmupTime + options.Repetitions * options.MinTime);
     if (least <= LongestRun)
         return {};
@@ -391,6 +418,21 @@ void PrintHelp()
                 "        how the run was made; one HTML file that needs nothing else, replaced\n"
                 "        whole once written, as the file of --benchmark_out is; where it went is\n"
                 "        said on stderr\n"
+                "  --wordbench_until_sure[={true|false}]\n"
+                "        run until sure: after the first %d repetitions of every loop, take\n"
+                "        more in rounds, only of the comparisons still open, until each is\n"
+                "        decided: one routine faster, or the two the same within the margin,\n"
+                "        or the budget runs out, said as such with what would decide it. The\n"
+                "        looks keep the chance of a false \"faster\", and of a false \"the\n"
+                "        same\", below %s over the whole run. Not the default: it takes\n"
+                "        three to six times as long as a default run, most of it to show two\n"
+                "        routines of the same speed the same\n"
+                "  --wordbench_margin=PERCENT\n"
+                "        until sure: \"the same\" when the two routines' net times are shown to be\n"
+                "        within this many per cent of each other (default %g)\n"
+                "  --wordbench_budget=SECONDS\n"
+                "        until sure: the longest the run may take (default %g); no round starts\n"
+                "        that would not end within it\n"
                 "  --wordbench_judge=FILE\n"
                 "        judge repetitions recorded elsewhere instead of timing anything: FILE\n"
                 "        holds {\"comparisons\": [{\"empty\": [...], \"first\": [...], \"second\": [...]}]},\n"
@@ -419,7 +461,9 @@ void PrintHelp()
                 "%g s at most (%d loops of %d repetitions: --benchmark_min_time=%g).\n"
                 "\n"
                 "Google Benchmark's flags:\n",
-                fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), listed.c_str(), LongestRun, LoopsOfARun,
+                fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), Defaults::Repetitions,
+                fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), 100 * Options().Margin, Options().Budget,
+                listed.c_str(), LongestRun, LoopsOfARun,
                 Defaults::Repetitions, LongestRun / (LoopsOfARun * Defaults::Repetitions));
     // clang-format on
     benchmark::PrintDefaultHelp();

@@ -26,6 +26,12 @@ struct Options {
     bool LoopTable = false;       // the library's table of the loops, after the answer
     bool ShowRepetitions = false; // in that table, each repetition besides the aggregates
     std::string Report;           // when not empty, the file to write the report page to
+    // Run until sure: rounds of repetitions until every comparison is
+    // decided, the routines the same within Margin (a share) or the Budget
+    // (seconds) runs out; the repetitions are then those of the first look.
+    bool UntilSure = false;
+    double Margin = 0.02;
+    double Budget = 60;
     int Repetitions = 0;
     double MinTime = 0;
     double MinWarmupTime = 0;

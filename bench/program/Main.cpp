@@ -16,6 +16,7 @@
 #include "Registration.h"
 #include "Renderer.h"
 #include "RunContext.h"
+#include "UntilSure.h"
 
 #include <benchmark/benchmark.h>
 
@@ -191,8 +192,6 @@ int Run(int argc, char** argv)
     std::optional<Progress> progress;
     if (format == OutputFormat::Console && Progress::StderrIsTerminal())
         progress.emplace(stderr, options.Repetitions, options.MinTime, filter);
-    RegisterAll(comparisons, progress ? &*progress : nullptr);
-
     // On the console the answer comes first; the library's own table of the
     // loops, when asked for, after it.
     CollectingReporter reporter(display.get(), options.ShowRepetitions, format == OutputFormat::Console);
@@ -200,10 +199,18 @@ int Run(int argc, char** argv)
     if (fileReporter)
         both.emplace(&reporter, fileReporter.get());
     RunContext context = DescribeRun(argc, argv, options.Environment, options.Repetitions, options.MinTime);
-    benchmark::RunSpecifiedBenchmarks(both ? static_cast<benchmark::BenchmarkReporter*>(&*both) : &reporter);
+    benchmark::BenchmarkReporter* const to = both ? static_cast<benchmark::BenchmarkReporter*>(&*both) : &reporter;
+    std::optional<UntilSureRun> untilSure;
+    if (options.UntilSure) {
+        const Sequential::Plan plan{static_cast<std::size_t>(options.Repetitions), options.Margin, options.Budget};
+        untilSure = RunUntilSure(comparisons, filter, plan, reporter, to, progress ? &*progress : nullptr);
+    } else {
+        RegisterAll(comparisons, progress ? &*progress : nullptr);
+        benchmark::RunSpecifiedBenchmarks(to);
+    }
     if (progress)
         progress->Finish();
-    RunModel run = reporter.Model(comparisons, std::move(context));
+    RunModel run = reporter.Model(comparisons, std::move(context), std::move(untilSure));
     run.LibraryJson = libraryJson.str();
 
     std::function<void()> loopTable;

@@ -117,7 +117,9 @@ Progress::Loop Progress::Add(const ComparisonLoops& comparison, const LoopNames&
 void Progress::Ended(Loop loop, double seconds)
 {
     LoopProgress& tracked = Loops.at(loop);
-    if (seconds < MinTime || tracked.Repetitions >= Repetitions)
+    // A run shorter than a repetition is the library finding how many
+    // iterations make one, except in the later rounds, which are told.
+    if ((seconds < MinTime && LookNumber <= 1) || tracked.Repetitions >= Repetitions)
         return;
     ++tracked.Repetitions;
     ++Done;
@@ -138,14 +140,25 @@ void Progress::Show(const LoopProgress& last)
     const std::string count = std::to_string(Done) + " of " + std::to_string(total);
     const std::string left = Done < total ? Left(elapsed * (total - Done) / Done) : "judging";
     const std::string comparison = last.Said.substr(0, last.Said.find(','));
+    std::vector<std::string> forms = {last.Said + ": " + count + " repetitions done, " + left,
+                                      comparison + ": " + count + " repetitions done, " + left,
+                                      comparison + ": " + count + " done, " + left, count + " done, " + left};
+    if (LookNumber > 0) {
+        // Until sure: how long the rest takes is not known, the budget is.
+        const std::string look = "look " + std::to_string(LookNumber);
+        const std::string decided = std::to_string(Decided) + " of " + std::to_string(Judged) + " decided";
+        const std::string time = std::to_string(static_cast<int>(elapsed)) + " of "
+                                 + std::to_string(static_cast<int>(Budget)) + " s";
+        forms = {last.Said + ": " + look + ", " + count + " repetitions done; " + decided + "; " + time,
+                 comparison + ": " + look + ", " + count + " done; " + decided + "; " + time,
+                 look + ": " + count + " done; " + decided + "; " + time, look + ", " + time};
+    }
     // The last column stays free: some terminals wrap as soon as it is
     // written, and the carriage return would then go to the new row.
     const std::size_t columns = Columns(Out);
     const std::size_t room = columns > 1 ? columns - 1 : std::string::npos;
     std::string line;
-    for (const std::string& form : {last.Said + ": " + count + " repetitions done, " + left,
-                                    comparison + ": " + count + " repetitions done, " + left,
-                                    comparison + ": " + count + " done, " + left, count + " done, " + left}) {
+    for (const std::string& form : forms) {
         line = form;
         if (line.size() <= room)
             break;
@@ -163,6 +176,17 @@ void Progress::Show(const LoopProgress& last)
     WidthShown = static_cast<std::sig_atomic_t>(line.size());
     std::fprintf(Out, "\r%s", line.c_str());
     std::fflush(Out);
+}
+
+void Progress::Round(std::size_t look, int repetitions, std::size_t decided, std::size_t comparisons, double budget)
+{
+    Loops.clear();
+    Done = 0;
+    Repetitions = repetitions;
+    LookNumber = look;
+    Decided = decided;
+    Judged = comparisons;
+    Budget = budget;
 }
 
 void Progress::Finish()

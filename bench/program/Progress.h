@@ -32,6 +32,13 @@ public:
     // The loop ran once, for seconds.
     void Ended(Loop loop, double seconds);
 
+    // A round of a run until sure begins, before its loops are added: at its
+    // end comes look, with so many repetitions of each loop in the round;
+    // decided of the run's comparisons are decided, and the run may take
+    // budget seconds. From the second round on, every repetition runs the
+    // iterations its first one found, and counts.
+    void Round(std::size_t look, int repetitions, std::size_t decided, std::size_t comparisons, double budget);
+
     // Takes the line away again, before the answer is written.
     void Finish();
 
@@ -56,5 +63,11 @@ private:
     std::chrono::steady_clock::time_point Started;
     std::chrono::steady_clock::time_point Shown;
     bool AnyShown = false;
+    // In a run until sure: the look the round leads to (0 in a run of one
+    // round), how many comparisons are decided, and the budget.
+    std::size_t LookNumber = 0;
+    std::size_t Decided = 0;
+    std::size_t Judged = 0;
+    double Budget = 0;
     std::size_t Width = 0; // of the line on the terminal now, in characters
 };

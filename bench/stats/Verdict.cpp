@@ -415,4 +415,32 @@ Judgement Judge(const LoopTimings& timings)
     return JudgeRun(std::span<const LoopTimings>(&timings, 1)).front();
 }
 
+Judgement JudgeAt(const LoopTimings& timings, std::size_t comparisons, double alpha, double stepAlpha)
+{
+    // Timings that are not times are said as a comparison judged alone says
+    // them.
+    if (FirstInvalid(timings.Empty) || FirstInvalid(timings.First) || FirstInvalid(timings.Second))
+        return Judge(timings);
+    Judgement judgement;
+    judgement.Result = Outcome::CannotTell;
+    judgement.FirstRepetitions = timings.First.size();
+    judgement.SecondRepetitions = timings.Second.size();
+    const RankSum::UTest test = RankSum::MannWhitney(timings.First, timings.Second);
+    judgement.PValue = test.PValue;
+    judgement.Exact = test.Exact;
+    judgement.Comparisons = comparisons;
+    judgement.Alpha = alpha;
+    judgement.AdjustedPValue = std::min(1.0, *judgement.PValue * alpha / stepAlpha);
+    judgement.StepAlpha = stepAlpha;
+    // So few that no p can be below this level: nothing found yet, and no
+    // interval at it.
+    if (!(RankSum::SmallestPValue(timings.First.size(), timings.Second.size()) < stepAlpha)) {
+        judgement.Difference.Missing = "too few repetitions for an interval at this level";
+        judgement.Ratio.Missing = judgement.Difference.Missing;
+        return judgement;
+    }
+    Conclude(judgement, timings);
+    return judgement;
+}
+
 } // namespace Verdict

@@ -112,4 +112,9 @@ std::vector<Judgement> JudgeRun(std::span<const LoopTimings> comparisons);
 // One comparison judged alone.
 Judgement Judge(const LoopTimings& timings);
 
+// One comparison judged at a level set elsewhere, as each look of a run that
+// goes on until it is sure sets it: its test, intervals, ratio and warnings
+// at stepAlpha, one of comparisons judged together at alpha.
+Judgement JudgeAt(const LoopTimings& timings, std::size_t comparisons, double alpha, double stepAlpha);
+
 } // namespace Verdict

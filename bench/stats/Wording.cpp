@@ -22,6 +22,13 @@ std::string PValue(double p)
 
 std::string Percent(double fraction)
 {
+    // A level just short of 100 % is not 100 %: as many digits as show it,
+    // cut, never rounded up to it.
+    if (fraction < 1 && 100 * fraction >= 99.95) {
+        const int digits = static_cast<int>(std::ceil(-std::log10(1 - fraction))) - 2;
+        const double scale = std::pow(10.0, digits);
+        return fmt::format("{:.{}f} %", std::floor(100 * fraction * scale) / scale, digits);
+    }
     std::string text = fmt::format("{:.1f}", 100 * fraction);
     if (text.ends_with(".0"))
         text.resize(text.size() - 2);

@@ -17,7 +17,8 @@ std::string Ns(double ns);
 std::string PValue(double p);
 
 // A fraction in per cent, to a tenth where it has one: 0.95 is "95 %",
-// 0.975 "97.5 %", 0.05 / 3 "1.7 %".
+// 0.975 "97.5 %", 0.05 / 3 "1.7 %"; just short of 1, as many places as keep
+// it short of 100: 0.99987 is "99.98 %".
 std::string Percent(double fraction);
 
 // A ratio of two routines' times, to two places: "4.99", "1.00".

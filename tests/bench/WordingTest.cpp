@@ -40,6 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WordingCase{"PercentTenth", [] { return Wording::Percent(0.975); }, "97.5 %"},
                       WordingCase{"PercentHolmsFirstStep", [] { return Wording::Percent(1 - 0.05 / 3); }, "98.3 %"},
                       WordingCase{"PercentSmall", [] { return Wording::Percent(0.05); }, "5 %"},
+                      // A late look's level of a run until sure: short of 100 %.
+                      WordingCase{"PercentJustShortOfAll", [] { return Wording::Percent(1 - 0.05 / 396); }, "99.98 %"},
+                      WordingCase{"PercentAll", [] { return Wording::Percent(1); }, "100 %"},
                       WordingCase{"RatioTwoPlaces", [] { return Wording::Ratio(4.0849); }, "4.08"},
                       WordingCase{"RatioAboveTen", [] { return Wording::Ratio(12.345); }, "12.35"},
                       WordingCase{"RatioOne", [] { return Wording::Ratio(0.999); }, "1.00"},

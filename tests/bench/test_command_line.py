@@ -39,7 +39,8 @@ def test_the_help_is_its_own(companion, flag):
     assert ran.status == 0, ran.said()
     assert ran.err == "", ran.said()
     assert ran.out.startswith("Usage: wordbench-bench"), ran.said()
-    ours = ["--wordbench_disassemble", "--wordbench_loop_table", "--wordbench_report=FILE.html", "-h, --help",
+    ours = ["--wordbench_disassemble", "--wordbench_loop_table", "--wordbench_report=FILE.html",
+            "--wordbench_until_sure", "--wordbench_margin=PERCENT", "--wordbench_budget=SECONDS", "-h, --help",
             "--version"]
     for word in ours + ["Google Benchmark's own table of the loops", "--benchmark_filter"]:
         assert word in ran.out, f"the help does not mention {word}:\n{ran.out}"
@@ -96,7 +97,10 @@ BAD_VALUES = ["--benchmark_repetitions=-5", "--benchmark_repetitions=0", "--benc
               "--wordbench_report", "--wordbench_report=",
               # Values of a boolean that the library would take as true.
               "--wordbench_disassemble=maybe", "--wordbench_loop_table=", "--benchmark_list_tests=sure",
-              "--benchmark_enable_random_interleaving=2",
+              "--benchmark_enable_random_interleaving=2", "--wordbench_until_sure=maybe",
+              # A margin or a budget that is none.
+              "--wordbench_margin=0", "--wordbench_margin=100", "--wordbench_margin=two", "--wordbench_budget=0",
+              "--wordbench_budget=soon", "--wordbench_budget=1e9",
               # Runs that could not end within a day.
               "--benchmark_min_time=inf", "--benchmark_min_time=1e400", "--benchmark_min_time=1000",
               "--benchmark_repetitions=1000000", "--benchmark_min_warmup_time=1e9", "--benchmark_min_warmup_time=-1",
@@ -123,6 +127,9 @@ BAD_VARIABLES = {"BENCHMARK_FORMAT": "bogus", "BENCHMARK_REPETITIONS": "ten", "B
     *(pytest.param([flag], None, flag, id=flag) for flag in BAD_VALUES),
     *(pytest.param([writer, mode], None, writer, id=f"{writer} {mode}") for writer in WRITERS for mode in NOTHING_RUNS),
     pytest.param([WRITERS[1]], {"BENCHMARK_LIST_TESTS": "true"}, WRITERS[1], id="BENCHMARK_LIST_TESTS=true"),
+    # Until sure, a budget its first look cannot fit in.
+    pytest.param(["--wordbench_until_sure", "--wordbench_budget=1"], None, "--wordbench_budget",
+                 id="a budget shorter than the first look"),
     *(pytest.param([], dict([name.split("=")] if value is None else [(name, value)]), name.split("=")[0],
                    id=name if value is None else f"{name}={value}")
       for name, value in BAD_VARIABLES.items()),
@@ -353,6 +360,25 @@ def test_no_progress_off_a_terminal(companion):
     ran = companion.run(*SHORT, "--benchmark_repetitions=2")
     assert ran.status == 0, ran.said()
     assert "repetitions done" not in ran.err and "\r" not in ran.err, ran.said()
+
+
+# Until sure: the look the round leads to, how far the round is, how many
+# comparisons are decided, and the time against the budget; in the shorter
+# forms of a narrower terminal, less of it.
+UNTIL_SURE = re.compile(r"(?:\r|\n|^)(?:[^:\r\n]+: )?look (?P<look>\d+)[,:] (?:(?P<done>\d+) of (?P<total>\d+) "
+                        r"(?:repetitions )?done; (?P<decided>\d+) of 3 decided; )?(?P<seconds>\d+) of 5 s *")
+
+
+def test_progress_of_a_run_until_sure(companion):
+    ran = companion.on_terminal(*SHORT, "--wordbench_until_sure", "--wordbench_budget=5")
+    assert ran.status == 0, ran.said()
+    shown = list(UNTIL_SURE.finditer(ran.err))
+    assert shown, f"no progress on the terminal:\n{ran.err!r}"
+    assert int(shown[0]["look"]) == 1 and int(shown[0]["total"] or 90) == 10 * 9, shown[0][0]
+    # A round that started within the budget may run a little over it.
+    for line in shown:
+        assert int(line["done"] or 0) <= int(line["total"] or 0) and int(line["seconds"]) <= 1.5 * 5, line[0]
+    assert re.search(r"\r +\r$", ran.err[shown[-1].end():]), repr(ran.err[shown[-1].start():])
 
 
 # The progress line's forms, longest first: each drops what the one before had

@@ -74,6 +74,42 @@ def test_the_answer_comes_first(companion, table):
         assert not loop_rows, f"the library's table of the loops, unasked:\n{ran.said()}"
 
 
+# Until sure, the first line of each comparison: its outcome and its figure.
+UNTIL_SURE = (rf"({LINE} is faster{LINE}|the same within 2 % \({LINE}× to {LINE}×\)|undecided after \d+ s: {LINE}"
+              rf"|no verdict, {LINE})")
+
+
+def test_a_run_until_sure(companion):
+    """Rounds of repetitions at the looks of its plan, only of the
+    comparisons still open: the outcome and its figure first, each loop of a
+    comparison as many repetitions as its last look, and no round beyond the
+    budget; in the JSON, where each comparison stands and the run's plan."""
+    ran = companion.run(*SHORT, "--wordbench_until_sure", "--wordbench_budget=5", "--benchmark_format=json")
+    assert ran.status == 0, ran.said()
+    member = json.loads(ran.out)["wordbench"]
+    plan = member["until_sure"]
+    assert plan["margin"] == 0.02 and plan["budget"] == 5 and plan["first_look"] == 10, plan
+    # A round that started within the budget may run a little over it.
+    assert 1 <= plan["looks"] and plan["seconds"] <= 1.5 * 5, plan
+    looks = [10, 14, 20, 28, 40, 57, 80, 113, 160, 226]
+    for comparison in member["comparisons"]:
+        standing = comparison["verdict"]["until_sure"]
+        assert standing["outcome"] in ("first", "second", "same", "undecided"), standing
+        assert standing["repetitions"] == looks[standing["look"] - 1], standing
+        assert all(len(loop["repetitions"]) == standing["repetitions"] for loop in comparison["loops"]), comparison
+        assert re.fullmatch(UNTIL_SURE, standing["text"]), standing["text"]
+        if standing["outcome"] == "undecided":
+            assert standing["look"] == plan["looks"], (standing, plan)
+        if standing["outcome"] == "same":
+            assert 1 / 1.02 <= standing["same"]["low"] <= standing["same"]["high"] <= 1.02, standing
+
+    ran = companion.run(*SHORT, "--wordbench_until_sure", "--wordbench_budget=3")
+    assert ran.status == 0, ran.said()
+    for line, comparison in zip(ran.out.splitlines(), COMPARISONS):
+        assert re.fullmatch(rf"{re.escape(comparison.caption)}: {UNTIL_SURE}", line), ran.said()
+    assert re.search(r"\nRun until sure: \d+ looks? in \d+ s of a 3 s budget\.", ran.out), ran.said()
+
+
 def _reject(constant):
     raise ValueError(f"{constant} is not JSON")
 

@@ -1,0 +1,185 @@
+#include "SequentialText.h"
+
+#include "Wording.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace Sequential {
+
+namespace {
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+std::string
+Format(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 0) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, again);
+    va_end(again);
+    return buffer.data();
+}
+
+// "×" in UTF-8, spelled out so that every compiler's source and execution
+// character sets agree on it.
+constexpr const char* Times = "\xc3\x97";
+
+using Wording::Percent;
+
+// A ratio as every output prints one, with its "×". An end of an interval is
+// rounded away from the estimate (down for the low one, up for the high
+// one), so that the interval shown holds the one found: "1.02" never stands
+// for 1.024.
+std::string Ratio(double ratio, int away = 0)
+{
+    const double shown = away < 0 ? std::floor(ratio * 100) / 100 : away > 0 ? std::ceil(ratio * 100) / 100 : ratio;
+    return Wording::Ratio(shown) + Times;
+}
+
+std::string Seconds(double seconds)
+{
+    if (seconds < 120)
+        return Format("%.0f s", std::max(1.0, std::round(seconds)));
+    if (seconds < 2 * 3600)
+        return Format("%.0f min", std::round(seconds / 60));
+    return Format("%.0f h", std::round(seconds / 3600));
+}
+
+// An interval of a ratio, " (low× to high×)": the verdict's as its lines
+// print it, or that of "the same" rounded away from its estimate, which the
+// margin is read against.
+std::string Range(const Verdict::Figure& ratio, bool away)
+{
+    if (!ratio.Low || !ratio.High)
+        return {};
+    const auto end = [away](double value, bool open, int side) {
+        if (open && value == 1)
+            return std::string(side < 0 ? "just over 1" : "just under 1");
+        return Ratio(value, away ? side : 0);
+    };
+    return " (" + end(*ratio.Low, ratio.LowOpen, -1) + " to " + end(*ratio.High, ratio.HighOpen, 1) + ")";
+}
+
+// The ratio of "the same" with its interval, first over second.
+std::string SameRange(const Verdict::Figure& same)
+{
+    return (same.Value ? Ratio(*same.Value) : std::string()) + Range(same, true);
+}
+
+std::string Line(const std::string& text)
+{
+    return "  " + text + "\n";
+}
+
+std::string Reached(const Standing& standing)
+{
+    return Format("look %d, after %d repetitions of each loop", static_cast<int>(standing.Look),
+                  static_cast<int>(standing.Repetitions));
+}
+
+} // namespace
+
+std::string Preamble(const Plan& plan, std::size_t looks, double seconds)
+{
+    std::string looksAt;
+    for (std::size_t k = 1; k <= 4; ++k)
+        looksAt += std::to_string(RepetitionsAt(plan.FirstLook, k)) + ", ";
+    return Format("Run until sure: %d look%s in %s of a %s budget. The looks come after\n"
+                  "%s... repetitions of each loop, every comparison still open judged\n"
+                  "again at each. Look k spends %s / (k (k + 1)) of the error rate, so that all\n"
+                  "looks together keep the chance of a false \"faster\", and that of a false \"the\n"
+                  "same within %s\", below %s.\n",
+                  static_cast<int>(looks), looks == 1 ? "" : "s", Seconds(seconds).c_str(),
+                  Seconds(plan.Budget).c_str(), looksAt.c_str(), Percent(plan.Alpha).c_str(),
+                  Percent(plan.Margin).c_str(), Percent(plan.Alpha).c_str());
+}
+
+std::string Headline(const Standing& standing, const Plan& plan, std::string_view firstLabel,
+                     std::string_view secondLabel, double seconds)
+{
+    const Verdict::Judgement& judgement = standing.Judgement;
+    switch (standing.Result) {
+    case Outcome::FirstFaster:
+    case Outcome::SecondFaster: {
+        std::string line(standing.Result == Outcome::FirstFaster ? firstLabel : secondLabel);
+        line += " is faster";
+        if (judgement.Ratio.Value)
+            line += ", " + Ratio(*judgement.Ratio.Value) + Range(judgement.Ratio, false);
+        return line;
+    }
+    case Outcome::Same:
+        return "the same within " + Percent(plan.Margin) + Range(standing.Same, true);
+    case Outcome::OutOfTime: {
+        std::string line = "undecided after " + Seconds(seconds);
+        if (standing.HiddenUnder)
+            return line
+                   + Format(": the machine's noise (cv %.0f %%) hides differences under %s",
+                            100 * standing.Cv.value_or(0), Ratio(*standing.HiddenUnder, 1).c_str());
+        return line + ": " + standing.Same.Missing;
+    }
+    case Outcome::NoVerdict:
+        return judgement.Result == Verdict::Outcome::InvalidTimings ? "no verdict, a repetition is not a time"
+                                                                    : "no verdict, too few repetitions";
+    case Outcome::Open:
+        break;
+    }
+    return "not judged yet";
+}
+
+std::string Describe(const Standing& standing, const Plan& plan, std::string_view firstLabel,
+                     std::string_view secondLabel, double minTime)
+{
+    const std::string ratioOf = std::string(firstLabel) + " / " + std::string(secondLabel);
+    const std::string level = Format("look %d spent %.2g of the %s", static_cast<int>(standing.Look),
+                                     standing.LookAlpha, Percent(plan.Alpha).c_str());
+    switch (standing.Result) {
+    case Outcome::FirstFaster:
+    case Outcome::SecondFaster:
+        return Line("run until sure: faster at " + Reached(standing) + "; " + level);
+    case Outcome::Same:
+        return Line("run until sure: the same within " + Percent(plan.Margin) + " at " + Reached(standing) + "; "
+                    + level)
+               + Line(ratioOf + " net of the empty loop: " + SameRange(standing.Same) + ", a "
+                      + Percent(1 - standing.SameLevel) + " interval inside " + Format("%.3f", 1 / (1 + plan.Margin))
+                      + " to " + Format("%.3f", 1 + plan.Margin));
+    case Outcome::OutOfTime: {
+        std::string out = Line("run until sure: undecided when the " + Seconds(plan.Budget) + " budget ran out, at "
+                               + Reached(standing));
+        if (standing.Same.Low && standing.Same.High) {
+            out += Line(ratioOf + " net of the empty loop: " + SameRange(standing.Same) + ", a "
+                        + Percent(1 - standing.SameLevel) + " interval, holds both 1 and ratios beyond "
+                        + Percent(plan.Margin));
+        } else {
+            out += Line("no interval for \"the same\": " + standing.Same.Missing);
+            if (standing.HiddenUnder)
+                out += Line("the difference's interval at that level spans up to " + Ratio(*standing.HiddenUnder, 1)
+                            + " of the faster routine's net time");
+        }
+        if (standing.RepetitionsNeeded) {
+            const double more = 3 * minTime
+                                * static_cast<double>(*standing.RepetitionsNeeded
+                                                      - std::min(*standing.RepetitionsNeeded, standing.Repetitions));
+            out += Line(Format("about %d repetitions of each loop, some %s more, would bring it inside %s: "
+                               "--wordbench_budget=%.0f, or a quieter machine",
+                               static_cast<int>(*standing.RepetitionsNeeded), Seconds(more).c_str(),
+                               Percent(plan.Margin).c_str(), std::ceil(plan.Budget + more)));
+        }
+        return out;
+    }
+    case Outcome::NoVerdict:
+    case Outcome::Open:
+        break;
+    }
+    return {};
+}
+
+} // namespace Sequential
