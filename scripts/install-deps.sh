@@ -28,10 +28,11 @@ unit=(googletest libgtest-dev)
 # The compiler cache the ci and windows parts fill and the packages part's
 # first builds take their objects from.
 compiler_cache=(ccache)
-# The Python tests, the companion's (NumPy for the exact reference figures, jq) and the
-# proof from the optimised build (callgrind, objdump); gdb reads the stacks of
-# a program that did not do what a scenario waited for, for its message.
-python_tests=(python3-pytest python3-pytest-xdist python3-psutil python3-numpy jq tmux gdb)
+# The Python tests, the companion's (NumPy for the exact reference figures, jq;
+# strace shows how it opens the files it writes) and the proof from the
+# optimised build (callgrind, objdump); gdb reads the stacks of a program that
+# did not do what a scenario waited for, for its message.
+python_tests=(python3-pytest python3-pytest-xdist python3-psutil python3-numpy jq tmux strace gdb)
 proof=(valgrind binutils file)
 # The manual pages as man shows them (the companion's docs tests).
 manual=(scdoc man-db)

@@ -48,13 +48,24 @@ std::string WithNonFiniteAsNull(std::string_view text)
     return out;
 }
 
+std::string AsUtf8(std::string_view text)
+{
+    // The JSON library's own reading of UTF-8: written as a JSON string with
+    // its faults replaced, and read back.
+    const nlohmann::json string = std::string(text);
+    return nlohmann::json::parse(string.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+        .get<std::string>();
+}
+
 std::string JsonDocument(std::string_view library, std::string_view name, nlohmann::ordered_json member)
 {
     // Ordered, so that the library's members keep their order and ours
     // comes last.
-    nlohmann::ordered_json document = nlohmann::ordered_json::parse(WithNonFiniteAsNull(library));
+    nlohmann::ordered_json document = nlohmann::ordered_json::parse(AsUtf8(WithNonFiniteAsNull(library)));
     if (!document.is_object())
         throw std::runtime_error("it is not a JSON object");
     document[std::string(name)] = std::move(member);
-    return document.dump(2) + "\n";
+    // A name given in bytes that are not UTF-8 (a file name in Latin-1, say)
+    // cannot be JSON: its bytes are written as U+FFFD, as in the library's.
+    return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }

@@ -10,6 +10,10 @@
 // are left as they are.
 std::string WithNonFiniteAsNull(std::string_view text);
 
+// text with each byte that is not part of UTF-8 as U+FFFD, so that it can be
+// a JSON string.
+std::string AsUtf8(std::string_view text);
+
 // The JSON output as one document: the library's, read as data, with the
 // program's own member added under name. Throws a std::exception that says
 // why when the library's output is not a JSON object. A figure that is not

@@ -195,10 +195,7 @@ Json ComparisonJson(const ComparisonLoops& loops)
             {"loops", {LoopJson(loops.Empty), LoopJson(loops.First), LoopJson(loops.Second)}}};
 }
 
-JsonOutput::JsonOutput(std::FILE* out)
-    : Out(out)
-{
-}
+JsonOutput::JsonOutput(std::ostream& out) : Out(out) { }
 
 bool JsonOutput::Render(const RunModel& run)
 {
@@ -214,7 +211,7 @@ bool JsonOutput::Render(const RunModel& run)
     if (!run.NothingRan.empty())
         member["nothing_ran"] = run.NothingRan;
     try {
-        fmt::print(Out, "{}", JsonDocument(run.LibraryJson, "wordbench", std::move(member)));
+        Out << JsonDocument(run.LibraryJson, "wordbench", std::move(member));
     } catch (const std::exception& e) {
         fmt::print(stderr, "wordbench-bench: Google Benchmark's JSON output cannot be read: {}\n", e.what());
         return false;

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
+#include <ostream>
 #include <string_view>
 
 // The JSON output: the library's own document, with a member "wordbench"
@@ -13,12 +13,13 @@
 // is null.
 class JsonOutput : public Renderer {
 public:
-    explicit JsonOutput(std::FILE* out);
+    // Into out: standard output, or the file of --benchmark_out.
+    explicit JsonOutput(std::ostream& out);
 
     bool Render(const RunModel& run) override;
 
 private:
-    std::FILE* Out;
+    std::ostream& Out;
 };
 
 // A comparison's verdict as that member holds it, the routines labelled as

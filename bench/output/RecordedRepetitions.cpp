@@ -1,5 +1,6 @@
 #include "RecordedRepetitions.h"
 
+#include "CheckedOutput.h"
 #include "Defaults.h"
 #include "JsonOutput.h"
 #include "Wording.h"
@@ -7,14 +8,16 @@
 #include <fmt/format.h>
 
 #include <exception>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// The most a file of repetitions is read to: a million repetitions of every
+// loop written out take some 60 MB.
+constexpr std::size_t LargestRecord = 256U * 1024U * 1024U;
 
 Verdict::Timings TimingsOf(const Json& comparison, const char* loop)
 {
@@ -34,12 +37,13 @@ int JudgeRecorded(std::FILE* out, const std::string& path)
     std::vector<Verdict::LoopTimings> timings;
     std::vector<std::pair<std::string, std::string>> labels;
     try {
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
-            throw std::runtime_error("it cannot be opened");
-        std::ostringstream text;
-        text << file.rdbuf();
-        const Json document = Json::parse(text.str());
+        // Bounded: a device that never ends (/dev/zero) is refused, not read
+        // until memory runs out.
+        std::string text;
+        std::string problem;
+        if (!ReadWhole(path, LargestRecord, text, problem))
+            throw std::runtime_error(problem);
+        const Json document = Json::parse(text);
         for (const Json& comparison : document.at("comparisons")) {
             timings.push_back(
                 {TimingsOf(comparison, "empty"), TimingsOf(comparison, "first"), TimingsOf(comparison, "second")});

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class OutputFile;
+
 // One output of a run, as Google Benchmark has one reporter per format: it
 // reads the model of the run and nothing else. Main builds the model once
 // and hands it to each renderer the command line asks for.
@@ -28,7 +30,7 @@ enum class OutputFormat { Console, Json, Csv };
 
 // The renderers of the run's output in format. loopTable, when given,
 // writes the library's own table of the loops, for the console's answer to
-// call after it (--wordbench_loop_table); a page is written to reportPath
-// unless it is empty.
+// call after it (--wordbench_loop_table); a page is written into report
+// when it is given.
 std::vector<std::unique_ptr<Renderer>> RenderersFor(OutputFormat format, std::function<void()> loopTable,
-                                                    const std::string& reportPath);
+                                                    OutputFile* report);

@@ -5,10 +5,11 @@
 #include "ReportPage.h"
 
 #include <cstdio>
+#include <iostream>
 #include <utility>
 
 std::vector<std::unique_ptr<Renderer>> RenderersFor(OutputFormat format, std::function<void()> loopTable,
-                                                    const std::string& reportPath)
+                                                    OutputFile* report)
 {
     std::vector<std::unique_ptr<Renderer>> renderers;
     switch (format) {
@@ -16,7 +17,7 @@ std::vector<std::unique_ptr<Renderer>> RenderersFor(OutputFormat format, std::fu
         renderers.push_back(std::make_unique<ConsoleAnswer>(stdout, std::move(loopTable)));
         break;
     case OutputFormat::Json:
-        renderers.push_back(std::make_unique<JsonOutput>(stdout));
+        renderers.push_back(std::make_unique<JsonOutput>(std::cout));
         break;
     case OutputFormat::Csv:
         // The library's rows alone: the answer has no place in them.
@@ -24,7 +25,7 @@ std::vector<std::unique_ptr<Renderer>> RenderersFor(OutputFormat format, std::fu
     }
     // Last, so that a page that cannot be written leaves the answer on
     // standard output whole.
-    if (!reportPath.empty())
-        renderers.push_back(std::make_unique<ReportPage>(reportPath));
+    if (report != nullptr)
+        renderers.push_back(std::make_unique<ReportPage>(*report));
     return renderers;
 }

@@ -1,10 +1,10 @@
 #include "ReportPage.h"
 
+#include "CheckedOutput.h"
 #include "Markup.h"
 #include "ReportStyle.h"
 #include "SequentialText.h"
 #include "VerdictText.h"
-#include "WholeFile.h"
 #include "Wording.h"
 
 #include <fmt/format.h>
@@ -677,20 +677,19 @@ std::string ReportPageText(const RunModel& run)
     return page.Finish();
 }
 
-ReportPage::ReportPage(std::string path)
-    : Path(std::move(path))
-{
-}
+ReportPage::ReportPage(OutputFile& out) : Out(out) { }
 
 bool ReportPage::Render(const RunModel& run)
 {
     // Nothing ran, as with --benchmark_list_tests: no page.
     if (run.Empty())
         return true;
-    const std::string problem = WriteWhole(Path, ReportPageText(run));
-    if (problem.empty())
-        return true;
+    Out.Stream() << ReportPageText(run);
+    if (!Out.Close())
+        return false;
+    // A page is looked for where it went; a user who gave a relative name or
+    // a link is told.
     std::fflush(stdout);
-    fmt::print(stderr, "wordbench-bench: cannot write the report {}: {}\n", Wording::Quoted(Path), problem);
-    return false;
+    fmt::print(stderr, "wordbench-bench: the report is in {}\n", Wording::Quoted(Out.Path()));
+    return true;
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+class OutputFile;
+
 // The answer as a page to look at: one self-contained HTML file, its charts
 // inline SVG, nothing fetched and no script. Per comparison: every
 // repetition of its three loops on one axis with the medians marked, the
@@ -13,14 +15,14 @@
 // was made, so that it can be made again.
 class ReportPage : public Renderer {
 public:
-    // Writes the page to the file at path, replacing one there whole.
-    explicit ReportPage(std::string path);
+    // Writes the page into out, opened before the run, and says where.
+    explicit ReportPage(OutputFile& out);
 
     bool Render(const RunModel& run) override;
     int Failure() const override { return ExitStatus::WriteFailed; }
 
 private:
-    std::string Path;
+    OutputFile& Out;
 };
 
 // The page of run, as the file holds it.

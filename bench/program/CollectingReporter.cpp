@@ -1,6 +1,7 @@
 #include "CollectingReporter.h"
 
 #include "RankSum.h"
+#include "RunContext.h"
 
 #include <cmath>
 
@@ -143,9 +144,7 @@ RunModel CollectingReporter::Model(const std::vector<ComparisonLoops>& compariso
 {
     RunModel run;
     run.Context = std::move(context);
-    if (Cpus > 0)
-        run.Context.Cpu += (run.Context.Cpu.empty() ? "" : ", ") + std::to_string(Cpus) + " CPUs";
-    run.Context.Load = Load;
+    AddMachine(run.Context, Cpus, Load);
     if (!Disassembly::Available())
         run.NoDisassembly = std::string(Disassembly::Missing());
     run.UntilSure = std::move(untilSure);
@@ -169,4 +168,46 @@ RunModel CollectingReporter::Model(const std::vector<ComparisonLoops>& compariso
     }
     JudgeComparisons(run);
     return run;
+}
+
+std::unique_ptr<benchmark::BenchmarkReporter> FileReporter(const std::string& format, std::ostream& out)
+{
+    std::unique_ptr<benchmark::BenchmarkReporter> reporter;
+    if (format == "console") {
+        reporter = std::make_unique<benchmark::ConsoleReporter>(benchmark::ConsoleReporter::OO_None);
+    } else if (format == "csv") {
+        // Marked for removal, and still the library's own for csv.
+        BENCHMARK_DISABLE_DEPRECATED_WARNING
+        reporter = std::make_unique<benchmark::CSVReporter>();
+        BENCHMARK_RESTORE_DEPRECATED_WARNING
+    } else {
+        reporter = std::make_unique<benchmark::JSONReporter>();
+    }
+    // The machine's description too goes into the file, as the library's
+    // own file has it.
+    reporter->SetOutputStream(&out);
+    reporter->SetErrorStream(&out);
+    return reporter;
+}
+
+AlsoToFile::AlsoToFile(benchmark::BenchmarkReporter* display, benchmark::BenchmarkReporter* file)
+    : Display(display), File(file)
+{
+}
+
+bool AlsoToFile::ReportContext(const Context& context)
+{
+    return Display->ReportContext(context) && File->ReportContext(context);
+}
+
+void AlsoToFile::ReportRuns(const std::vector<Run>& runs)
+{
+    Display->ReportRuns(runs);
+    File->ReportRuns(runs);
+}
+
+void AlsoToFile::Finalize()
+{
+    Display->Finalize();
+    File->Finalize();
 }

@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,4 +67,24 @@ private:
     std::set<std::string, std::less<>> EarlierRounds;
     int Cpus = 0;
     std::vector<double> Load;
+};
+
+// The library's reporter of --benchmark_out_format (console, json or csv)
+// into out, for the program to write into the file of --benchmark_out: the
+// library never opens a file of its own, which no one would check.
+std::unique_ptr<benchmark::BenchmarkReporter> FileReporter(const std::string& format, std::ostream& out);
+
+// The display, and beside it the file's reporter, hearing of every run: the
+// file gets every repetition and aggregate too.
+class AlsoToFile : public benchmark::BenchmarkReporter {
+public:
+    AlsoToFile(benchmark::BenchmarkReporter* display, benchmark::BenchmarkReporter* file);
+
+    bool ReportContext(const Context& context) override;
+    void ReportRuns(const std::vector<Run>& runs) override;
+    void Finalize() override;
+
+private:
+    benchmark::BenchmarkReporter* Display;
+    benchmark::BenchmarkReporter* File;
 };

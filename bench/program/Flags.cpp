@@ -26,7 +26,8 @@ namespace {
 std::vector<std::string> DefaultFlags()
 {
     return {fmt::format("--benchmark_repetitions={}", Defaults::Repetitions),
-            fmt::format("--benchmark_min_time={}", Defaults::MinTime), "--benchmark_enable_random_interleaving=true"};
+            fmt::format("--benchmark_min_time={}", Defaults::MinTime), "--benchmark_enable_random_interleaving=true",
+            "--benchmark_report_aggregates_only=true"};
 }
 
 // The library's flags that it also reads from the environment, as
@@ -51,9 +52,8 @@ constexpr const char* FromEnvironment[] = {
 };
 
 // The library's boolean flags that it takes as they are; its two aggregate
-// flags are the program's to read.
+// flags are the program's to read, and so is its listing.
 constexpr std::string_view LibraryBooleans[] = {
-    "benchmark_list_tests",
     "benchmark_enable_random_interleaving",
     "benchmark_counters_tabular",
 };
@@ -70,7 +70,8 @@ constexpr const char* Always[] = {
 // One flag as given, and how a line refusing it names it.
 struct Given {
     std::string Arg;
-    std::string Said; // empty for a default
+    std::string Said;     // empty for a default
+    std::string Variable; // NAME=value, of one from the environment
 };
 
 std::string Lower(std::string_view text)
@@ -208,9 +209,38 @@ std::vector<Given> Environment()
     for (const char* name : FromEnvironment) {
         const std::string variable = Upper(name);
         if (const char* value = std::getenv(variable.c_str()))
-            given.push_back({"--" + std::string(name) + "=" + value, variable + "=" + value + " in the environment"});
+            given.push_back({"--" + std::string(name) + "=" + value, variable + "=" + value + " in the environment",
+                             variable + "=" + value});
     }
     return given;
+}
+
+// How the flags that write a run's files, and those that run nothing to
+// write, were given, for the line that refuses them together.
+struct Said {
+    std::string Report;
+    std::string Out;
+    std::string Judge;
+    std::string Disassemble;
+    std::string ListTests;
+    std::string Comparisons;
+};
+
+// Empty, or the line that refuses a file of a run together with a flag that
+// makes no run: the file would be left unwritten without a word.
+std::string Apart(const Options& options, const Said& said)
+{
+    if (options.Report.empty() && !options.OutPath)
+        return {};
+    const std::string& writer = !options.Report.empty() ? said.Report : said.Out;
+    const std::string* mode = !options.Judge.empty()    ? &said.Judge
+                              : options.Disassemble     ? &said.Disassemble
+                              : options.ListTests       ? &said.ListTests
+                              : options.ListComparisons ? &said.Comparisons
+                                                        : nullptr;
+    if (mode == nullptr)
+        return {};
+    return writer + " writes a file of a timed run, and " + *mode + " times nothing: give them apart";
 }
 
 std::string Seconds(double seconds)
@@ -228,11 +258,14 @@ Options ParseCommandLine(int argc, char** argv)
     options.LibraryArgs.push_back(argc > 0 ? argv[0] : "wordbench-bench");
     std::vector<Given> given;
     for (const std::string& arg : DefaultFlags())
-        given.push_back({arg, {}});
-    for (Given& variable : Environment())
+        given.push_back({arg, {}, {}});
+    for (Given& variable : Environment()) {
+        options.Environment.push_back(variable.Variable);
         given.push_back(std::move(variable));
+    }
+    Said said;
     for (int i = 1; i < argc; ++i)
-        given.push_back({argv[i], Wording::Quoted(argv[i])});
+        given.push_back({argv[i], Wording::Quoted(argv[i]), {}});
     std::string& error = options.Error;
     for (const Given& flag : given) {
         const std::string_view arg = flag.Arg;
@@ -245,8 +278,10 @@ Options ParseCommandLine(int argc, char** argv)
             options.Version = true;
         } else if (BoolFlag(flag, "wordbench_disassemble", value, error)) {
             options.Disassemble = value;
+            said.Disassemble = flag.Said;
         } else if (const auto page = FlagValue(arg, "wordbench_report")) {
             options.Report = std::string(*page);
+            said.Report = flag.Said;
             if (options.Report.empty() && error.empty())
                 error = "'--wordbench_report=': the report needs the name of a file to write";
         } else if (arg == "--wordbench_report") {
@@ -271,8 +306,19 @@ Options ParseCommandLine(int argc, char** argv)
                 error = flag.Said + ": the budget must be a number of seconds above 0, at most " + Seconds(LongestRun);
         } else if (const auto judge = FlagValue(arg, "wordbench_judge")) {
             options.Judge = std::string(*judge);
+            if (options.Judge.empty() && error.empty())
+                error = "'--wordbench_judge=': the judge needs the name of a file of repetitions";
+            said.Judge = flag.Said;
+        } else if (arg == "--wordbench_judge") {
+            if (error.empty())
+                error = "'--wordbench_judge' needs the name of a file: --wordbench_judge=FILE";
         } else if (BoolFlag(flag, "wordbench_comparisons", value, error)) {
             options.ListComparisons = value;
+            said.Comparisons = flag.Said;
+        } else if (BoolFlag(flag, "benchmark_list_tests", value, error)) {
+            options.ListTests = value;
+            said.ListTests = flag.Said;
+            options.LibraryArgs.emplace_back(arg);
         } else if (BoolFlag(flag, "wordbench_loop_table", value, error)) {
             options.LoopTable = value;
         } else if (BoolFlag(flag, "benchmark_report_aggregates_only", value, error)
@@ -282,6 +328,7 @@ Options ParseCommandLine(int argc, char** argv)
             options.ShowRepetitions = !value;
         } else if (const auto out = FlagValue(arg, "benchmark_out")) {
             options.OutPath = out->empty() ? std::nullopt : std::optional<std::string>(*out);
+            said.Out = flag.Said;
         } else {
             bool library = false;
             for (const std::string_view name : LibraryBooleans)
@@ -293,6 +340,8 @@ Options ParseCommandLine(int argc, char** argv)
     }
     for (const char* arg : Always)
         options.LibraryArgs.emplace_back(arg);
+    if (error.empty())
+        error = Apart(options, said);
     return options;
 }
 
@@ -336,7 +385,11 @@ constexpr int LoopsOfARun = 3 * static_cast<int>(std::size(Comparisons::All));
 
 void PrintHelp()
 {
+    // Two to a line, as many as there are.
+    std::string listed;
     const std::vector<std::string> defaults = DefaultFlags();
+    for (std::size_t i = 0; i < defaults.size(); ++i)
+        listed += (i % 2 == 0 ? "  " : " ") + defaults[i] + (i % 2 == 1 || i + 1 == defaults.size() ? "\n" : "");
     // clang-format off
     std::printf("Usage: wordbench-bench [FLAG...]\n"
                 "\n"
@@ -363,7 +416,8 @@ void PrintHelp()
                 "        also write the answer as a page to look at: every repetition of each loop\n"
                 "        on a chart, the verdicts, the two routines' machine code side by side and\n"
                 "        how the run was made; one HTML file that needs nothing else, replaced\n"
-                "        whole once written\n"
+                "        whole once written, as the file of --benchmark_out is; where it went is\n"
+                "        said on stderr\n"
                 "  --wordbench_until_sure[={true|false}]\n"
                 "        run until sure: after the first %d repetitions of every loop, take\n"
                 "        more in rounds, only of the comparisons still open, until each is\n"
@@ -393,13 +447,14 @@ void PrintHelp()
                 "Output, by --benchmark_format: console (the default) is the answer above; json\n"
                 "is one JSON document, Google Benchmark's, with the figures and verdicts in its\n"
                 "member \"wordbench\"; csv is Google Benchmark's rows of the loops alone. Warnings\n"
-                "and the progress line go to stderr. The library's aggregate flags decide only\n"
-                "what its table shows: the verdicts take every repetition.\n"
+                "and the progress line go to stderr. --benchmark_out=FILE writes the library's\n"
+                "output in --benchmark_out_format too, in json (its default) with the member\n"
+                "\"wordbench\" as well. The library's aggregate flags decide only what its table\n"
+                "shows: the verdicts take every repetition.\n"
                 "\n"
                 "Its defaults for Google Benchmark's flags, which Google Benchmark's environment\n"
                 "variables (BENCHMARK_REPETITIONS=30, ...) override, and the command line both:\n"
-                "  %s %s\n"
-                "  %s\n"
+                "%s"
                 "A run that would take more than a day at the least is refused: each loop\n"
                 "picked by the filter, warmed up for --benchmark_min_warmup_time and then\n"
                 "timed in its repetitions of --benchmark_min_time seconds, may add up to\n"
@@ -408,7 +463,7 @@ void PrintHelp()
                 "Google Benchmark's flags:\n",
                 fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), Defaults::Repetitions,
                 fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), 100 * Options().Margin, Options().Budget,
-                defaults[0].c_str(), defaults[1].c_str(), defaults[2].c_str(), LongestRun, LoopsOfARun,
+                listed.c_str(), LongestRun, LoopsOfARun,
                 Defaults::Repetitions, LongestRun / (LoopsOfARun * Defaults::Repetitions));
     // clang-format on
     benchmark::PrintDefaultHelp();
@@ -433,6 +488,17 @@ void RefusedByLibrary()
 
 Filter::Filter(const std::string& text)
 {
+    int depth = 0;
+    int deepest = 0;
+    for (const char c : text) {
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        deepest = std::max(deepest, depth);
+    }
+    if (text.size() > LongestFilter || deepest > DeepestFilter) {
+        Fault = fmt::format("the filter may be {} characters long and nest parentheses {} deep at most", LongestFilter,
+                            DeepestFilter);
+        return;
+    }
     std::string pattern = text.empty() || text == "all" ? "." : text;
     if (pattern[0] == '-') {
         pattern.erase(0, 1);
@@ -441,7 +507,7 @@ Filter::Filter(const std::string& text)
     try {
         Pattern = std::regex(pattern, std::regex::extended);
     } catch (const std::regex_error& e) {
-        Fault = e.what();
+        Fault = std::string("the filter is not an extended regular expression: ") + e.what();
     }
 }
 

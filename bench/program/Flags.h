@@ -22,6 +22,7 @@ struct Options {
     bool Disassemble = false;
     std::string Judge; // the file of repetitions to judge, when not empty
     bool ListComparisons = false;
+    bool ListTests = false;       // --benchmark_list_tests, which the library does
     bool LoopTable = false;       // the library's table of the loops, after the answer
     bool ShowRepetitions = false; // in that table, each repetition besides the aggregates
     std::string Report;           // when not empty, the file to write the report page to
@@ -43,6 +44,8 @@ struct Options {
     std::string RepetitionsGiven;
     std::string MinTimeGiven;
     std::string MinWarmupTimeGiven;
+    // The library's variables that shaped the run, as NAME=value.
+    std::vector<std::string> Environment;
     std::string Error; // when not empty, what is wrong with the command line
 };
 
@@ -68,6 +71,12 @@ void PrintVersion();
 // when it refuses a flag's value itself: ends it with status 2 instead.
 [[noreturn]] void RefusedByLibrary();
 
+// The longest filter that is compiled, and the deepest its parentheses may
+// nest: the standard library compiles and matches a pattern by recursion, so
+// a longer one could run out of stack.
+constexpr std::size_t LongestFilter = 1000;
+constexpr int DeepestFilter = 50;
+
 // --benchmark_filter as the library reads it: an extended regular expression
 // searched for in a benchmark's name, "all" or nothing for every benchmark, a
 // leading "-" for those that do not match. Read here too, so that a filter
@@ -77,7 +86,8 @@ class Filter {
 public:
     explicit Filter(const std::string& text);
 
-    // Empty when the library can use it; otherwise why it cannot.
+    // Empty when the library can use it; otherwise why it cannot, in words
+    // for a line after the flag.
     const std::string& Problem() const { return Fault; }
 
     // Whether the library runs the benchmark registered under name (its

@@ -9,8 +9,8 @@
 #include "CheckedOutput.h"
 #include "CollectingReporter.h"
 #include "Defaults.h"
-#include "FileReporter.h"
 #include "Flags.h"
+#include "JsonOutput.h"
 #include "Progress.h"
 #include "RecordedRepetitions.h"
 #include "Registration.h"
@@ -31,6 +31,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <shellapi.h>
 #endif
 
 namespace {
@@ -66,15 +67,29 @@ void Refuse(const std::string& why)
 }
 
 // The library's JSON of a run in which nothing ran: the machine's
-// description, and no benchmarks.
-std::string NothingRanJson()
+// description, and no benchmarks; what it says of the machine goes into
+// context as well, as after a run.
+std::string NothingRanJson(RunContext& context)
 {
     std::ostringstream library;
     benchmark::JSONReporter reporter;
     reporter.SetOutputStream(&library);
-    reporter.ReportContext(benchmark::BenchmarkReporter::Context());
+    const benchmark::BenchmarkReporter::Context machine;
+    AddMachine(context, machine.cpu_info.num_cpus, machine.cpu_info.load_avg);
+    reporter.ReportContext(machine);
     reporter.Finalize();
     return library.str();
+}
+
+// The filter as a line names it: a filter too long to compile is too long
+// to quote whole.
+std::string Named(const Options& options)
+{
+    constexpr std::size_t shown = 60;
+    if (options.FilterGiven.size() <= shown)
+        return options.FilterGiven;
+    return options.FilterGiven.substr(0, shown) + "... (a filter of " + std::to_string(options.FilterText.size())
+           + " characters)";
 }
 
 int Run(int argc, char** argv)
@@ -118,7 +133,7 @@ int Run(int argc, char** argv)
 
     const Filter filter(options.FilterText);
     if (!filter.Problem().empty()) {
-        Refuse(options.FilterGiven + ": the filter is not an extended regular expression: " + filter.Problem());
+        Refuse(Named(options) + ": " + filter.Problem());
         return ExitStatus::BadCommandLine;
     }
     std::size_t selected = 0;
@@ -139,23 +154,32 @@ int Run(int argc, char** argv)
     if (selected == 0) {
         // Still the output of a run, the JSON one document, saying so.
         RunModel run;
-        run.Context = DescribeRun(argc, argv, options.Repetitions, options.MinTime);
+        run.Context = DescribeRun(argc, argv, options.Environment, options.Repetitions, options.MinTime);
         run.NothingRan = options.FilterGiven
                          + ": the filter picks no benchmark; wordbench-bench --benchmark_list_tests lists them";
         Refuse(run.NothingRan);
+        const std::string library = NothingRanJson(run.Context);
         if (format == OutputFormat::Json)
-            run.LibraryJson = NothingRanJson();
-        for (const std::unique_ptr<Renderer>& renderer : RenderersFor(format, nullptr, options.Report))
+            run.LibraryJson = library;
+        for (const std::unique_ptr<Renderer>& renderer : RenderersFor(format, nullptr, nullptr))
             renderer->Render(run);
         return CheckedExit(ExitStatus::NothingMatched);
     }
 
-    OutputFile out;
+    // Every file of the run opened before it starts, so that one that cannot
+    // be written is said before the time is spent.
+    OutputFile out("--benchmark_out", true);
     if (options.OutPath && !out.Open(*options.OutPath))
         return ExitStatus::WriteFailed;
+    OutputFile page("the report");
+    if (!options.Report.empty() && !page.Open(options.Report))
+        return ExitStatus::WriteFailed;
+    // The library's output for the file, as its own file would have it; in
+    // JSON, the answer goes into it too, as on standard output.
+    std::ostringstream fileLibrary;
     std::unique_ptr<benchmark::BenchmarkReporter> fileReporter;
     if (out.IsOpen())
-        fileReporter = FileReporter(options.OutFormat, out.Stream());
+        fileReporter = FileReporter(options.OutFormat, fileLibrary);
 
     WarnIfUnoptimised();
     // The library's JSON is read back as data, to be written out again with
@@ -174,7 +198,7 @@ int Run(int argc, char** argv)
     std::optional<AlsoToFile> both;
     if (fileReporter)
         both.emplace(&reporter, fileReporter.get());
-    RunContext context = DescribeRun(argc, argv, options.Repetitions, options.MinTime);
+    RunContext context = DescribeRun(argc, argv, options.Environment, options.Repetitions, options.MinTime);
     benchmark::BenchmarkReporter* const to = both ? static_cast<benchmark::BenchmarkReporter*>(&*both) : &reporter;
     std::optional<UntilSureRun> untilSure;
     if (options.UntilSure) {
@@ -193,13 +217,23 @@ int Run(int argc, char** argv)
     if (options.LoopTable)
         loopTable = [&] { reporter.Replay(); };
     int status = ExitStatus::Ran;
-    for (const std::unique_ptr<Renderer>& renderer : RenderersFor(format, loopTable, options.Report))
+    for (const std::unique_ptr<Renderer>& renderer : RenderersFor(format, loopTable, page.IsOpen() ? &page : nullptr))
         if (!renderer->Render(run))
             status = renderer->Failure();
     if (format == OutputFormat::Console && !run.Empty())
         WarnIfUnoptimised();
     benchmark::Shutdown();
-    out.Close();
+    if (out.IsOpen()) {
+        if (options.OutFormat == "json") {
+            RunModel file = run;
+            file.LibraryJson = fileLibrary.str();
+            if (!JsonOutput(out.Stream()).Render(file))
+                status = ExitStatus::UnreadableInput;
+        } else {
+            out.Stream() << fileLibrary.str();
+        }
+        out.Close();
+    }
     return CheckedExit(status);
 }
 
@@ -208,6 +242,26 @@ int Run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     HoldClosedStandardStreams();
+#ifdef _WIN32
+    // The arguments as UTF-8, as every name the program hands the system is
+    // read: Windows gives main them in the code page of the moment, which
+    // cannot hold every name.
+    std::vector<std::string> utf8;
+    std::vector<char*> pointers;
+    if (LPWSTR* given = CommandLineToArgvW(GetCommandLineW(), &argc)) {
+        for (int i = 0; i < argc; ++i) {
+            const int size = WideCharToMultiByte(CP_UTF8, 0, given[i], -1, nullptr, 0, nullptr, nullptr);
+            std::string arg(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+            WideCharToMultiByte(CP_UTF8, 0, given[i], -1, arg.data(), size, nullptr, nullptr);
+            utf8.push_back(std::move(arg));
+        }
+        LocalFree(given);
+        for (std::string& arg : utf8)
+            pointers.push_back(arg.data());
+        pointers.push_back(nullptr);
+        argv = pointers.data();
+    }
+#endif
     try {
         return Run(argc, argv);
     } catch (const std::system_error& e) {

@@ -4,7 +4,9 @@
 #include "Model.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <csignal>
 
 #ifdef _WIN32
 #include <io.h>
@@ -15,6 +17,56 @@
 #endif
 
 namespace {
+
+// The line as it stands on the terminal, for an interrupt to take away: a
+// run stopped with Ctrl-C would otherwise leave it behind the shell's prompt.
+// Only what a signal handler may touch: the width, and blanks written raw.
+volatile std::sig_atomic_t WidthShown = 0;
+std::array<char, 512> Blanks;
+
+void EraseShown()
+{
+    const std::sig_atomic_t shown = WidthShown;
+    const std::size_t width = std::min(static_cast<std::size_t>(shown > 0 ? shown : 0), Blanks.size() - 2);
+    if (width == 0)
+        return;
+    Blanks[0] = '\r';
+    Blanks[width + 1] = '\r';
+#ifdef _WIN32
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), Blanks.data(), static_cast<DWORD>(width + 2), &written, nullptr);
+#else
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, Blanks.data(), width + 2);
+#endif
+    Blanks[width + 1] = ' ';
+}
+
+#ifdef _WIN32
+// Called on a thread of its own; the default handler then ends the program.
+BOOL WINAPI Interrupted(DWORD)
+{
+    EraseShown();
+    return FALSE;
+}
+#else
+void Interrupted(int signal)
+{
+    EraseShown();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+#endif
+
+void EraseOnInterrupt()
+{
+    Blanks.fill(' ');
+#ifdef _WIN32
+    SetConsoleCtrlHandler(Interrupted, TRUE);
+#else
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, Interrupted);
+#endif
+}
 
 std::string Left(double seconds)
 {
@@ -49,6 +101,7 @@ std::size_t Columns(std::FILE* out)
 Progress::Progress(std::FILE* out, int repetitions, double minTime, const Filter& filter)
     : Out(out), Repetitions(repetitions), MinTime(minTime), Selection(filter), Started(std::chrono::steady_clock::now())
 {
+    EraseOnInterrupt();
 }
 
 Progress::Loop Progress::Add(const ComparisonLoops& comparison, const LoopNames& loop)
@@ -118,6 +171,9 @@ void Progress::Show(const LoopProgress& last)
     if (width < Width)
         line.append(std::min(Width, room) - width, ' ');
     Width = width;
+    // Known before it is written: an interrupt that comes as it is written
+    // finds the width to blank out whichever line is there.
+    WidthShown = static_cast<std::sig_atomic_t>(line.size());
     std::fprintf(Out, "\r%s", line.c_str());
     std::fflush(Out);
 }
@@ -139,6 +195,7 @@ void Progress::Finish()
         return;
     const std::size_t columns = Columns(Out);
     const std::size_t width = columns > 1 ? std::min(Width, columns - 1) : Width;
+    WidthShown = 0;
     std::fprintf(Out, "\r%s\r", std::string(width, ' ').c_str());
     std::fflush(Out);
     AnyShown = false;

@@ -5,6 +5,8 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -46,7 +48,56 @@ std::string ProcessorName()
 
 } // namespace
 
-RunContext DescribeRun(int argc, char** argv, int repetitions, double minTime)
+std::string ShellWord(const std::string& text)
+{
+    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+        return std::isalnum(c) != 0 || std::strchr("_@%+=:,./-", c) != nullptr
+#if defined(_WIN32)
+               || c == '\\'
+#endif
+            ;
+    });
+    if (plain)
+        return text;
+#if defined(_WIN32)
+    // Backslashes are doubled only before a quote, as the C runtime reads them.
+    std::string word(1, '"');
+    std::size_t backslashes = 0;
+    for (const char c : text) {
+        if (c == '\\') {
+            ++backslashes;
+        } else {
+            if (c == '"')
+                word.append(backslashes + 1, '\\');
+            backslashes = 0;
+        }
+        word.push_back(c);
+    }
+    word.append(backslashes, '\\');
+    word.push_back('"');
+    return word;
+#else
+    std::string word(1, '\'');
+    for (const char c : text) {
+        if (c == '\'')
+            word.append("'\\''");
+        else
+            word.push_back(c);
+    }
+    word.push_back('\'');
+    return word;
+#endif
+}
+
+void AddMachine(RunContext& context, int cpus, const std::vector<double>& load)
+{
+    if (cpus > 0)
+        context.Cpu += (context.Cpu.empty() ? "" : ", ") + std::to_string(cpus) + " CPUs";
+    context.Load = load;
+}
+
+RunContext DescribeRun(int argc, char** argv, const std::vector<std::string>& environment, int repetitions,
+                       double minTime)
 {
     RunContext context;
     context.Version = WORDBENCH_VERSION;
@@ -62,10 +113,20 @@ RunContext DescribeRun(int argc, char** argv, int repetitions, double minTime)
                                fmt::gmtime(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now())));
     context.Repetitions = repetitions;
     context.MinTime = minTime;
-    for (int i = 0; i < argc; ++i) {
-        if (i > 0)
-            context.CommandLine += ' ';
-        context.CommandLine += argv[i];
+    std::vector<std::string> words;
+#if defined(_WIN32)
+    // cmd's way of setting a variable for the command after it.
+    for (const std::string& variable : environment)
+        words.push_back("set " + ShellWord(variable) + " &&");
+#else
+    for (const std::string& variable : environment) {
+        const std::size_t equals = variable.find('=');
+        words.push_back(variable.substr(0, equals + 1) + ShellWord(variable.substr(equals + 1)));
     }
+#endif
+    for (int i = 0; i < argc; ++i)
+        words.push_back(ShellWord(argv[i]));
+    for (const std::string& word : words)
+        context.CommandLine += (context.CommandLine.empty() ? "" : " ") + word;
     return context;
 }

@@ -6,6 +6,7 @@ import os
 import pty
 import re
 import select
+import signal
 import subprocess
 import tempfile
 import time
@@ -139,10 +140,11 @@ class Companion:
                 drawn = received.read().decode(errors="replace")
         return Shown(int(ended[1]), stdout, rows, _as_drawn(drawn) if self.windows else drawn)
 
-    def on_terminal(self, *args, seconds=120):
+    def on_terminal(self, *args, seconds=120, interrupt=None):
         """The program with ARGS and its stderr on a terminal, as in a shell;
         stdout goes to a file. stderr comes back as the terminal got it, with
-        every carriage return."""
+        every carriage return. With INTERRUPT, a pattern, the program is sent
+        SIGINT (as by Ctrl-C) once stderr has shown it."""
         master, slave = pty.openpty()
         chunks = []
         try:
@@ -163,10 +165,16 @@ class Companion:
                         if not data:
                             break
                         chunks.append(data)
+                        if interrupt and re.search(interrupt, b"".join(chunks).decode(errors="replace")):
+                            process.send_signal(signal.SIGINT)
+                            interrupt = None
                     elif process.poll() is not None:
                         # Ended, and nothing more is on its way: a Wine server
-                        # left behind may hold the terminal open.
-                        break
+                        # left behind may hold the terminal open. What it
+                        # wrote just before it ended, after the look above,
+                        # is read first.
+                        if not select.select([master], [], [], 0)[0]:
+                            break
                 status = process.wait(timeout=seconds)
                 out.seek(0)
                 stdout = out.read()

@@ -105,7 +105,15 @@ BAD_VALUES = ["--benchmark_repetitions=-5", "--benchmark_repetitions=0", "--benc
               "--benchmark_min_time=inf", "--benchmark_min_time=1e400", "--benchmark_min_time=1000",
               "--benchmark_repetitions=1000000", "--benchmark_min_warmup_time=1e9", "--benchmark_min_warmup_time=-1",
               # A filter the library cannot compile.
-              "--benchmark_filter=(", "--benchmark_filter=[z-a]"]
+              "--benchmark_filter=(", "--benchmark_filter=[z-a]",
+              # Repetitions to judge, without a file.
+              "--wordbench_judge", "--wordbench_judge="]
+
+# A file of a run asked for with a flag that runs nothing: the file would be
+# left unwritten.
+NOTHING_RUNS = ["--wordbench_judge=recorded.json", "--wordbench_disassemble", "--benchmark_list_tests",
+                "--wordbench_comparisons"]
+WRITERS = ["--wordbench_report=run.html", "--benchmark_out=run.json"]
 
 # The library's variables, which take the place of the defaults; they are
 # refused as the flag of the same value would be.
@@ -117,6 +125,8 @@ BAD_VARIABLES = {"BENCHMARK_FORMAT": "bogus", "BENCHMARK_REPETITIONS": "ten", "B
 
 @pytest.mark.parametrize("args, env, named", [
     *(pytest.param([flag], None, flag, id=flag) for flag in BAD_VALUES),
+    *(pytest.param([writer, mode], None, writer, id=f"{writer} {mode}") for writer in WRITERS for mode in NOTHING_RUNS),
+    pytest.param([WRITERS[1]], {"BENCHMARK_LIST_TESTS": "true"}, WRITERS[1], id="BENCHMARK_LIST_TESTS=true"),
     # Until sure, a budget its first look cannot fit in.
     pytest.param(["--wordbench_until_sure", "--wordbench_budget=1"], None, "--wordbench_budget",
                  id="a budget shorter than the first look"),
@@ -146,6 +156,52 @@ def test_an_unknown_flag_in_its_own_words(companion, arg):
     line = said_alone(ran)
     assert ran.err.strip() == line and f"'{arg}'" in line and "--help" in line, ran.said()
     assert os.path.dirname(companion.program) not in line, ran.said()
+
+
+@pytest.mark.parametrize("given", ["flag", "variable"])
+def test_a_filter_too_deep_to_compile_is_one_line(companion, given):
+    """Parentheses nested beyond what the regular expression compiler's
+    recursion can take: refused before it is compiled, not a crash."""
+    deep = "(" * 14000 + "a" + ")" * 14000
+    if given == "flag":
+        ran = companion.run(f"--benchmark_filter={deep}", seconds=60)
+    else:
+        ran = companion.run(env={"BENCHMARK_FILTER": deep}, seconds=60)
+    assert ran.status == BAD_COMMAND_LINE, ran.said()
+    line = said_alone(ran)
+    assert "filter" in line and len(line) < 300, ran.said()
+
+
+def test_judging_reads_a_bounded_file(companion):
+    """A file that never ends is refused once it is longer than any record
+    of repetitions, not read until memory runs out."""
+    if companion.windows:
+        pytest.skip("/dev/zero")
+    ran = companion.run("--wordbench_judge=/dev/zero", seconds=60,
+                        command=["sh", "-c", 'ulimit -v 2000000; exec "$@"', "sh", *companion.command])
+    assert ran.status == 1, ran.said()
+    assert "larger than" in said_alone(ran), ran.said()
+
+
+def test_the_help_lists_every_default_it_sets(companion):
+    """The defaults it gives the library's flags, the aggregates too: the
+    library's table shows only them unless told otherwise."""
+    ran = companion.run("--help")
+    assert ran.status == 0, ran.said()
+    listed = ran.out.split("the command line both:\n", 1)[1].split("\nA run", 1)[0].split()
+    assert listed == ["--benchmark_repetitions=10", "--benchmark_min_time=0.08",
+                      "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true"], listed
+
+
+def test_the_progress_line_is_taken_away_when_interrupted(companion):
+    """Ctrl-C during a run leaves no progress line before the shell's prompt."""
+    if companion.windows:
+        pytest.skip("SIGINT")
+    ran = companion.on_terminal("--benchmark_repetitions=1000", seconds=60, interrupt=r"repetitions done")
+    assert ran.status != 0, ran.said()
+    shown = list(PROGRESS.finditer(ran.err))
+    assert shown, f"no progress on the terminal:\n{ran.err!r}"
+    assert re.fullmatch(r"\r +\r", ran.err[shown[-1].end():]), repr(ran.err[shown[-1].start():])
 
 
 def test_the_help_states_the_longest_run(companion):
@@ -182,6 +238,19 @@ def test_a_filter_that_picks_nothing(companion, filter, format):
     document = json.loads(ran.out)
     assert document["benchmarks"] == [] and document["wordbench"]["comparisons"] == [], ran.said()
     assert filter in document["wordbench"]["nothing_ran"], ran.said()
+    # The machine described as after a run.
+    context = document["wordbench"]["context"]
+    assert context["cpu"].endswith(" CPUs"), context
+    assert companion.windows or len(context["load"]) == 3, context
+
+
+def test_a_filter_of_bytes_that_are_not_utf8_that_picks_nothing(companion):
+    """Still one JSON document, the bytes in it as U+FFFD."""
+    if companion.windows:
+        pytest.skip("bytes as a POSIX program takes them")
+    ran = companion.run(b"--benchmark_filter=r\xe9sum\xe9", "--benchmark_format=json")
+    assert ran.status == NOTHING_MATCHED, ran.said()
+    assert "r\ufffdsum\ufffd" in json.loads(ran.out)["wordbench"]["nothing_ran"], ran.said()
 
 
 @pytest.mark.parametrize("where", ["missing folder", "directory"])
@@ -213,12 +282,13 @@ def test_a_file_that_cannot_be_written_is_said(companion, format):
 
 
 def test_the_file_is_the_librarys_output(companion, tmp_path):
-    """--benchmark_out is Google Benchmark's JSON, with every repetition."""
+    """--benchmark_out is Google Benchmark's JSON, with every repetition, and
+    the answer in its member "wordbench" as on standard output."""
     path = tmp_path / "run.json"
     ran = companion.run(*ONE_LOOP, f"--benchmark_out={path}")
     assert ran.status == 0, ran.said()
     document = json.loads(path.read_text())
-    assert list(document) == ["context", "benchmarks"], document
+    assert list(document) == ["context", "benchmarks", "wordbench"], document
     repetitions = [run for run in document["benchmarks"] if run["run_type"] == "iteration"]
     assert len(repetitions) == 2, document["benchmarks"]
 

@@ -21,3 +21,17 @@ def test_cxx_stays_whole(tmp_path):
     shown = re.sub(r".\x08", "", shown)
     source = PAGE.read_text()
     assert source.count("C++") > 0 and shown.count("C++") == source.count("C++"), shown
+
+
+def test_the_docs_say_how_to_read_it_from_a_clone():
+    """`man wordbench-bench` needs the package; the command the companion's
+    docs give instead shows the page from the clone."""
+    root = Path(__file__).resolve().parents[2]
+    docs = (root / "docs" / "companion.md").read_text()
+    commands = [command for command in re.findall(r"`([^`]*)`", docs.replace("\n", " "))
+                if "wordbench-bench.1.scd" in command and "man " in command]
+    assert commands, "docs/companion.md does not say how to read the manual page from a clone"
+    shown = run(["sh", "-c", commands[0]], env={"MANWIDTH": "80", "MANPAGER": "cat", "PAGER": "cat"}, what="man",
+                cwd=root).stdout.decode()
+    shown = re.sub(r".\x08", "", shown)
+    assert "EXIT STATUS" in shown and "--wordbench_report" in shown, shown[:500]

@@ -9,6 +9,7 @@ import html
 import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 from collections import Counter
@@ -264,6 +265,22 @@ def test_the_page_says_how_the_run_was_made(report_run, companion):
     assert all(said.values()), said
 
 
+def test_the_command_line_makes_the_run_again(companion, tmp_path):
+    """Quoted for the shell, so that a filter's "|" stays in the filter, and
+    after the library's variables that shaped the run."""
+    if companion.windows:
+        pytest.skip("a POSIX shell's quoting")
+    page = tmp_path / "report.html"
+    args = [*SHORT, f"--benchmark_filter={COMPARISONS[0].id}/EmptyLoop|{COMPARISONS[1].id}/ it's",
+            f"--wordbench_report={page}"]
+    ran = companion.run(*args, env={"BENCHMARK_REPETITIONS": "2", "BENCHMARK_COLOR": "no way"})
+    assert ran.status == 0, ran.said()
+    made = parse(page.read_text(encoding="utf-8")).one("dl")
+    said = dict(zip((dt.words() for dt in made.all("dt")), (dd.one("code").text for dd in made.all("dd"))))
+    assert shlex.split(said["Command line"]) == ["BENCHMARK_REPETITIONS=2", "BENCHMARK_COLOR=no way",
+                                                 *companion.command, *args], said["Command line"]
+
+
 def test_nothing_is_fetched_and_nothing_runs(report_run):
     root = parse(report_run.page)
     assert not list(root.all("script")), "a script"
@@ -432,25 +449,30 @@ def test_chromium_prints_it_on_a4(report_run, tmp_path):
     assert all(abs(float(w) - 595.3) < 1.5 and abs(float(h) - 841.9) < 1.5 for w, h in boxes), boxes
 
 
+# Where a report cannot go, and whether that is found before the run (a
+# name that cannot be made) or only as it is written (a disk that is full).
 BAD_PATHS = {
-    "a folder": lambda tmp: tmp,
-    "a folder that is not there": lambda tmp: tmp / "not-there" / "report.html",
-    "a full disk": lambda tmp: "/dev/full",
+    "a folder": (lambda tmp: tmp, True),
+    "a folder that is not there": (lambda tmp: tmp / "not-there" / "report.html", True),
+    "a full disk": (lambda tmp: "/dev/full", False),
 }
 
 
 @pytest.mark.parametrize("where", BAD_PATHS)
 @pytest.mark.parametrize("output", ["console", "json"])
 def test_a_report_that_cannot_be_written(companion, tmp_path, where, output):
-    """One line on stderr, the status of a failed write, and the answer on
-    stdout whole."""
-    path = BAD_PATHS[where](tmp_path)
+    """One line on stderr and the status of a failed write; before the run
+    when the name cannot be made, otherwise with the answer on stdout
+    whole."""
+    path, before = BAD_PATHS[where]
     ran = companion.run(*SHORT, "--benchmark_repetitions=2", f"--benchmark_format={output}",
-                        f"--wordbench_report={host_path(companion, path)}")
+                        f"--wordbench_report={host_path(companion, path(tmp_path))}")
     assert ran.status == 4, ran.said()  # a write that failed
     said = [line for line in ran.err.splitlines() if line.startswith("wordbench-bench:")]
     assert len(said) == 1 and said[0].startswith("wordbench-bench: cannot write the report "), ran.said()
-    if output == "json":
+    if before:
+        assert ran.out == "", f"it ran:\n{ran.said()}"
+    elif output == "json":
         assert len(json.loads(ran.out)["wordbench"]["comparisons"]) == len(COMPARISONS), ran.said()
     else:
         assert all(f"\n{c.caption}: " in ran.out for c in COMPARISONS), ran.said()

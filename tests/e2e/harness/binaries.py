@@ -75,10 +75,12 @@ def functions(objdump, library):
 
 # --- Windows programs
 
-# The DLLs a self-contained Windows program may import: the system's. Not
-# winmm, which the program loads from the system folder at run time: a static
-# import would let a copy next to the program be loaded.
-SYSTEM_DLLS = re.compile(r"(kernel32|user32|gdi32|comctl32|advapi32|msvcrt|ucrtbase|api-ms-win-.*)\.dll",
+# The DLLs a self-contained Windows program may import: the system's (shell32,
+# for the command line in UTF-16, is one of the known DLLs, always loaded from
+# the system folder). Not winmm, which the program loads from the system
+# folder at run time: a static import would let a copy next to the program be
+# loaded.
+SYSTEM_DLLS = re.compile(r"(kernel32|user32|gdi32|comctl32|advapi32|shell32|msvcrt|ucrtbase|api-ms-win-.*)\.dll",
                          re.IGNORECASE)
 # How Visual C++ marks its programs: ASLR with high entropy, DEP, terminal-server aware.
 HARDENING = ("HIGH_ENTROPY_VA", "DYNAMIC_BASE", "NX_COMPAT", "TERMINAL_SERVICE_AWARE")

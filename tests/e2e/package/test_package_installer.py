@@ -490,23 +490,23 @@ def contents(folder):
 
 
 def test_an_upgrade_that_fails_part_way_puts_the_installed_version_back(upgrades, processes):
-    """A file another program holds open (the companion, run from elsewhere,
-    writing its results into the README): the earlier version's own
-    uninstaller stops at it, this installer cannot write it, and the earlier
-    version's files come back."""
+    """A file another program holds open (a console's command writing its
+    output into the README, waiting for a line that never comes): the
+    earlier version's own uninstaller stops at it, this installer cannot
+    write it, and the earlier version's files come back."""
     install(upgrades, upgrades.earlier, "/D=" + upgrades.windows_folder)
     held = "README.txt"
-    bench = hold_open(upgrades, processes, upgrades.windows_folder, held)
+    holder = hold_open(upgrades, processes, upgrades.windows_folder, held)
     try:
         before = contents(upgrades.folder)
-        # Not waited for to the end of Wine, in which the companion still runs.
+        # Not waited for to the end of Wine, in which cmd still runs.
         result = upgrades.wine(upgrades.setup, "/S")
         assert result.returncode == FAILED
         after = contents(upgrades.folder)
     finally:
-        processes.stop(bench)
+        processes.stop(holder)
         run(["wineserver", "-k"], env={"WINEPREFIX": upgrades.prefix}, check=False)
-    # What the companion writes into it is its own.
+    # What cmd writes into it is its own.
     assert sorted(after) == sorted(before)
     assert {name: sum for name, sum in after.items() if name != held} == \
         {name: sum for name, sum in before.items() if name != held}
@@ -632,15 +632,23 @@ def test_another_programs_uninstaller_in_the_folder_is_neither_run_nor_overwritt
 
 
 def hold_open(upgrades, processes, folder, name):
-    """The companion, run from the build tree, writing its results into
-    FOLDER\\NAME, which it holds open as it runs: its process."""
-    bench = processes.start([WINE_RUN, upgrades.prefix,
-                             os.path.join(upgrades.packages.build, "bin", "wordbench-bench.exe"),
-                             "--benchmark_min_time=60", f"--benchmark_out={folder}\\{name}"],
-                            env={"WINEPREFIX": upgrades.prefix, "DISPLAY": None},
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for("wordbench-bench.exe to run", lambda: wine_processes(upgrades.prefix, "wordbench-bench.exe"), 60)
-    return bench
+    """FOLDER\\NAME held open by another program, as a console's command
+    holds the file its output goes into: cmd waiting for a line that never
+    comes. Its process."""
+    path = os.path.join(upgrades.prefix, "drive_c", *folder[len("C:\\"):].split("\\"), name)
+    with open(path, "rb") as file:
+        installed = file.read()
+    holder = processes.start([WINE_RUN, upgrades.prefix, "cmd", "/c", f"set /p line= > {folder}\\{name}"],
+                             env={"WINEPREFIX": upgrades.prefix, "DISPLAY": None},
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def holds():
+        # cmd empties the file as it opens it for the command's output.
+        with open(path, "rb") as file:
+            return file.read() != installed
+
+    wait_for(f"cmd to hold {folder}\\{name} open", lambda: wine_processes(upgrades.prefix, "set /p") and holds(), 60)
+    return holder
 
 
 @pytest.mark.parametrize("installed", ["previous release", "this version"])
