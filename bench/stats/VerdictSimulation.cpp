@@ -52,28 +52,35 @@ struct Counts {
     int ShiftWarned = 0;
 };
 
+// count repetitions of a loop of ns a call: 2 % noise, and what kind adds to
+// it; on a coarse clock, read to a step of 5 % of the routine's time.
+Verdict::Timings Draw(std::mt19937_64& random, Kind kind, double ns, std::size_t count, bool coarse)
+{
+    std::normal_distribution<double> noise(0.0, 0.02);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    Verdict::Timings values;
+    for (std::size_t i = 0; i < count; ++i) {
+        double value = ns * (1 + noise(random));
+        if (kind == Kind::TwoSpeeds && uniform(random) < 0.5)
+            value *= 1.08;
+        if (kind == Kind::Outliers && uniform(random) < 0.05)
+            value *= 1.5;
+        if (coarse) {
+            const double step = 0.05 * RoutineNs;
+            value = std::round(value / step) * step;
+        }
+        values.push_back(value);
+    }
+    return values;
+}
+
 class Simulation {
 public:
     explicit Simulation(unsigned seed) : Random(seed) { }
 
     Verdict::Timings Loop(Kind kind, double ns, std::size_t repetitions)
     {
-        std::normal_distribution<double> noise(0.0, 0.02);
-        std::uniform_real_distribution<double> uniform(0.0, 1.0);
-        Verdict::Timings values;
-        for (std::size_t i = 0; i < repetitions; ++i) {
-            double value = ns * (1 + noise(Random));
-            if (kind == Kind::TwoSpeeds && uniform(Random) < 0.5)
-                value *= 1.08;
-            if (kind == Kind::Outliers && uniform(Random) < 0.05)
-                value *= 1.5;
-            if (kind == Kind::Discretised) {
-                const double step = 0.05 * RoutineNs;
-                value = std::round(value / step) * step;
-            }
-            values.push_back(value);
-        }
-        return values;
+        return Draw(Random, kind, ns, repetitions, kind == Kind::Discretised);
     }
 
     Verdict::LoopTimings Comparison(Kind kind, std::size_t repetitions, double effect)
@@ -229,24 +236,7 @@ struct SequentialCounts {
 // times of the second routine are the first's over ratio.
 Verdict::LoopTimings Loops(std::mt19937_64& random, Kind kind, double ratio, std::size_t count)
 {
-    std::normal_distribution<double> noise(0.0, 0.02);
-    std::uniform_real_distribution<double> uniform(0.0, 1.0);
-    const auto loop = [&](double ns, bool coarse) {
-        Verdict::Timings values;
-        for (std::size_t i = 0; i < count; ++i) {
-            double value = ns * (1 + noise(random));
-            if (kind == Kind::TwoSpeeds && uniform(random) < 0.5)
-                value *= 1.08;
-            if (kind == Kind::Outliers && uniform(random) < 0.05)
-                value *= 1.5;
-            if (coarse) {
-                const double step = 0.05 * RoutineNs;
-                value = std::round(value / step) * step;
-            }
-            values.push_back(value);
-        }
-        return values;
-    };
+    const auto loop = [&](double ns, bool coarse) { return Draw(random, kind, ns, count, coarse); };
     const double net = RoutineNs - EmptyNs;
     return {loop(EmptyNs, false), loop(RoutineNs, kind == Kind::Discretised),
             loop(EmptyNs + net / ratio, kind == Kind::Discretised)};

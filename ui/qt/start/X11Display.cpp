@@ -1,5 +1,7 @@
 #include "X11Display.h"
 
+#include "QtX11.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDialog>
@@ -15,24 +17,9 @@
 
 namespace {
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-// Qt's connection to the X server; none on another platform.
-xcb_connection_t* QtConnection()
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
-
-xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name)
-{
-    const Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr),
-        &std::free);
-    return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
+using QtX11::Atom;
+using QtX11::QtConnection;
+using QtX11::Reply;
 
 // Told of the X events before Qt: the destruction of a window it does not
 // look for. The program's windows are the main window and the boxes it
