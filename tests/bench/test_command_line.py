@@ -366,7 +366,8 @@ def test_no_progress_off_a_terminal(companion):
 # comparisons are decided, and the time against the budget; in the shorter
 # forms of a narrower terminal, less of it.
 UNTIL_SURE = re.compile(r"(?:\r|\n|^)(?:[^:\r\n]+: )?look (?P<look>\d+)[,:] (?:(?P<done>\d+) of (?P<total>\d+) "
-                        r"(?:repetitions )?done; (?P<decided>\d+) of 3 decided; )?(?P<seconds>\d+) of 5 s *")
+                        r"(?:repetitions )?done; (?P<decided>\d+) of (?P<judged>\d+) decided; )?"
+                        r"(?P<seconds>\d+) of 5 s *")
 
 
 def test_progress_of_a_run_until_sure(companion):
@@ -375,9 +376,14 @@ def test_progress_of_a_run_until_sure(companion):
     shown = list(UNTIL_SURE.finditer(ran.err))
     assert shown, f"no progress on the terminal:\n{ran.err!r}"
     assert int(shown[0]["look"]) == 1 and int(shown[0]["total"] or 90) == 10 * 9, shown[0][0]
-    # A round that started within the budget may run a little over it.
+    # How far past the budget a look runs is the machine's to say (the first
+    # look always runs whole), so only the counts and the order are checked.
     for line in shown:
-        assert int(line["done"] or 0) <= int(line["total"] or 0) and int(line["seconds"]) <= 1.5 * 5, line[0]
+        assert int(line["done"] or 0) <= int(line["total"] or 0), line[0]
+        assert int(line["judged"] or len(COMPARISONS)) == len(COMPARISONS), line[0]
+    for before, after in zip(shown, shown[1:]):
+        assert int(before["look"]) <= int(after["look"]), (before[0], after[0])
+        assert int(before["seconds"]) <= int(after["seconds"]), (before[0], after[0])
     assert re.search(r"\r +\r$", ran.err[shown[-1].end():]), repr(ran.err[shown[-1].start():])
 
 

@@ -22,9 +22,10 @@ from harness.waits import stays, wait_for
 from harness.wayland import WaylandDisplay
 from harness.x11 import X11Display
 
-# A run takes well under a second; the program may spend about a second more
-# asking the display about the clipboard.
-BOX_SECONDS = 4
+# Against the same press with nobody holding the clipboard, the program may
+# spend about a second more asking the display about it; a wait on the hung
+# owner itself would be five seconds or more.
+EXTRA_BOX_SECONDS = 3
 
 
 @pytest.fixture
@@ -194,20 +195,28 @@ def test_a_clipboard_owner_that_never_answers_costs_no_long_wait(desk):
     or the other client had taken it back already.) Once that client has gone
     the window works as before."""
     first = EXPECTED.buttons[0]
-    desk.start()
-    owner = hang_clipboard_owner(desk)
-    started = time.monotonic()
-    if desk.name.startswith("reader"):
-        press_by_reader(desk, first.index)
-    else:
-        desk.click(first.index)
     failure = EXPECTED.clipboard_failure_title
-    box = wait_for("a box after the press", lambda: next(iter(desk.boxes(failure) or desk.boxes()), None), 30)
-    seconds = time.monotonic() - started
+
+    def press_until_a_box():
+        """The box the press gave, and the seconds it took to show: the run
+        itself counts in these, as slow as the machine is just then."""
+        started = time.monotonic()
+        if desk.name.startswith("reader"):
+            press_by_reader(desk, first.index)
+        else:
+            desk.click(first.index)
+        box = wait_for("a box after the press", lambda: next(iter(desk.boxes(failure) or desk.boxes()), None), 30)
+        return box, time.monotonic() - started
+
+    desk.start()
+    box, usual = press_until_a_box()
+    desk.dismiss(box, first.caption)
+    owner = hang_clipboard_owner(desk)
+    box, seconds = press_until_a_box()
     title = failure if desk.boxes(failure) else EXPECTED.results_title
-    print(f"the {title} box showed {seconds:.1f} s after the press")
+    print(f"the {title} box showed {seconds:.1f} s after the press, against {usual:.1f} s with nobody holding it")
     desk.shot("1-hung-owner")
-    assert seconds < BOX_SECONDS, f"the {title} box took {seconds:.1f} s to show"
+    assert seconds < usual + EXTRA_BOX_SECONDS, f"the {title} box took {seconds:.1f} s to show, against {usual:.1f} s"
     desk.display.processes.stop(owner)
     desk.dismiss(box, first.caption, title)
     desk.run_by_keys(1, "Tab, Space once the hung owner has gone", "2-after-hung-owner", "Tab", "space")

@@ -160,7 +160,12 @@ class X11Display(Display):
                   what=f"sending {' '.join(keys)} to window {window}")
 
     def click_at(self, x, y):
-        self._run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], what=f"clicking at {x},{y}")
+        # xdotool's --sync waits for the pointer to move, which it never does
+        # when it is there already: a second click at one place would wait
+        # some 15 s, while the program has nothing to do.
+        where = self._run(["xdotool", "getmouselocation", "--shell"], what="asking where the pointer is").stdout.decode()
+        move = [] if f"X={x}\nY={y}\n" in where else ["mousemove", "--sync", str(x), str(y)]
+        self._run(["xdotool", *move, "click", "1"], what=f"clicking at {x},{y}")
 
     def resize(self, window, width, height):
         self._run(["xdotool", "windowsize", "--sync", str(window), str(width), str(height)],
