@@ -163,7 +163,8 @@ class X11Display(Display):
         # xdotool's --sync waits for the pointer to move, which it never does
         # when it is there already: a second click at one place would wait
         # some 15 s, while the program has nothing to do.
-        where = self._run(["xdotool", "getmouselocation", "--shell"], what="asking where the pointer is").stdout.decode()
+        where = self._run(["xdotool", "getmouselocation", "--shell"],
+                          what="asking where the pointer is").stdout.decode()
         move = [] if f"X={x}\nY={y}\n" in where else ["mousemove", "--sync", str(x), str(y)]
         self._run(["xdotool", *move, "click", "1"], what=f"clicking at {x},{y}")
 
