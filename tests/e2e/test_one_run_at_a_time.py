@@ -25,7 +25,8 @@ def press_while_the_box_is_open(desk, press, how):
     press(second.index)
     what = f'{how} on "{second.caption}" while the box of "{first.caption}" is open'
     stays(f"{what}: one {EXPECTED.results_title} box and the first report on the clipboard",
-          lambda: len(desk.boxes()) == 1 and desk.clipboard.clipboard_text() == report, NO_SECOND_BOX_SECONDS)
+          lambda: len(desk.boxes()) == 1 and desk.clipboard.clipboard_text() == report, NO_SECOND_BOX_SECONDS,
+          lambda: f"{len(desk.boxes())} boxes open, the clipboard holds {desk.clipboard.clipboard_text()!r}")
     print(f"{what}: still one box, the clipboard still holds {report!r}")
     desk.dismiss(box, f"{first.caption}")
 
@@ -93,6 +94,7 @@ def test_a_screen_reader_press_acts_not_after_a_quick_dismissal(desk):
     what = f'the reader\'s press on "{second.caption}", then Return at once on the box of "{first.caption}"'
     stays(f"{what}: no second box, and the first report on the clipboard",
           lambda: not desk.boxes() and not desk.boxes(EXPECTED.clipboard_failure_title)
-          and desk.clipboard.clipboard_text() == report, NO_SECOND_BOX_SECONDS)
+          and desk.clipboard.clipboard_text() == report, NO_SECOND_BOX_SECONDS,
+          lambda: f"{len(desk.boxes())} boxes open, the clipboard holds {desk.clipboard.clipboard_text()!r}")
     print(f"{what}: no box, the clipboard still holds {report!r}")
     desk.close()

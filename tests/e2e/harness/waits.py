@@ -41,11 +41,15 @@ def within(probe, seconds):
     return True
 
 
-def stays(what, probe, seconds):
+def stays(what, probe, seconds, detail=None):
     """PROBE stays true for SECONDS: for what can only be seen not to happen,
-    such as a second box. Fails at the first moment it is false, naming WHAT."""
+    such as a second box. Fails at the first moment it is false, naming WHAT,
+    and what DETAIL() says of the state then, when given."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         if not probe():
-            raise Failure(f"{what} did not hold for {seconds:g} s")
+            message = f"{what} did not hold for {seconds:g} s"
+            if detail is not None:
+                message += f"; {detail()}"
+            raise Failure(message)
         time.sleep(POLL_SECONDS)

@@ -118,8 +118,10 @@ class Wine:
         """A Windows program of BIN_DIR or HELPERS_DIR (or one of Wine's, such
         as reg), run to its end; its output without the CRs."""
         path = self.path(program) if program.endswith(".exe") else program
-        result = run([self.wine_run, self.prefix, path, *arguments], env=self.env, seconds=seconds, check=check,
-                     what=what or program)
+        # A helper that fails says why, with Wine's own errors, even when it
+        # never got to say anything itself.
+        result = run([self.wine_run, self.prefix, path, *arguments], env=dict(self.env, WORDBENCH_WINE_REPORT="1"),
+                     seconds=seconds, check=check, what=what or program)
         return result.stdout.decode(errors="replace").replace("\r", "")
 
     def stop(self):
@@ -160,8 +162,15 @@ class Wine:
     def clipboard_text(self):
         """The Windows clipboard's text exactly as the program put it there,
         or None when it holds none."""
-        output = self.run("clipread.exe", check=False)
-        return unescape(output.rstrip("\n")) if output else None
+        read = run([self.wine_run, self.prefix, self.path("clipread.exe")],
+                   env=dict(self.env, WORDBENCH_WINE_REPORT="1"), check=False)
+        if read.returncode == 0:
+            return unescape(read.stdout.decode(errors="replace").replace("\r", "").rstrip("\n"))
+        said = read.stderr.decode(errors="replace")
+        if read.returncode == 1 and "no text on the clipboard" in said:
+            return None
+        # Not the clipboard's answer: the reader could not say.
+        raise Failure(f"clipread exited with {read.returncode}: {said.strip()}")
 
     def hold_clipboard(self, milliseconds, text):
         """Another program puts TEXT on the clipboard and keeps it open for
