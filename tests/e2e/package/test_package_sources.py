@@ -12,6 +12,7 @@ import os
 import re
 import shutil
 import subprocess
+import urllib.parse
 
 import pytest
 
@@ -56,7 +57,8 @@ def archive(tmp_path_factory):
     (pool / "Sources").write_bytes(index)
     etc = top / "etc"
     etc.mkdir()
-    (etc / "sources.list").write_text(f"deb [trusted=yes] file:{pool} ./\n")
+    # A URI: a space in the temporary folder's path is written %20.
+    (etc / "sources.list").write_text(f"deb [trusted=yes] file:{urllib.parse.quote(str(pool))} ./\n")
     return pool, etc
 
 

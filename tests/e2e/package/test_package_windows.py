@@ -162,7 +162,8 @@ def test_without_the_companions_sources_a_package_build_stops_and_another_goes_o
     said = " ".join(result.stderr.split())
     version = pins()["google-benchmark"].version
     line = (rf"benchmark {re.escape(version)}, the version cmake/third-party-pins.txt pins, cannot be had: "
-            rf"there are no apt source entries in \S+ to derive deb-src entries from\. Supply it either from a "
+            rf"there are no apt source entries in {re.escape(str(tmp_path / 'apt'))} to derive deb-src entries "
+            rf"from\. Supply it either from a "
             rf"folder holding benchmark_{re.escape(version)}\.dsc and the archives it names "
             r"\(-DWORDBENCH_THIRD_PARTY_ARCHIVES=<folder>\), or from another source of packages that serves it "
             r"\(WORDBENCH_APT_ETC=")
