@@ -114,14 +114,18 @@ class Wine:
         return any(folder is not None and os.path.isfile(os.path.join(folder, program))
                    for folder in (self.bin_dir, self.helpers_dir))
 
-    def run(self, program, *arguments, seconds=60, check=True, what=None):
+    def ran(self, program, *arguments, seconds=60, check=True, what=None):
         """A Windows program of BIN_DIR or HELPERS_DIR (or one of Wine's, such
-        as reg), run to its end; its output without the CRs."""
+        as reg), run to its end: its CompletedProcess."""
         path = self.path(program) if program.endswith(".exe") else program
         # A helper that fails says why, with Wine's own errors, even when it
         # never got to say anything itself.
-        result = run([self.wine_run, self.prefix, path, *arguments], env=dict(self.env, WORDBENCH_WINE_REPORT="1"),
-                     seconds=seconds, check=check, what=what or program)
+        return run([self.wine_run, self.prefix, path, *arguments], env=dict(self.env, WORDBENCH_WINE_REPORT="1"),
+                   seconds=seconds, check=check, what=what or program)
+
+    def run(self, program, *arguments, seconds=60, check=True, what=None):
+        """As ran; the program's output without the CRs."""
+        result = self.ran(program, *arguments, seconds=seconds, check=check, what=what)
         return result.stdout.decode(errors="replace").replace("\r", "")
 
     def stop(self):
@@ -162,8 +166,7 @@ class Wine:
     def clipboard_text(self):
         """The Windows clipboard's text exactly as the program put it there,
         or None when it holds none."""
-        read = run([self.wine_run, self.prefix, self.path("clipread.exe")],
-                   env=dict(self.env, WORDBENCH_WINE_REPORT="1"), check=False)
+        read = self.ran("clipread.exe", check=False)
         if read.returncode == 0:
             return unescape(read.stdout.decode(errors="replace").replace("\r", "").rstrip("\n"))
         said = read.stderr.decode(errors="replace")
