@@ -163,11 +163,10 @@ def test_started_by_its_compositor_it_copies_on_that_one(desk, processes):
         # The program has its own copy of the connection.
         desk.start(pass_fds=(connection.fileno(),), WAYLAND_SOCKET=str(connection.fileno()),
                    XDG_RUNTIME_DIR=other.env["XDG_RUNTIME_DIR"], WAYLAND_DISPLAY=other.env["WAYLAND_DISPLAY"])
-    for index in (0, 1, 2):
-        button = EXPECTED.buttons[index]
-        keys = ["space"] if index == 0 else ["Tab", "space"]
-        desk.run_by_keys(index, f"{' '.join(keys)} ({button.caption}) on a given socket",
-                         f"{index + 1}-given-socket-{button.name}", *keys)
+    for button in EXPECTED.buttons:
+        keys = ["space"] if button.index == 0 else ["Tab", "space"]
+        desk.run_by_keys(button.index, f"{' '.join(keys)} ({button.caption}) on a given socket",
+                         f"{button.index + 1}-given-socket-{button.name}", *keys)
         assert other.clipboard_text() == theirs, \
             f"after {button.caption}, the other session's clipboard holds {other.clipboard_text()!r}"
     desk.close()

@@ -12,6 +12,11 @@ from harness.waits import stays
 NO_SECOND_BOX_SECONDS = 3
 
 
+def state(desk):
+    """The boxes and the clipboard, for a failure's message."""
+    return f"{len(desk.boxes())} boxes open, the clipboard holds {desk.clipboard.clipboard_text()!r}"
+
+
 def press_while_the_box_is_open(desk, press, how):
     """Powers of Two is run; with its Results box open, PRESS(index) presses
     Sign Test 1 another way (HOW). Exactly one box stays open and the
@@ -26,7 +31,7 @@ def press_while_the_box_is_open(desk, press, how):
     what = f'{how} on "{second.caption}" while the box of "{first.caption}" is open'
     stays(f"{what}: one {EXPECTED.results_title} box and the first report on the clipboard",
           lambda: len(desk.boxes()) == 1 and desk.clipboard.clipboard_text() == report, NO_SECOND_BOX_SECONDS,
-          lambda: f"{len(desk.boxes())} boxes open, the clipboard holds {desk.clipboard.clipboard_text()!r}")
+          lambda: state(desk))
     print(f"{what}: still one box, the clipboard still holds {report!r}")
     desk.dismiss(box, f"{first.caption}")
 
@@ -95,6 +100,6 @@ def test_a_screen_reader_press_acts_not_after_a_quick_dismissal(desk):
     stays(f"{what}: no second box, and the first report on the clipboard",
           lambda: not desk.boxes() and not desk.boxes(EXPECTED.clipboard_failure_title)
           and desk.clipboard.clipboard_text() == report, NO_SECOND_BOX_SECONDS,
-          lambda: f"{len(desk.boxes())} boxes open, the clipboard holds {desk.clipboard.clipboard_text()!r}")
+          lambda: state(desk))
     print(f"{what}: no box, the clipboard still holds {report!r}")
     desk.close()

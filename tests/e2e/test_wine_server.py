@@ -21,7 +21,7 @@ def test_programs_started_with_other_temporary_folders_share_the_prefixs_wine_se
     for name in ("one", "other"):
         folder = tmp_path / name
         folder.mkdir()
-        processes.start([wine.wine_run, wine.prefix, *WHILE], env=dict(wine.env, TMPDIR=str(folder)),
+        processes.start(wine.command(*WHILE), env=dict(wine.env, TMPDIR=str(folder)),
                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_for("two programs running under Wine in the prefix",
              lambda: len(wine_processes(wine.prefix, "cmd.exe")) >= 2, 90,

@@ -1,7 +1,8 @@
 // clipread: prints the CF_UNICODETEXT text on the Windows clipboard, escaped so
 // that every character is visible: \r, \n, \\ and \uXXXX for anything outside
 // printable ASCII. Exits with 1 if the clipboard holds no text, 2 if it cannot
-// be opened.
+// be opened. (The harness's reader, tests/e2e/harness/wine.py, tells the
+// first from a failure by the line it says.)
 #include <windows.h>
 
 #include <cstdio>

@@ -44,8 +44,9 @@ def make():
     # third-party and compiler cache, as any other build of the machine does:
     # the run's own home would give them an empty one, to fetch and build
     # everything into again.
-    if not os.environ.get("WORDBENCH_CACHE_DIR") and _user_cache():
-        os.environ["WORDBENCH_CACHE_DIR"] = _user_cache()
+    cache = None if os.environ.get("WORDBENCH_CACHE_DIR") else _user_cache()
+    if cache:
+        os.environ["WORDBENCH_CACHE_DIR"] = cache
     for name, place in _PLACES.items():
         path = os.path.join(folder, place)
         os.makedirs(path, mode=0o700, exist_ok=True)

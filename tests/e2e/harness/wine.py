@@ -15,6 +15,11 @@ from .waits import Failure, wait_for
 MESSAGES = {"BM_CLICK": 0x00F5}
 
 
+def _text(output):
+    """A Windows program's output as text, without its CRs."""
+    return output.decode(errors="replace").replace("\r", "")
+
+
 def unescape(text):
     """The helpers' escapes (\\r, \\n, \\\\, \\uXXXX) turned back into the
     characters they stand for."""
@@ -114,19 +119,22 @@ class Wine:
         return any(folder is not None and os.path.isfile(os.path.join(folder, program))
                    for folder in (self.bin_dir, self.helpers_dir))
 
+    def command(self, path, *arguments):
+        """The command that runs the Windows program at PATH in the prefix."""
+        return [self.wine_run, self.prefix, path, *arguments]
+
     def ran(self, program, *arguments, seconds=60, check=True, what=None):
         """A Windows program of BIN_DIR or HELPERS_DIR (or one of Wine's, such
         as reg), run to its end: its CompletedProcess."""
         path = self.path(program) if program.endswith(".exe") else program
         # A helper that fails says why, with Wine's own errors, even when it
         # never got to say anything itself.
-        return run([self.wine_run, self.prefix, path, *arguments], env=dict(self.env, WORDBENCH_WINE_REPORT="1"),
+        return run(self.command(path, *arguments), env=dict(self.env, WORDBENCH_WINE_REPORT="1"),
                    seconds=seconds, check=check, what=what or program)
 
     def run(self, program, *arguments, seconds=60, check=True, what=None):
         """As ran; the program's output without the CRs."""
-        result = self.ran(program, *arguments, seconds=seconds, check=check, what=what)
-        return result.stdout.decode(errors="replace").replace("\r", "")
+        return _text(self.ran(program, *arguments, seconds=seconds, check=check, what=what).stdout)
 
     def stop(self):
         run(["wineserver", "-k"], env=self.env, seconds=30, check=False)
@@ -154,7 +162,7 @@ class Wine:
     def program(self):
         self.set_dpi()
         return Program(self.processes, self.display,
-                       [self.wine_run, self.prefix, os.path.join(self.bin_dir, "wordbench.exe")],
+                       self.command(os.path.join(self.bin_dir, "wordbench.exe")),
                        "wordbench.exe under Wine", env={"WINEPREFIX": self.prefix})
 
     def probe(self, title):
@@ -168,7 +176,7 @@ class Wine:
         or None when it holds none."""
         read = self.ran("clipread.exe", check=False)
         if read.returncode == 0:
-            return unescape(read.stdout.decode(errors="replace").replace("\r", "").rstrip("\n"))
+            return unescape(_text(read.stdout).rstrip("\n"))
         said = read.stderr.decode(errors="replace")
         if read.returncode == 1 and "no text on the clipboard" in said:
             return None
@@ -180,9 +188,8 @@ class Wine:
         MILLISECONDS; returns that program once it holds it."""
         log_path = os.path.join(self.processes.folder("clipholder"), "holder.out")
         with open(log_path, "w") as log:
-            holder = self.processes.start([self.wine_run, self.prefix, self.path("clipholder.exe"),
-                                           str(milliseconds), text], env=self.env, stdout=log,
-                                          stderr=subprocess.STDOUT)
+            holder = self.processes.start(self.command(self.path("clipholder.exe"), str(milliseconds), text),
+                                          env=self.env, stdout=log, stderr=subprocess.STDOUT)
 
         def held():
             with open(log_path, errors="replace") as log:

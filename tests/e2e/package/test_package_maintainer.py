@@ -9,7 +9,7 @@ import subprocess
 
 import pytest
 
-from harness.packages import SOURCE_DIR
+from harness.packages import SOURCE_DIR, cpack_value
 
 REFUSED = None
 DEFAULT = "wordbench developers <wordbench@example.org>"
@@ -39,9 +39,7 @@ def test_the_maintainer(environment, value, expected, tmp_path):
         assert "WORDBENCH_MAINTAINER must read Name <address>" in result.stderr
         return
     assert result.returncode == 0, result.stdout[-2000:] + result.stderr[-2000:]
-    config = (tmp_path / "CPackConfig.cmake").read_text()
-    found = re.search(r'^set\(CPACK_DEBIAN_PACKAGE_MAINTAINER "(.*)"\)$', config, re.MULTILINE)
-    assert found is not None and found.group(1) == expected
+    assert cpack_value(tmp_path, "CPACK_DEBIAN_PACKAGE_MAINTAINER") == expected
     # The first entry's, this release's; the earlier ones keep theirs.
     signature = next(line for line in (tmp_path / "packaging" / "changelog").read_text().splitlines()
                      if line.startswith(" -- "))
