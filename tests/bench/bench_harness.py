@@ -20,6 +20,11 @@ from harness.waits import Failure, wait_for
 # checked is the form of the output, never its figures.
 SHORT = ("--benchmark_min_time=0.01",)
 
+# The exit statuses, as the manual page names them.
+BAD_COMMAND_LINE = 2
+NOTHING_MATCHED = 3
+WRITE_FAILED = 4
+
 
 @dataclass
 class Ran:
@@ -80,6 +85,28 @@ COMPARISONS = tuple(
     Comparison(button.caption, "".join(word[0].upper() + word[1:] for word in button.caption.split()),
                tuple(label.removesuffix(": ") for label in button.labels), button.routines)
     for button in EXPECTED.buttons)
+
+# One loop, twice: a run that writes all its output and ends at once.
+ONE_LOOP = (*SHORT, "--benchmark_repetitions=2", f"--benchmark_filter={COMPARISONS[0].id}/EmptyLoop")
+
+
+def said_alone(ran, start="wordbench-bench: "):
+    """The one line on stderr that says what went wrong, in the program's own
+    words; the library's description of the machine may come before it."""
+    lines = [line for line in ran.err.splitlines() if line.startswith(start)]
+    assert len(lines) == 1, f"not one line starting {start!r}:\n{ran.said()}"
+    return lines[0]
+
+
+def host_path(companion, path):
+    """PATH as the program under test names it: under Wine, on the drive
+    that holds the whole file system."""
+    return "Z:" + str(path).replace("/", "\\") if companion.windows else str(path)
+
+
+def leftovers(folder):
+    """The temporary files left beside the files written into FOLDER."""
+    return [p.name for p in folder.iterdir() if p.name.endswith(".part")]
 
 
 class Companion:

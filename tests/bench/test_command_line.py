@@ -11,24 +11,9 @@ import re
 
 import pytest
 
-from bench_harness import COMPARISONS, SHORT
+from bench_harness import (BAD_COMMAND_LINE, COMPARISONS, NOTHING_MATCHED, ONE_LOOP, SHORT, WRITE_FAILED,
+                           said_alone)
 from harness.pins import pins
-
-# The exit statuses, as the manual page names them.
-BAD_COMMAND_LINE = 2
-NOTHING_MATCHED = 3
-WRITE_FAILED = 4
-
-# One loop, twice: a run that writes all its output and ends at once.
-ONE_LOOP = (*SHORT, "--benchmark_repetitions=2", f"--benchmark_filter={COMPARISONS[0].id}/EmptyLoop")
-
-
-def said_alone(ran, start="wordbench-bench: "):
-    """The one line on stderr that says what went wrong, in the program's own
-    words; the library's description of the machine may come before it."""
-    lines = [line for line in ran.err.splitlines() if line.startswith(start)]
-    assert len(lines) == 1, f"not one line starting {start!r}:\n{ran.said()}"
-    return lines[0]
 
 
 @pytest.mark.parametrize("flag", ["--help", "-h"])

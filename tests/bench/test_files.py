@@ -13,14 +13,9 @@ import subprocess
 
 import pytest
 
-from bench_harness import COMPARISONS, SHORT
+from bench_harness import COMPARISONS, ONE_LOOP, SHORT, WRITE_FAILED, host_path, leftovers, said_alone
 from harness.processes import Processes
 from harness.waits import wait_for
-
-WRITE_FAILED = 4
-
-# One loop, twice: a run that writes all its output and ends at once.
-ONE_LOOP = (*SHORT, "--benchmark_repetitions=2", f"--benchmark_filter={COMPARISONS[0].id}/EmptyLoop")
 
 # Each flag that names a file, and how its content is told from anything else.
 FILES = {
@@ -29,24 +24,8 @@ FILES = {
 }
 
 
-def host_path(companion, path):
-    """PATH as the program under test names it: under Wine, on the drive
-    that holds the whole file system."""
-    return "Z:" + str(path).replace("/", "\\") if companion.windows else str(path)
-
-
 # A POSIX file system's links, modes, devices and FIFOs, and strace.
 POSIX = pytest.mark.needs("linux")
-
-
-def said(ran, start="wordbench-bench: "):
-    lines = [line for line in ran.err.splitlines() if line.startswith(start)]
-    assert len(lines) == 1, f"not one line starting {start!r}:\n{ran.said()}"
-    return lines[0]
-
-
-def leftovers(folder):
-    return [p.name for p in folder.iterdir() if p.name.endswith(".part")]
 
 
 @pytest.mark.parametrize("flag", FILES)
@@ -145,7 +124,8 @@ def test_a_name_that_cannot_be_written_is_said_before_the_run(companion, tmp_pat
     ran = companion.run(*ONE_LOOP, f"{flag}={target}", seconds=60)
     assert ran.status == WRITE_FAILED, ran.said()
     assert ran.out == "", f"it ran:\n{ran.said()}"
-    assert said(ran).startswith("wordbench-bench: cannot write ") and said(ran).endswith(why), ran.said()
+    line = said_alone(ran)
+    assert line.startswith("wordbench-bench: cannot write ") and line.endswith(why), ran.said()
     if case == "read-only":
         assert target.read_text() == "kept"
     assert leftovers(tmp_path) == []
@@ -231,7 +211,7 @@ def test_where_the_page_went_is_said(companion, tmp_path):
     page = tmp_path / "report.html"
     ran = companion.run(*ONE_LOOP, f"--wordbench_report={host_path(companion, page)}")
     assert ran.status == 0, ran.said()
-    assert said(ran) == f"wordbench-bench: the report is in '{host_path(companion, page)}'", ran.said()
+    assert said_alone(ran) == f"wordbench-bench: the report is in '{host_path(companion, page)}'", ran.said()
 
 
 def test_the_out_file_carries_the_verdicts(companion, tmp_path):
