@@ -86,6 +86,10 @@ COMPARISONS = tuple(
                tuple(label.removesuffix(": ") for label in button.labels), button.routines)
     for button in EXPECTED.buttons)
 
+# The loops of a whole run: a comparison has three, its empty loop and one for
+# each routine.
+LOOPS = 3 * len(COMPARISONS)
+
 # One loop, twice: a run that writes all its output and ends at once.
 ONE_LOOP = (*SHORT, "--benchmark_repetitions=2", f"--benchmark_filter={COMPARISONS[0].id}/EmptyLoop")
 
