@@ -17,11 +17,21 @@ from bench_harness import COMPARISONS, ONE_LOOP, SHORT, WRITE_FAILED, host_path,
 from harness.processes import Processes
 from harness.waits import wait_for
 
-# Each flag that names a file, and how its content is told from anything else.
+# Each flag that names a file, and the marks its content is told by from
+# anything else: the page's first and last, the JSON's members.
 FILES = {
-    "--wordbench_report": lambda text: text.startswith("<!DOCTYPE html>") and text.rstrip().endswith("</html>"),
-    "--benchmark_out": lambda text: "\"benchmarks\"" in text and "\"wordbench\"" in text,
+    "--wordbench_report": ("<!DOCTYPE html>", "</html>"),
+    "--benchmark_out": ('"benchmarks"', '"wordbench"'),
 }
+
+
+def is_file_of(flag, text):
+    """Whether TEXT is the content of FLAG's file: the page from its first
+    mark to its last, the JSON with its members anywhere."""
+    first, last = FILES[flag]
+    if flag == "--wordbench_report":
+        return text.startswith(first) and text.rstrip().endswith(last)
+    return first in text and last in text
 
 
 # A POSIX file system's links, modes, devices and FIFOs, and strace.
@@ -42,7 +52,7 @@ def test_the_temporary_file_is_created_exclusively(companion, tmp_path, flag):
     assert created, trace.read_text()
     for line in created:
         assert "O_EXCL" in line and "O_NOFOLLOW" in line, line
-    assert FILES[flag](target.read_text()), target.read_text()[:200]
+    assert is_file_of(flag, target.read_text()), target.read_text()[:200]
 
 
 # How a shell sends a stream into a file ("$1") or a pipe, the command in "${@:2}".
@@ -67,8 +77,7 @@ def test_the_standard_streams_are_written_after_what_is_there(companion, tmp_pat
     text = out.read_text()
     kept = f"{COMPARISONS[0].caption}: " if stream == "/dev/stdout" else "Run on ("
     assert kept in text, f"what was there is gone:\n{text[:500]}\n{ran.said()}"
-    written = ("<!DOCTYPE html>", "</html>") if flag == "--wordbench_report" else ('"benchmarks"', '"wordbench"')
-    assert all(part in text for part in written), text
+    assert all(mark in text for mark in FILES[flag]), text
 
 
 @pytest.mark.parametrize("flag", FILES)
@@ -81,7 +90,7 @@ def test_a_dangling_link_writes_the_file_it_names(companion, tmp_path, flag):
     ran = companion.run(*ONE_LOOP, f"{flag}={link}")
     assert ran.status == 0, ran.said()
     assert link.is_symlink() and os.readlink(link) == str(named), "the link was replaced"
-    assert FILES[flag](named.read_text()), "the file the link names was not written"
+    assert is_file_of(flag, named.read_text()), "the file the link names was not written"
     assert leftovers(tmp_path) == leftovers(named.parent) == []
 
 
@@ -94,7 +103,7 @@ def test_an_existing_file_keeps_its_mode(companion, tmp_path, flag, mode):
     target.chmod(mode)
     ran = companion.run(*ONE_LOOP, f"{flag}={target}")
     assert ran.status == 0, ran.said()
-    assert FILES[flag](target.read_text())
+    assert is_file_of(flag, target.read_text())
     assert stat.S_IMODE(target.stat().st_mode) == mode, oct(target.stat().st_mode)
 
 
@@ -157,7 +166,7 @@ def test_a_fifo_that_is_read_gets_the_file(companion, tmp_path, flag):
     finally:
         os.close(reader)
     assert process.returncode == 0, (tmp_path / "err").read_text()
-    assert FILES[flag](b"".join(read).decode()), b"".join(read)[:300]
+    assert is_file_of(flag, b"".join(read).decode()), b"".join(read)[:300]
     assert stat.S_ISFIFO(os.lstat(fifo).st_mode), "the FIFO was replaced"
 
 
@@ -170,7 +179,7 @@ def test_a_name_that_fits_on_disk_is_written(companion, tmp_path, flag, name):
     target = tmp_path / name
     ran = companion.run(*ONE_LOOP, f"{flag}={host_path(companion, target)}")
     assert ran.status == 0, ran.said()
-    assert FILES[flag](target.read_text(encoding="utf-8")), sorted(p.name for p in tmp_path.iterdir())
+    assert is_file_of(flag, target.read_text(encoding="utf-8")), sorted(p.name for p in tmp_path.iterdir())
     assert sorted(p.name for p in tmp_path.iterdir()) == [name]
 
 
@@ -183,7 +192,7 @@ def test_a_name_in_bytes_that_are_not_utf8(companion, tmp_path):
     assert ran.status == 0, ran.said()
     assert "\ufffd" in json.loads(ran.out)["wordbench"]["context"]["command_line"]
     with open(name, encoding="utf-8", errors="replace") as written:
-        assert FILES["--benchmark_out"](written.read())
+        assert is_file_of("--benchmark_out", written.read())
 
 
 @POSIX
