@@ -347,17 +347,17 @@ Options ParseCommandLine(int argc, char** argv)
 
 std::string RunTooLong(const Options& options, std::size_t loops)
 {
+    // The least the run takes: every loop warmed up, then timed in its
+    // repetitions of the minimum time; of a run until sure, its first look.
+    const double least = static_cast<double>(loops) * (options.MinWarmupTime + options.Repetitions * options.MinTime);
     if (options.UntilSure) {
         // The budget bounds the run; its first look must fit in it.
-        const double first = static_cast<double>(loops)
-                             * (options.MinWarmupTime + options.Repetitions * options.MinTime);
-        if (first <= options.Budget)
+        if (least <= options.Budget)
             return {};
         return "the first look, " + std::to_string(loops) + " loops of " + std::to_string(options.Repetitions)
                + " repetitions of at least " + Seconds(options.MinTime) + ", takes more than the budget of "
                + Seconds(options.Budget) + " (--wordbench_budget)";
     }
-    const double least = static_cast<double>(loops) * (options.MinWarmupTime + options.Repetitions * options.MinTime);
     if (least <= LongestRun)
         return {};
     std::string named;
