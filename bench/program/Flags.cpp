@@ -390,6 +390,8 @@ void PrintHelp()
     const std::vector<std::string> defaults = DefaultFlags();
     for (std::size_t i = 0; i < defaults.size(); ++i)
         listed += (i % 2 == 0 ? "  " : " ") + defaults[i] + (i % 2 == 1 || i + 1 == defaults.size() ? "\n" : "");
+    // The level that both kinds of run keep their false verdicts below.
+    const std::string alpha = fmt::format("{:g} %", 100 * RankSum::Alpha);
     // clang-format off
     std::printf("Usage: wordbench-bench [FLAG...]\n"
                 "\n"
@@ -461,8 +463,8 @@ void PrintHelp()
                 "%g s at most (%d loops of %d repetitions: --benchmark_min_time=%g).\n"
                 "\n"
                 "Google Benchmark's flags:\n",
-                fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), Defaults::Repetitions,
-                fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), 100 * Options().Margin, Options().Budget,
+                alpha.c_str(), Defaults::Repetitions,
+                alpha.c_str(), 100 * Options().Margin, Options().Budget,
                 listed.c_str(), LongestRun, LoopsOfARun,
                 Defaults::Repetitions, LongestRun / (LoopsOfARun * Defaults::Repetitions));
     // clang-format on
