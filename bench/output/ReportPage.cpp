@@ -496,9 +496,7 @@ void WhatTheyCall(Markup& page, const ComparisonResult& comparison)
             const std::string net = fmt::format("{}'s {} ns a call net of the empty loop (its median)",
                                                 routine.Names.Label,
                                                 Ns(routine.Repetitions.Median - comparison.Empty->Median));
-            const auto own = std::find_if(code.Callees.begin(), code.Callees.end(),
-                                          [&](const Disassembly::Listing& listing) { return listing.Name == callee; });
-            if (own == code.Callees.end()) {
+            if (std::find(code.LibraryCalls.begin(), code.LibraryCalls.end(), callee) != code.LibraryCalls.end()) {
                 page.Element("p", {{"class", "callee library"}},
                              fmt::format("{} calls {}, a library's, not this program's: its code is not shown. What "
                                          "a call of it costs is part of {}, with the {} instructions of {} around it.",
@@ -506,20 +504,24 @@ void WhatTheyCall(Markup& page, const ComparisonResult& comparison)
                                          routine.Listing.Name));
                 continue;
             }
-            if (!own->Found) {
+            // Not a library's, so the program's own, which the pair lists.
+            const Disassembly::Listing& own = *std::find_if(
+                code.Callees.begin(), code.Callees.end(),
+                [&](const Disassembly::Listing& listing) { return listing.Name == callee; });
+            if (!own.Found) {
                 page.Element("p", {{"class", "callee"}},
                              fmt::format("{} calls {}, this program's own, not disassembled: {}.", routine.Listing.Name,
-                                         callee, own->Problem));
+                                         callee, own.Problem));
                 continue;
             }
             page.Element("p", {{"class", "callee"}},
                          fmt::format("{} calls {}, this program's own: {} ({} bytes), below; its time is part of {}.",
-                                     routine.Listing.Name, callee, Disassembly::Summary(*own), own->Size, net));
+                                     routine.Listing.Name, callee, Disassembly::Summary(own), own.Size, net));
             // Listed once, however many of the pair call it.
             if (std::find(said.begin(), said.end(), callee) != said.end())
                 continue;
             said.push_back(callee);
-            ListingTable(page, *own, "code callee",
+            ListingTable(page, own, "code callee",
                          fmt::format("{}, which {} calls", callee, Callers(comparison, callee)), callee);
         }
 }
