@@ -215,28 +215,17 @@ std::vector<Given> Environment()
     return given;
 }
 
-// How the flags that write a run's files, and those that run nothing to
-// write, were given, for the line that refuses them together.
-struct Said {
-    std::string Report;
-    std::string Out;
-    std::string Judge;
-    std::string Disassemble;
-    std::string ListTests;
-    std::string Comparisons;
-};
-
 // Empty, or the line that refuses a file of a run together with a flag that
 // makes no run: the file would be left unwritten without a word.
-std::string Apart(const Options& options, const Said& said)
+std::string Apart(const Options& options)
 {
     if (options.Report.empty() && !options.OutPath)
         return {};
-    const std::string& writer = !options.Report.empty() ? said.Report : said.Out;
-    const std::string* mode = !options.Judge.empty()    ? &said.Judge
-                              : options.Disassemble     ? &said.Disassemble
-                              : options.ListTests       ? &said.ListTests
-                              : options.ListComparisons ? &said.Comparisons
+    const std::string& writer = !options.Report.empty() ? options.ReportGiven : options.OutGiven;
+    const std::string* mode = !options.Judge.empty()    ? &options.JudgeGiven
+                              : options.Disassemble     ? &options.DisassembleGiven
+                              : options.ListTests       ? &options.ListTestsGiven
+                              : options.ListComparisons ? &options.ComparisonsGiven
                                                         : nullptr;
     if (mode == nullptr)
         return {};
@@ -263,7 +252,6 @@ Options ParseCommandLine(int argc, char** argv)
         options.Environment.push_back(variable.Variable);
         given.push_back(std::move(variable));
     }
-    Said said;
     for (int i = 1; i < argc; ++i)
         given.push_back({argv[i], Wording::Quoted(argv[i]), {}});
     std::string& error = options.Error;
@@ -278,10 +266,10 @@ Options ParseCommandLine(int argc, char** argv)
             options.Version = true;
         } else if (BoolFlag(flag, "wordbench_disassemble", value, error)) {
             options.Disassemble = value;
-            said.Disassemble = flag.Said;
+            options.DisassembleGiven = flag.Said;
         } else if (const auto page = FlagValue(arg, "wordbench_report")) {
             options.Report = std::string(*page);
-            said.Report = flag.Said;
+            options.ReportGiven = flag.Said;
             if (options.Report.empty() && error.empty())
                 error = "'--wordbench_report=': the report needs the name of a file to write";
         } else if (arg == "--wordbench_report") {
@@ -308,16 +296,16 @@ Options ParseCommandLine(int argc, char** argv)
             options.Judge = std::string(*judge);
             if (options.Judge.empty() && error.empty())
                 error = "'--wordbench_judge=': the judge needs the name of a file of repetitions";
-            said.Judge = flag.Said;
+            options.JudgeGiven = flag.Said;
         } else if (arg == "--wordbench_judge") {
             if (error.empty())
                 error = "'--wordbench_judge' needs the name of a file: --wordbench_judge=FILE";
         } else if (BoolFlag(flag, "wordbench_comparisons", value, error)) {
             options.ListComparisons = value;
-            said.Comparisons = flag.Said;
+            options.ComparisonsGiven = flag.Said;
         } else if (BoolFlag(flag, "benchmark_list_tests", value, error)) {
             options.ListTests = value;
-            said.ListTests = flag.Said;
+            options.ListTestsGiven = flag.Said;
             options.LibraryArgs.emplace_back(arg);
         } else if (BoolFlag(flag, "wordbench_loop_table", value, error)) {
             options.LoopTable = value;
@@ -328,7 +316,7 @@ Options ParseCommandLine(int argc, char** argv)
             options.ShowRepetitions = !value;
         } else if (const auto out = FlagValue(arg, "benchmark_out")) {
             options.OutPath = out->empty() ? std::nullopt : std::optional<std::string>(*out);
-            said.Out = flag.Said;
+            options.OutGiven = flag.Said;
         } else {
             bool library = false;
             for (const std::string_view name : LibraryBooleans)
@@ -341,7 +329,7 @@ Options ParseCommandLine(int argc, char** argv)
     for (const char* arg : Always)
         options.LibraryArgs.emplace_back(arg);
     if (error.empty())
-        error = Apart(options, said);
+        error = Apart(options);
     return options;
 }
 
