@@ -71,7 +71,7 @@ constexpr const char* Always[] = {
 struct Given {
     std::string Arg;
     std::string Said;     // empty for a default
-    std::string Variable; // NAME=value, of one from the environment
+    std::pair<std::string, std::string> Variable; // the name and value of one from the environment
 };
 
 std::string Lower(std::string_view text)
@@ -209,8 +209,9 @@ std::vector<Given> Environment()
     for (const char* name : FromEnvironment) {
         const std::string variable = Upper(name);
         if (const char* value = std::getenv(variable.c_str()))
-            given.push_back({"--" + std::string(name) + "=" + value, variable + "=" + value + " in the environment",
-                             variable + "=" + value});
+            given.push_back({"--" + std::string(name) + "=" + value,
+                             variable + "=" + value + " in the environment",
+                             {variable, value}});
     }
     return given;
 }

@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The command line: wordbench-bench's own flags, read in the library's
@@ -53,8 +54,8 @@ struct Options {
     std::string DisassembleGiven;
     std::string ListTestsGiven;
     std::string ComparisonsGiven;
-    // The library's variables that shaped the run, as NAME=value.
-    std::vector<std::string> Environment;
+    // The library's variables that shaped the run, each its name and value.
+    std::vector<std::pair<std::string, std::string>> Environment;
     std::string Error; // when not empty, what is wrong with the command line
 };
 
