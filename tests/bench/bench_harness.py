@@ -1,6 +1,6 @@
 """wordbench-bench run as a person runs it from a shell, or as a script reads
 its output: the command line as typed, stdout and stderr apart, and stderr on
-a terminal where a test needs one."""
+a terminal where a test needs one; and what the tests of it share."""
 
 import os
 import pty
