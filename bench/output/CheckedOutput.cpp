@@ -55,16 +55,13 @@ template <typename Char>
 std::basic_string<Char> TemporaryName()
 {
     static std::mt19937_64 random{std::random_device()()};
-    const char* digits = "0123456789abcdef";
-    std::basic_string<Char> name;
-    for (const char c : std::string_view(".wordbench-bench-"))
-        name.push_back(static_cast<Char>(c));
+    std::string name = ".wordbench-bench-";
     auto value = random();
     for (int i = 0; i < 12; ++i, value >>= 4)
-        name.push_back(static_cast<Char>(digits[value & 15U]));
-    for (const char c : std::string_view(".part"))
-        name.push_back(static_cast<Char>(c));
-    return name;
+        name.push_back("0123456789abcdef"[value & 15U]);
+    name += ".part";
+    // All of it ASCII, which is the same in any width of character.
+    return std::basic_string<Char>(name.begin(), name.end());
 }
 
 // The folder a file's name is in, to put another beside it, with its
@@ -402,8 +399,9 @@ bool OutputFile::Open(const std::string& path)
             SayNot("it is a folder");
             return false;
         }
-        if (SameFile(status, STDOUT_FILENO) || SameFile(status, STDERR_FILENO)) {
-            How = SameFile(status, STDOUT_FILENO) ? Way::StandardOutput : Way::StandardError;
+        const bool standardOutput = SameFile(status, STDOUT_FILENO);
+        if (standardOutput || SameFile(status, STDERR_FILENO)) {
+            How = standardOutput ? Way::StandardOutput : Way::StandardError;
             Opened = true;
             return true;
         }

@@ -445,6 +445,24 @@ void CodeCell(Markup& page, const Disassembly::Listing& listing, const Disassemb
     page.Close();
 }
 
+// One listing as a table of its own, in a column headed heading, with a
+// caption when one is given.
+void ListingTable(Markup& page, const Disassembly::Listing& listing, const std::string& tableClass,
+                  const std::string& caption, const std::string& heading)
+{
+    page.Open("table", {{"class", tableClass}});
+    if (!caption.empty())
+        page.Element("caption", caption);
+    page.Open("thead").Open("tr").Element("th", {{"scope", "col"}}, heading).Close().Close();
+    page.Open("tbody");
+    for (const Disassembly::Instruction& instruction : listing.Instructions) {
+        page.Open("tr");
+        CodeCell(page, listing, &instruction, true);
+        page.Close();
+    }
+    page.Close().Close();
+}
+
 bool Calls(const Disassembly::Listing& listing, const std::string& callee)
 {
     return std::find(listing.Calls.begin(), listing.Calls.end(), callee) != listing.Calls.end();
@@ -478,9 +496,7 @@ void WhatTheyCall(Markup& page, const ComparisonResult& comparison)
             const std::string net = fmt::format("{}'s {} ns a call net of the empty loop (its median)",
                                                 routine.Names.Label,
                                                 Ns(routine.Repetitions.Median - comparison.Empty->Median));
-            const auto own = std::find_if(code.Callees.begin(), code.Callees.end(),
-                                          [&](const Disassembly::Listing& listing) { return listing.Name == callee; });
-            if (own == code.Callees.end()) {
+            if (std::find(code.LibraryCalls.begin(), code.LibraryCalls.end(), callee) != code.LibraryCalls.end()) {
                 page.Element("p", {{"class", "callee library"}},
                              fmt::format("{} calls {}, a library's, not this program's: its code is not shown. What "
                                          "a call of it costs is part of {}, with the {} instructions of {} around it.",
@@ -488,29 +504,25 @@ void WhatTheyCall(Markup& page, const ComparisonResult& comparison)
                                          routine.Listing.Name));
                 continue;
             }
-            if (!own->Found) {
+            // Not a library's, so the program's own, which the pair lists.
+            const Disassembly::Listing& own = *std::find_if(
+                code.Callees.begin(), code.Callees.end(),
+                [&](const Disassembly::Listing& listing) { return listing.Name == callee; });
+            if (!own.Found) {
                 page.Element("p", {{"class", "callee"}},
                              fmt::format("{} calls {}, this program's own, not disassembled: {}.", routine.Listing.Name,
-                                         callee, own->Problem));
+                                         callee, own.Problem));
                 continue;
             }
             page.Element("p", {{"class", "callee"}},
                          fmt::format("{} calls {}, this program's own: {} ({} bytes), below; its time is part of {}.",
-                                     routine.Listing.Name, callee, Disassembly::Summary(*own), own->Size, net));
+                                     routine.Listing.Name, callee, Disassembly::Summary(own), own.Size, net));
             // Listed once, however many of the pair call it.
             if (std::find(said.begin(), said.end(), callee) != said.end())
                 continue;
             said.push_back(callee);
-            page.Open("table", {{"class", "code callee"}});
-            page.Element("caption", fmt::format("{}, which {} calls", callee, Callers(comparison, callee)));
-            page.Open("thead").Open("tr").Element("th", {{"scope", "col"}}, callee).Close().Close();
-            page.Open("tbody");
-            for (const Disassembly::Instruction& instruction : own->Instructions) {
-                page.Open("tr");
-                CodeCell(page, *own, &instruction, true);
-                page.Close();
-            }
-            page.Close().Close();
+            ListingTable(page, own, "code callee",
+                         fmt::format("{}, which {} calls", callee, Callers(comparison, callee)), callee);
         }
 }
 
@@ -531,15 +543,7 @@ void MachineCode(Markup& page, const RunModel& run, const ComparisonResult& comp
         page.Element("p", {{"class", "same"}},
                      fmt::format("{} and {} are the same machine code, {} instructions:", code.First.Name,
                                  code.Second.Name, code.First.Instructions.size()));
-        page.Open("table", {{"class", "code"}});
-        page.Open("thead").Open("tr").Element("th", {{"scope", "col"}}, code.First.Name + " = " + code.Second.Name);
-        page.Close().Close().Open("tbody");
-        for (const Disassembly::Instruction& instruction : code.First.Instructions) {
-            page.Open("tr");
-            CodeCell(page, code.First, &instruction, true);
-            page.Close();
-        }
-        page.Close().Close();
+        ListingTable(page, code.First, "code", "", code.First.Name + " = " + code.Second.Name);
         WhatTheyCall(page, comparison);
         return;
     }

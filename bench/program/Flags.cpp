@@ -71,7 +71,7 @@ constexpr const char* Always[] = {
 struct Given {
     std::string Arg;
     std::string Said;     // empty for a default
-    std::string Variable; // NAME=value, of one from the environment
+    std::pair<std::string, std::string> Variable; // the name and value of one from the environment
 };
 
 std::string Lower(std::string_view text)
@@ -209,34 +209,24 @@ std::vector<Given> Environment()
     for (const char* name : FromEnvironment) {
         const std::string variable = Upper(name);
         if (const char* value = std::getenv(variable.c_str()))
-            given.push_back({"--" + std::string(name) + "=" + value, variable + "=" + value + " in the environment",
-                             variable + "=" + value});
+            given.push_back({"--" + std::string(name) + "=" + value,
+                             variable + "=" + value + " in the environment",
+                             {variable, value}});
     }
     return given;
 }
 
-// How the flags that write a run's files, and those that run nothing to
-// write, were given, for the line that refuses them together.
-struct Said {
-    std::string Report;
-    std::string Out;
-    std::string Judge;
-    std::string Disassemble;
-    std::string ListTests;
-    std::string Comparisons;
-};
-
 // Empty, or the line that refuses a file of a run together with a flag that
 // makes no run: the file would be left unwritten without a word.
-std::string Apart(const Options& options, const Said& said)
+std::string Apart(const Options& options)
 {
     if (options.Report.empty() && !options.OutPath)
         return {};
-    const std::string& writer = !options.Report.empty() ? said.Report : said.Out;
-    const std::string* mode = !options.Judge.empty()    ? &said.Judge
-                              : options.Disassemble     ? &said.Disassemble
-                              : options.ListTests       ? &said.ListTests
-                              : options.ListComparisons ? &said.Comparisons
+    const std::string& writer = !options.Report.empty() ? options.ReportGiven : options.OutGiven;
+    const std::string* mode = !options.Judge.empty()    ? &options.JudgeGiven
+                              : options.Disassemble     ? &options.DisassembleGiven
+                              : options.ListTests       ? &options.ListTestsGiven
+                              : options.ListComparisons ? &options.ComparisonsGiven
                                                         : nullptr;
     if (mode == nullptr)
         return {};
@@ -263,7 +253,6 @@ Options ParseCommandLine(int argc, char** argv)
         options.Environment.push_back(variable.Variable);
         given.push_back(std::move(variable));
     }
-    Said said;
     for (int i = 1; i < argc; ++i)
         given.push_back({argv[i], Wording::Quoted(argv[i]), {}});
     std::string& error = options.Error;
@@ -278,10 +267,10 @@ Options ParseCommandLine(int argc, char** argv)
             options.Version = true;
         } else if (BoolFlag(flag, "wordbench_disassemble", value, error)) {
             options.Disassemble = value;
-            said.Disassemble = flag.Said;
+            options.DisassembleGiven = flag.Said;
         } else if (const auto page = FlagValue(arg, "wordbench_report")) {
             options.Report = std::string(*page);
-            said.Report = flag.Said;
+            options.ReportGiven = flag.Said;
             if (options.Report.empty() && error.empty())
                 error = "'--wordbench_report=': the report needs the name of a file to write";
         } else if (arg == "--wordbench_report") {
@@ -308,16 +297,16 @@ Options ParseCommandLine(int argc, char** argv)
             options.Judge = std::string(*judge);
             if (options.Judge.empty() && error.empty())
                 error = "'--wordbench_judge=': the judge needs the name of a file of repetitions";
-            said.Judge = flag.Said;
+            options.JudgeGiven = flag.Said;
         } else if (arg == "--wordbench_judge") {
             if (error.empty())
                 error = "'--wordbench_judge' needs the name of a file: --wordbench_judge=FILE";
         } else if (BoolFlag(flag, "wordbench_comparisons", value, error)) {
             options.ListComparisons = value;
-            said.Comparisons = flag.Said;
+            options.ComparisonsGiven = flag.Said;
         } else if (BoolFlag(flag, "benchmark_list_tests", value, error)) {
             options.ListTests = value;
-            said.ListTests = flag.Said;
+            options.ListTestsGiven = flag.Said;
             options.LibraryArgs.emplace_back(arg);
         } else if (BoolFlag(flag, "wordbench_loop_table", value, error)) {
             options.LoopTable = value;
@@ -328,7 +317,7 @@ Options ParseCommandLine(int argc, char** argv)
             options.ShowRepetitions = !value;
         } else if (const auto out = FlagValue(arg, "benchmark_out")) {
             options.OutPath = out->empty() ? std::nullopt : std::optional<std::string>(*out);
-            said.Out = flag.Said;
+            options.OutGiven = flag.Said;
         } else {
             bool library = false;
             for (const std::string_view name : LibraryBooleans)
@@ -341,23 +330,23 @@ Options ParseCommandLine(int argc, char** argv)
     for (const char* arg : Always)
         options.LibraryArgs.emplace_back(arg);
     if (error.empty())
-        error = Apart(options, said);
+        error = Apart(options);
     return options;
 }
 
 std::string RunTooLong(const Options& options, std::size_t loops)
 {
+    // The least the run takes: every loop warmed up, then timed in its
+    // repetitions of the minimum time; of a run until sure, its first look.
+    const double least = static_cast<double>(loops) * (options.MinWarmupTime + options.Repetitions * options.MinTime);
     if (options.UntilSure) {
         // The budget bounds the run; its first look must fit in it.
-        const double first = static_cast<double>(loops)
-                             * (options.MinWarmupTime + options.Repetitions * options.MinTime);
-        if (first <= options.Budget)
+        if (least <= options.Budget)
             return {};
         return "the first look, " + std::to_string(loops) + " loops of " + std::to_string(options.Repetitions)
                + " repetitions of at least " + Seconds(options.MinTime) + ", takes more than the budget of "
                + Seconds(options.Budget) + " (--wordbench_budget)";
     }
-    const double least = static_cast<double>(loops) * (options.MinWarmupTime + options.Repetitions * options.MinTime);
     if (least <= LongestRun)
         return {};
     std::string named;
@@ -390,6 +379,8 @@ void PrintHelp()
     const std::vector<std::string> defaults = DefaultFlags();
     for (std::size_t i = 0; i < defaults.size(); ++i)
         listed += (i % 2 == 0 ? "  " : " ") + defaults[i] + (i % 2 == 1 || i + 1 == defaults.size() ? "\n" : "");
+    // The level that both kinds of run keep their false verdicts below.
+    const std::string alpha = fmt::format("{:g} %", 100 * RankSum::Alpha);
     // clang-format off
     std::printf("Usage: wordbench-bench [FLAG...]\n"
                 "\n"
@@ -461,8 +452,8 @@ void PrintHelp()
                 "%g s at most (%d loops of %d repetitions: --benchmark_min_time=%g).\n"
                 "\n"
                 "Google Benchmark's flags:\n",
-                fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), Defaults::Repetitions,
-                fmt::format("{:g} %", 100 * RankSum::Alpha).c_str(), 100 * Options().Margin, Options().Budget,
+                alpha.c_str(), Defaults::Repetitions,
+                alpha.c_str(), 100 * Options().Margin, Options().Budget,
                 listed.c_str(), LongestRun, LoopsOfARun,
                 Defaults::Repetitions, LongestRun / (LoopsOfARun * Defaults::Repetitions));
     // clang-format on

@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The command line: wordbench-bench's own flags, read in the library's
@@ -39,13 +40,22 @@ struct Options {
     std::string FilterGiven;            // and how it was given, empty for none
     std::optional<std::string> OutPath; // --benchmark_out, which the program writes itself
     std::string OutFormat = "json";     // --benchmark_out_format
-    // How the figures a run's length rests on were given, as the line that
-    // refuses a run too long names them; empty for the defaults.
+    // How flags were given, as the lines that refuse them name them; empty
+    // for a default or a flag not given. The figures a run's length rests
+    // on, for a run too long:
     std::string RepetitionsGiven;
     std::string MinTimeGiven;
     std::string MinWarmupTimeGiven;
-    // The library's variables that shaped the run, as NAME=value.
-    std::vector<std::string> Environment;
+    // the flags that write a run's files, and those that run nothing to
+    // write, for a line that refuses them together:
+    std::string ReportGiven;
+    std::string OutGiven;
+    std::string JudgeGiven;
+    std::string DisassembleGiven;
+    std::string ListTestsGiven;
+    std::string ComparisonsGiven;
+    // The library's variables that shaped the run, each its name and value.
+    std::vector<std::pair<std::string, std::string>> Environment;
     std::string Error; // when not empty, what is wrong with the command line
 };
 

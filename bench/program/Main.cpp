@@ -225,9 +225,10 @@ int Run(int argc, char** argv)
     benchmark::Shutdown();
     if (out.IsOpen()) {
         if (options.OutFormat == "json") {
-            RunModel file = run;
-            file.LibraryJson = fileLibrary.str();
-            if (!JsonOutput(out.Stream()).Render(file))
+            // The answer is written everywhere else by now: the file's is the
+            // same run with the library's JSON of the file.
+            run.LibraryJson = fileLibrary.str();
+            if (!JsonOutput(out.Stream()).Render(run))
                 status = ExitStatus::UnreadableInput;
         } else {
             out.Stream() << fileLibrary.str();

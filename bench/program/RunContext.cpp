@@ -96,8 +96,8 @@ void AddMachine(RunContext& context, int cpus, const std::vector<double>& load)
     context.Load = load;
 }
 
-RunContext DescribeRun(int argc, char** argv, const std::vector<std::string>& environment, int repetitions,
-                       double minTime)
+RunContext DescribeRun(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& environment,
+                       int repetitions, double minTime)
 {
     RunContext context;
     context.Version = WORDBENCH_VERSION;
@@ -116,13 +116,11 @@ RunContext DescribeRun(int argc, char** argv, const std::vector<std::string>& en
     std::vector<std::string> words;
 #if defined(_WIN32)
     // cmd's way of setting a variable for the command after it.
-    for (const std::string& variable : environment)
-        words.push_back("set " + ShellWord(variable) + " &&");
+    for (const auto& [name, value] : environment)
+        words.push_back("set " + ShellWord(name + "=" + value) + " &&");
 #else
-    for (const std::string& variable : environment) {
-        const std::size_t equals = variable.find('=');
-        words.push_back(variable.substr(0, equals + 1) + ShellWord(variable.substr(equals + 1)));
-    }
+    for (const auto& [name, value] : environment)
+        words.push_back(name + "=" + ShellWord(value));
 #endif
     for (int i = 0; i < argc; ++i)
         words.push_back(ShellWord(argv[i]));

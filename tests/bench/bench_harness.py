@@ -1,6 +1,6 @@
 """wordbench-bench run as a person runs it from a shell, or as a script reads
 its output: the command line as typed, stdout and stderr apart, and stderr on
-a terminal where a test needs one."""
+a terminal where a test needs one; and what the tests of it share."""
 
 import os
 import pty
@@ -19,6 +19,11 @@ from harness.waits import Failure, wait_for
 # A run as short as the library allows while every loop still runs: what is
 # checked is the form of the output, never its figures.
 SHORT = ("--benchmark_min_time=0.01",)
+
+# The exit statuses, as the manual page names them.
+BAD_COMMAND_LINE = 2
+NOTHING_MATCHED = 3
+WRITE_FAILED = 4
 
 
 @dataclass
@@ -80,6 +85,32 @@ COMPARISONS = tuple(
     Comparison(button.caption, "".join(word[0].upper() + word[1:] for word in button.caption.split()),
                tuple(label.removesuffix(": ") for label in button.labels), button.routines)
     for button in EXPECTED.buttons)
+
+# The loops of a whole run: a comparison has three, its empty loop and one for
+# each routine.
+LOOPS = 3 * len(COMPARISONS)
+
+# One loop, twice: a run that writes all its output and ends at once.
+ONE_LOOP = (*SHORT, "--benchmark_repetitions=2", f"--benchmark_filter={COMPARISONS[0].id}/EmptyLoop")
+
+
+def said_alone(ran, start="wordbench-bench: "):
+    """The one line on stderr that says what went wrong, in the program's own
+    words; the library's description of the machine may come before it."""
+    lines = [line for line in ran.err.splitlines() if line.startswith(start)]
+    assert len(lines) == 1, f"not one line starting {start!r}:\n{ran.said()}"
+    return lines[0]
+
+
+def host_path(companion, path):
+    """PATH as the program under test names it: under Wine, on the drive
+    that holds the whole file system."""
+    return "Z:" + str(path).replace("/", "\\") if companion.windows else str(path)
+
+
+def leftovers(folder):
+    """The temporary files left beside the files written into FOLDER."""
+    return [p.name for p in folder.iterdir() if p.name.endswith(".part")]
 
 
 class Companion:

@@ -11,24 +11,9 @@ import re
 
 import pytest
 
-from bench_harness import COMPARISONS, SHORT
+from bench_harness import (BAD_COMMAND_LINE, COMPARISONS, LOOPS, NOTHING_MATCHED, ONE_LOOP, SHORT,
+                           WRITE_FAILED, said_alone)
 from harness.pins import pins
-
-# The exit statuses, as the manual page names them.
-BAD_COMMAND_LINE = 2
-NOTHING_MATCHED = 3
-WRITE_FAILED = 4
-
-# One loop, twice: a run that writes all its output and ends at once.
-ONE_LOOP = (*SHORT, "--benchmark_repetitions=2", f"--benchmark_filter={COMPARISONS[0].id}/EmptyLoop")
-
-
-def said_alone(ran, start="wordbench-bench: "):
-    """The one line on stderr that says what went wrong, in the program's own
-    words; the library's description of the machine may come before it."""
-    lines = [line for line in ran.err.splitlines() if line.startswith(start)]
-    assert len(lines) == 1, f"not one line starting {start!r}:\n{ran.said()}"
-    return lines[0]
 
 
 @pytest.mark.parametrize("flag", ["--help", "-h"])
@@ -214,7 +199,7 @@ def test_the_help_states_the_longest_run(companion):
                         " ".join(ran.out.split()))
     assert allowed, ran.said()
     loops, repetitions, seconds = int(allowed[1]), int(allowed[2]), float(allowed[3])
-    assert loops == 3 * len(COMPARISONS), allowed[0]
+    assert loops == LOOPS, allowed[0]
     assert seconds == pytest.approx(86400 / (loops * repetitions), rel=1e-5), allowed[0]
     refused = companion.run(f"--benchmark_min_time={seconds * 1.01:g}", seconds=60)
     assert refused.status == BAD_COMMAND_LINE, refused.said()
@@ -328,8 +313,8 @@ PROGRESS = re.compile(r"(?:\r|\n|^)(?P<comparison>[^,\r\n]+), (?P<loop>[^:\r\n]+
                       r"repetitions done, (about \d+ (s|min) left|judging) *")
 
 
-# A comparison has three loops: its empty loop and one for each routine.
-@pytest.mark.parametrize("filtered, loops", [(None, 3 * len(COMPARISONS)), (COMPARISONS[0].id, 3)])
+# The loops of the whole run, or one comparison's three.
+@pytest.mark.parametrize("filtered, loops", [(None, LOOPS), (COMPARISONS[0].id, 3)])
 def test_progress_on_a_terminal(companion, filtered, loops):
     """Which comparison, how far and about how long is left, on stderr, then
     the line taken away before the answer."""
@@ -375,7 +360,8 @@ def test_progress_of_a_run_until_sure(companion):
     assert ran.status == 0, ran.said()
     shown = list(UNTIL_SURE.finditer(ran.err))
     assert shown, f"no progress on the terminal:\n{ran.err!r}"
-    assert int(shown[0]["look"]) == 1 and int(shown[0]["total"] or 90) == 10 * 9, shown[0][0]
+    # The first look is the default ten repetitions of every loop.
+    assert int(shown[0]["look"]) == 1 and int(shown[0]["total"] or 10 * LOOPS) == 10 * LOOPS, shown[0][0]
     # How far past the budget a look runs is the machine's to say (the first
     # look always runs whole), so only the counts and the order are checked.
     for line in shown:

@@ -13,40 +13,29 @@ import subprocess
 
 import pytest
 
-from bench_harness import COMPARISONS, SHORT
+from bench_harness import COMPARISONS, ONE_LOOP, SHORT, WRITE_FAILED, host_path, leftovers, said_alone
 from harness.processes import Processes
 from harness.waits import wait_for
 
-WRITE_FAILED = 4
-
-# One loop, twice: a run that writes all its output and ends at once.
-ONE_LOOP = (*SHORT, "--benchmark_repetitions=2", f"--benchmark_filter={COMPARISONS[0].id}/EmptyLoop")
-
-# Each flag that names a file, and how its content is told from anything else.
+# Each flag that names a file, and the marks its content is told by from
+# anything else: the page's first and last, the JSON's members.
 FILES = {
-    "--wordbench_report": lambda text: text.startswith("<!DOCTYPE html>") and text.rstrip().endswith("</html>"),
-    "--benchmark_out": lambda text: "\"benchmarks\"" in text and "\"wordbench\"" in text,
+    "--wordbench_report": ("<!DOCTYPE html>", "</html>"),
+    "--benchmark_out": ('"benchmarks"', '"wordbench"'),
 }
 
 
-def host_path(companion, path):
-    """PATH as the program under test names it: under Wine, on the drive
-    that holds the whole file system."""
-    return "Z:" + str(path).replace("/", "\\") if companion.windows else str(path)
+def is_file_of(flag, text):
+    """Whether TEXT is the content of FLAG's file: the page from its first
+    mark to its last, the JSON with its members anywhere."""
+    first, last = FILES[flag]
+    if flag == "--wordbench_report":
+        return text.startswith(first) and text.rstrip().endswith(last)
+    return first in text and last in text
 
 
 # A POSIX file system's links, modes, devices and FIFOs, and strace.
 POSIX = pytest.mark.needs("linux")
-
-
-def said(ran, start="wordbench-bench: "):
-    lines = [line for line in ran.err.splitlines() if line.startswith(start)]
-    assert len(lines) == 1, f"not one line starting {start!r}:\n{ran.said()}"
-    return lines[0]
-
-
-def leftovers(folder):
-    return [p.name for p in folder.iterdir() if p.name.endswith(".part")]
 
 
 @pytest.mark.parametrize("flag", FILES)
@@ -63,7 +52,7 @@ def test_the_temporary_file_is_created_exclusively(companion, tmp_path, flag):
     assert created, trace.read_text()
     for line in created:
         assert "O_EXCL" in line and "O_NOFOLLOW" in line, line
-    assert FILES[flag](target.read_text()), target.read_text()[:200]
+    assert is_file_of(flag, target.read_text()), target.read_text()[:200]
 
 
 # How a shell sends a stream into a file ("$1") or a pipe, the command in "${@:2}".
@@ -88,8 +77,7 @@ def test_the_standard_streams_are_written_after_what_is_there(companion, tmp_pat
     text = out.read_text()
     kept = f"{COMPARISONS[0].caption}: " if stream == "/dev/stdout" else "Run on ("
     assert kept in text, f"what was there is gone:\n{text[:500]}\n{ran.said()}"
-    written = ("<!DOCTYPE html>", "</html>") if flag == "--wordbench_report" else ('"benchmarks"', '"wordbench"')
-    assert all(part in text for part in written), text
+    assert all(mark in text for mark in FILES[flag]), text
 
 
 @pytest.mark.parametrize("flag", FILES)
@@ -102,7 +90,7 @@ def test_a_dangling_link_writes_the_file_it_names(companion, tmp_path, flag):
     ran = companion.run(*ONE_LOOP, f"{flag}={link}")
     assert ran.status == 0, ran.said()
     assert link.is_symlink() and os.readlink(link) == str(named), "the link was replaced"
-    assert FILES[flag](named.read_text()), "the file the link names was not written"
+    assert is_file_of(flag, named.read_text()), "the file the link names was not written"
     assert leftovers(tmp_path) == leftovers(named.parent) == []
 
 
@@ -115,7 +103,7 @@ def test_an_existing_file_keeps_its_mode(companion, tmp_path, flag, mode):
     target.chmod(mode)
     ran = companion.run(*ONE_LOOP, f"{flag}={target}")
     assert ran.status == 0, ran.said()
-    assert FILES[flag](target.read_text())
+    assert is_file_of(flag, target.read_text())
     assert stat.S_IMODE(target.stat().st_mode) == mode, oct(target.stat().st_mode)
 
 
@@ -145,7 +133,8 @@ def test_a_name_that_cannot_be_written_is_said_before_the_run(companion, tmp_pat
     ran = companion.run(*ONE_LOOP, f"{flag}={target}", seconds=60)
     assert ran.status == WRITE_FAILED, ran.said()
     assert ran.out == "", f"it ran:\n{ran.said()}"
-    assert said(ran).startswith("wordbench-bench: cannot write ") and said(ran).endswith(why), ran.said()
+    line = said_alone(ran)
+    assert line.startswith("wordbench-bench: cannot write ") and line.endswith(why), ran.said()
     if case == "read-only":
         assert target.read_text() == "kept"
     assert leftovers(tmp_path) == []
@@ -177,7 +166,7 @@ def test_a_fifo_that_is_read_gets_the_file(companion, tmp_path, flag):
     finally:
         os.close(reader)
     assert process.returncode == 0, (tmp_path / "err").read_text()
-    assert FILES[flag](b"".join(read).decode()), b"".join(read)[:300]
+    assert is_file_of(flag, b"".join(read).decode()), b"".join(read)[:300]
     assert stat.S_ISFIFO(os.lstat(fifo).st_mode), "the FIFO was replaced"
 
 
@@ -190,7 +179,7 @@ def test_a_name_that_fits_on_disk_is_written(companion, tmp_path, flag, name):
     target = tmp_path / name
     ran = companion.run(*ONE_LOOP, f"{flag}={host_path(companion, target)}")
     assert ran.status == 0, ran.said()
-    assert FILES[flag](target.read_text(encoding="utf-8")), sorted(p.name for p in tmp_path.iterdir())
+    assert is_file_of(flag, target.read_text(encoding="utf-8")), sorted(p.name for p in tmp_path.iterdir())
     assert sorted(p.name for p in tmp_path.iterdir()) == [name]
 
 
@@ -203,7 +192,7 @@ def test_a_name_in_bytes_that_are_not_utf8(companion, tmp_path):
     assert ran.status == 0, ran.said()
     assert "\ufffd" in json.loads(ran.out)["wordbench"]["context"]["command_line"]
     with open(name, encoding="utf-8", errors="replace") as written:
-        assert FILES["--benchmark_out"](written.read())
+        assert is_file_of("--benchmark_out", written.read())
 
 
 @POSIX
@@ -231,7 +220,7 @@ def test_where_the_page_went_is_said(companion, tmp_path):
     page = tmp_path / "report.html"
     ran = companion.run(*ONE_LOOP, f"--wordbench_report={host_path(companion, page)}")
     assert ran.status == 0, ran.said()
-    assert said(ran) == f"wordbench-bench: the report is in '{host_path(companion, page)}'", ran.said()
+    assert said_alone(ran) == f"wordbench-bench: the report is in '{host_path(companion, page)}'", ran.said()
 
 
 def test_the_out_file_carries_the_verdicts(companion, tmp_path):

@@ -18,7 +18,7 @@ from html.parser import HTMLParser
 
 import pytest
 
-from bench_harness import COMPARISONS, SHORT
+from bench_harness import COMPARISONS, SHORT, WRITE_FAILED, host_path, leftovers, said_alone
 
 REPETITIONS = 30  # as many as the page is sized for
 VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"}
@@ -104,12 +104,6 @@ class Run:
     page: str
     path: str
     err: str
-
-
-def host_path(companion, path):
-    """PATH as the program under test names it: under Wine, on the drive
-    that holds the whole file system."""
-    return "Z:" + str(path).replace("/", "\\") if companion.windows else str(path)
 
 
 @pytest.fixture(scope="module")
@@ -467,16 +461,15 @@ def test_a_report_that_cannot_be_written(companion, tmp_path, where, output):
     path, before = BAD_PATHS[where]
     ran = companion.run(*SHORT, "--benchmark_repetitions=2", f"--benchmark_format={output}",
                         f"--wordbench_report={host_path(companion, path(tmp_path))}")
-    assert ran.status == 4, ran.said()  # a write that failed
-    said = [line for line in ran.err.splitlines() if line.startswith("wordbench-bench:")]
-    assert len(said) == 1 and said[0].startswith("wordbench-bench: cannot write the report "), ran.said()
+    assert ran.status == WRITE_FAILED, ran.said()
+    assert said_alone(ran, "wordbench-bench:").startswith("wordbench-bench: cannot write the report "), ran.said()
     if before:
         assert ran.out == "", f"it ran:\n{ran.said()}"
     elif output == "json":
         assert len(json.loads(ran.out)["wordbench"]["comparisons"]) == len(COMPARISONS), ran.said()
     else:
         assert all(f"\n{c.caption}: " in ran.out for c in COMPARISONS), ran.said()
-    assert [p.name for p in tmp_path.iterdir() if p.name.endswith(".part")] == [], "a partial file left behind"
+    assert leftovers(tmp_path) == [], "a partial file left behind"
 
 
 def test_an_existing_report_is_replaced_whole(companion, tmp_path):
