@@ -118,10 +118,9 @@ def new_prefix(windows_packages, tmp_path_factory, name, install=True):
     where INSTALL; the prefix's Wine server ended afterwards."""
     need("wineserver", "file", "strings")
     prefix = str(tmp_path_factory.mktemp(name) / "wineprefix")
-    # Wine would otherwise turn the Start-menu shortcut into a menu entry of
+    # wine-run.sh, through which every program here starts, keeps Wine's
+    # menu builder from turning the Start-menu shortcut into a menu entry of
     # this machine's desktop.
-    saved = os.environ.get("WINEDLLOVERRIDES")
-    os.environ["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d"
     try:
         run([WINE_RUN, prefix, "cmd", "/c", "exit"], env={"DISPLAY": None}, seconds=300, what="making a prefix")
         made = Installation(windows_packages, prefix)
@@ -132,10 +131,6 @@ def new_prefix(windows_packages, tmp_path_factory, name, install=True):
         yield made
     finally:
         run(["wineserver", "-k"], env={"WINEPREFIX": prefix}, check=False)
-        if saved is None:
-            os.environ.pop("WINEDLLOVERRIDES", None)
-        else:
-            os.environ["WINEDLLOVERRIDES"] = saved
 
 
 @pytest.fixture(scope="module")
