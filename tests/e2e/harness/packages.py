@@ -25,6 +25,10 @@ WINE_RUN = os.path.join(SOURCE_DIR, "cmake", "wine-run.sh")
 # The umask of the first build, not the usual one, so that a mode the umask
 # gives never passes unseen.
 FIRST_UMASK = 0o002
+# The environment changes of a build with no network: a proxy nothing
+# listens at.
+NO_NETWORK = {"http_proxy": "http://127.0.0.1:9", "https_proxy": "http://127.0.0.1:9",
+              "HTTP_PROXY": None, "HTTPS_PROXY": None}
 
 
 def need(*tools):

@@ -13,12 +13,11 @@ import subprocess
 
 import pytest
 
-from harness.packages import SOURCE_DIR, cache_value, pinned_sources, tail
+from harness.packages import NO_NETWORK, SOURCE_DIR, cache_value, pinned_sources, tail
 from harness.pins import pins
 from harness.processes import command_environment
 
-OFFLINE = {"http_proxy": "http://127.0.0.1:9", "https_proxy": "http://127.0.0.1:9",
-           "HTTP_PROXY": None, "HTTPS_PROXY": None, "no_proxy": None}
+OFFLINE = {**NO_NETWORK, "no_proxy": None}
 # The companion alone: the window needs more than the third-party cache.
 BENCH_ONLY = ["-DWORDBENCH_BUILD_GUI=OFF", "-DWORDBENCH_BUILD_TESTS=OFF", "-DWORDBENCH_REQUIRE_BENCH=ON"]
 SETTING = r"WORDBENCH_CACHE_DIR \(-DWORDBENCH_CACHE_DIR=<folder> or the environment variable\)"
