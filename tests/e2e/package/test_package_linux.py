@@ -323,6 +323,11 @@ def test_lintian_pedantic_finds_only_information(linux_packages):
 
 # --- the code linked in: named where packagers and security tracking look
 
+# The header-only libraries compiled in from this machine's -dev packages:
+# each -dev package with its Debian source package.
+HEADER_PACKAGES = {"nlohmann-json3-dev": "nlohmann-json3", "libfmt-dev": "fmtlib"}
+
+
 def linked_in():
     """The Debian source packages built into the programs, each as
     (source package, version): those the pins name (the window's protocol
@@ -330,7 +335,7 @@ def linked_in():
     nlohmann-json and fmt, whose headers are compiled in, at the versions
     installed here."""
     libraries = [(pin.package, pin.version) for pin in pins().values()]
-    for dev, source in (("nlohmann-json3-dev", "nlohmann-json3"), ("libfmt-dev", "fmtlib")):
+    for dev, source in HEADER_PACKAGES.items():
         installed = run(["dpkg-query", "-W", "-f=${source:Package} ${source:Version}", dev],
                         check=False).stdout.decode().split()
         libraries.append(tuple(installed) if len(installed) == 2 else (source, "installed"))
@@ -406,7 +411,7 @@ def own_copyright(package, linux_packages):
     sources in the third-party cache; of a header-only one, its -dev
     package's on this machine."""
     from debian.copyright import Copyright
-    dev = {"nlohmann-json3": "nlohmann-json3-dev", "fmtlib": "libfmt-dev"}
+    dev = {source: dev for dev, source in HEADER_PACKAGES.items()}
     if package in dev:
         path = f"/usr/share/doc/{dev[package]}/copyright"
     else:
