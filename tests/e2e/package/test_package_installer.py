@@ -18,6 +18,7 @@ stops at a file held open, from the previous release or from this one, the
 installation stays where it was; another program's uninstaller in the folder
 chosen is neither run nor overwritten."""
 
+import contextlib
 import hashlib
 import os
 import re
@@ -491,20 +492,13 @@ def test_an_upgrade_that_fails_part_way_puts_the_installed_version_back(upgrades
     write it, and the earlier version's files come back."""
     install(upgrades, upgrades.earlier, "/D=" + upgrades.windows_folder)
     held = "README.txt"
-    holder = hold_open(upgrades, processes, upgrades.windows_folder, held)
-    try:
+    with held_open(upgrades, processes, upgrades.windows_folder, held):
         before = contents(upgrades.folder)
         # Not waited for to the end of Wine, in which cmd still runs.
         result = upgrades.wine(upgrades.setup, "/S")
         assert result.returncode == FAILED
         after = contents(upgrades.folder)
-    finally:
-        processes.stop(holder)
-        run(["wineserver", "-k"], env={"WINEPREFIX": upgrades.prefix}, check=False)
-    # What cmd writes into it is its own.
-    assert sorted(after) == sorted(before)
-    assert {name: sum for name, sum in after.items() if name != held} == \
-        {name: sum for name, sum in before.items() if name != held}
+    assert_same_but_the_held(after, before, held)
     assert upgrades.entry()["DisplayVersion"] == EARLIER_VERSION
     install(upgrades, upgrades.setup)
     assert sorted(os.listdir(upgrades.folder)) == expected_files()
@@ -626,10 +620,12 @@ def test_another_programs_uninstaller_in_the_folder_is_neither_run_nor_overwritt
         assert upgrades.entry() == entry, step
 
 
-def hold_open(upgrades, processes, folder, name):
-    """FOLDER\\NAME held open by another program, as a console's command
-    holds the file its output goes into: cmd waiting for a line that never
-    comes. Its process."""
+@contextlib.contextmanager
+def held_open(upgrades, processes, folder, name):
+    """FOLDER\\NAME held open by another program while the block runs, as a
+    console's command holds the file its output goes into: cmd waiting for
+    a line that never comes. It and the prefix's Wine server, in which cmd
+    still runs, are ended after the block."""
     path = os.path.join(upgrades.prefix, "drive_c", *folder[len("C:\\"):].split("\\"), name)
     with open(path, "rb") as file:
         installed = file.read()
@@ -643,7 +639,19 @@ def hold_open(upgrades, processes, folder, name):
             return file.read() != installed
 
     wait_for(f"cmd to hold {folder}\\{name} open", lambda: wine_processes(upgrades.prefix, "set /p") and holds(), 60)
-    return holder
+    try:
+        yield
+    finally:
+        processes.stop(holder)
+        run(["wineserver", "-k"], env={"WINEPREFIX": upgrades.prefix}, check=False)
+
+
+def assert_same_but_the_held(after, before, held):
+    """AFTER, the hashes of a folder's files, has the files of BEFORE, each
+    as it was but the file HELD: what cmd writes into it is its own."""
+    assert sorted(after) == sorted(before)
+    assert {name: sum for name, sum in after.items() if name != held} == \
+        {name: sum for name, sum in before.items() if name != held}
 
 
 @pytest.mark.parametrize("installed", ["previous release", "this version"])
@@ -659,19 +667,14 @@ def test_a_move_whose_uninstall_stops_at_a_file_held_open_keeps_the_installation
     setup = upgrades.previous if installed == "previous release" else upgrades.setup
     version = PREVIOUS_VERSION if installed == "previous release" else upgrades.packages.version
     install(upgrades, setup, "/ALLOWDOWNGRADE", "/D=" + held)
-    bench = hold_open(upgrades, processes, held, "README.txt")
-    try:
+    with held_open(upgrades, processes, held, "README.txt"):
         before = contents(first)
         result = upgrades.wine(upgrades.setup, "/S", "/D=" + moved)
         after = contents(first)
         moved_files = sorted(os.listdir(second)) if os.path.isdir(second) else []
-    finally:
-        processes.stop(bench)
-        run(["wineserver", "-k"], env={"WINEPREFIX": upgrades.prefix}, check=False)
     assert result.returncode == FAILED
-    assert sorted(after) == sorted(before) == expected_files()
-    assert {name: sum for name, sum in after.items() if name != "README.txt"} == \
-        {name: sum for name, sum in before.items() if name != "README.txt"}
+    assert_same_but_the_held(after, before, "README.txt")
+    assert sorted(after) == expected_files()
     assert moved_files == [], f"installed into {moved} all the same: {moved_files}"
     entry = upgrades.entry()
     assert (entry["InstallLocation"], entry["DisplayVersion"]) == (held, version), entry
