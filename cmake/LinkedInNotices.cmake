@@ -133,6 +133,15 @@ string(ASCII 29 wordbench_dep5_semicolon)
 string(ASCII 30 wordbench_dep5_open)
 string(ASCII 31 wordbench_dep5_close)
 
+# wordbench_masked_lines(<file> <result-var>): the lines of <file>, each
+# whole, its semicolons held as wordbench_dep5_semicolon.
+function(wordbench_masked_lines file result)
+    file(READ ${file} text)
+    string(REPLACE ";" "${wordbench_dep5_semicolon}" text "${text}")
+    string(REPLACE "\n" ";" lines "${text}")
+    set(${result} "${lines}" PARENT_SCOPE)
+endfunction()
+
 # wordbench_dep5_split(<text> <result-var>): the paragraphs of the
 # machine-readable copyright <text>, each stripped, its semicolons and
 # brackets held as above.
@@ -280,16 +289,15 @@ endfunction()
 # must say <phrase> of it, which tells that licence from others, so that a
 # notice that comes to say another is not named by the old name.
 function(wordbench_dep5_of_notice notice files licence phrase file)
-    file(READ ${notice} text)
-    string(REPLACE ";" "${wordbench_dep5_semicolon}" text "${text}")
-    string(REGEX REPLACE "[ \t\n]+" " " folded "${text}")
+    wordbench_masked_lines(${notice} lines)
+    list(JOIN lines " " folded)
+    string(REGEX REPLACE "[ \t\n]+" " " folded "${folded}")
     string(FIND "${folded}" "${phrase}" at)
     if(at LESS 0)
         message(FATAL_ERROR "${notice}: no longer the ${licence} licence, which says \"${phrase}\"")
     endif()
     # Its copyright lines, then its licence: one space in, with a lone dot
     # for an empty line.
-    string(REPLACE "\n" ";" lines "${text}")
     set(holders)
     set(permission)
     set(gap FALSE)
