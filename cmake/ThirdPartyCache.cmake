@@ -122,16 +122,6 @@ set(WORDBENCH_CACHE_DIR "${wordbench_cache}" CACHE PATH
     "The third-party cache, shared by build trees; kept from the first configure" FORCE)
 message(STATUS "Third-party cache: ${WORDBENCH_CACHE_DIR}")
 
-# wordbench_left_out(<text>): warns that a feature is left out, as <text>
-# says, or, in a build that must have every feature
-# (WORDBENCH_REQUIRE_EVERY_FEATURE, the package presets), stops with it.
-function(wordbench_left_out text)
-    if(WORDBENCH_REQUIRE_EVERY_FEATURE)
-        message(FATAL_ERROR "${text}; this build must have every feature (WORDBENCH_REQUIRE_EVERY_FEATURE)")
-    endif()
-    message(WARNING "${text}")
-endfunction()
-
 set(wordbench_debian_source_script ${CMAKE_CURRENT_LIST_DIR}/debian-source.sh)
 
 function(wordbench_pinned_sources result)
