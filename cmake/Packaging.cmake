@@ -232,7 +232,7 @@ set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackSameOnEveryDisk.cm
 # The installer, by NSIS (makensis, also Debian's): 64-bit, for the current
 # user without administrator rights, from the project's own template.
 set(CPACK_MODULE_PATH ${wordbench_packaging_dir}/windows)
-set(CPACK_WORDBENCH_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+set(CPACK_WORDBENCH_VERSION_QUAD "${WORDBENCH_VERSION_QUAD}")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY wordbench)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY wordbench)
 set(CPACK_NSIS_PACKAGE_NAME wordbench)

@@ -51,6 +51,8 @@
 # <text-var> to how --version names it.
 include_guard(GLOBAL)
 include(ThirdPartyPins)
+# For wordbench_masked_lines.
+include(LinkedInNotices)
 
 # (Also an environment variable.)
 set(WORDBENCH_THIRD_PARTY_ARCHIVES "" CACHE PATH
@@ -120,16 +122,6 @@ set(WORDBENCH_CACHE_DIR "${wordbench_cache}" CACHE PATH
     "The third-party cache, shared by build trees; kept from the first configure" FORCE)
 message(STATUS "Third-party cache: ${WORDBENCH_CACHE_DIR}")
 
-# wordbench_left_out(<text>): warns that a feature is left out, as <text>
-# says, or, in a build that must have every feature
-# (WORDBENCH_REQUIRE_EVERY_FEATURE, the package presets), stops with it.
-function(wordbench_left_out text)
-    if(WORDBENCH_REQUIRE_EVERY_FEATURE)
-        message(FATAL_ERROR "${text}; this build must have every feature (WORDBENCH_REQUIRE_EVERY_FEATURE)")
-    endif()
-    message(WARNING "${text}")
-endfunction()
-
 set(wordbench_debian_source_script ${CMAKE_CURRENT_LIST_DIR}/debian-source.sh)
 
 function(wordbench_pinned_sources result)
@@ -156,16 +148,13 @@ function(wordbench_pinned_sources result)
         OUTPUT_STRIP_TRAILING_WHITESPACE)
     # Its lines, whole: a line's semicolons, which would part a list, stand
     # in as another character until the line is said.
-    file(READ ${log} text)
-    string(ASCII 29 semicolon)
-    string(REPLACE ";" "${semicolon}" text "${text}")
-    string(REPLACE "\n" ";" lines "${text}")
+    wordbench_masked_lines(${log} lines)
     if(status EQUAL 0)
         # What it remarked on.
         list(FILTER lines INCLUDE REGEX "^note: ")
         foreach(line IN LISTS lines)
             string(REGEX REPLACE "^note: " "" line "${line}")
-            string(REPLACE "${semicolon}" ";" line "${line}")
+            string(REPLACE "${wordbench_dep5_semicolon}" ";" line "${line}")
             message(STATUS "${line}")
         endforeach()
         string(REPLACE "\n" ";" trees "${trees}")
@@ -185,7 +174,7 @@ function(wordbench_pinned_sources result)
     set(line "the script that fetches them said nothing")
     if(lines)
         list(GET lines -1 line)
-        string(REPLACE "${semicolon}" ";" line "${line}")
+        string(REPLACE "${wordbench_dep5_semicolon}" ";" line "${line}")
     endif()
     if(pinned_WITHOUT)
         if(status EQUAL 3)

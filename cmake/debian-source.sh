@@ -180,12 +180,26 @@ fetch() {
     fi
 }
 
+# sha256_of FILE: the SHA-256 of FILE.
+sha256_of() {
+    local got
+    got=$(sha256sum "$1") || return
+    echo "${got%% *}"
+}
+
 # pinned DSC SHA256: whether the file DSC is there with the SHA-256 SHA256.
 pinned() {
     [ -f "$1" ] || return 1
     local got
-    got=$(sha256sum "$1")
-    [ "${got%% *}" = "$2" ]
+    got=$(sha256_of "$1")
+    [ "$got" = "$2" ]
+}
+
+# checksums TREE: the list of the SHA-256 of every file of TREE, as
+# sha256sum -c reads it, in an order of its own; the list's own file
+# (.unpacked) left out.
+checksums() {
+    (cd "$1" && find . -type f ! -path ./.unpacked -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum)
 }
 
 # unpack DSC TREE: the source package of DSC unpacked into TREE, which
@@ -194,7 +208,7 @@ pinned() {
 unpack() {
     rm -rf "$2" "$2.unpacking"
     dpkg-source --no-copy -x "$1" "$2.unpacking" >&2 || return 1
-    (cd "$2.unpacking" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum) >"$2.checksums"
+    checksums "$2.unpacking" >"$2.checksums"
     mv "$2.checksums" "$2.unpacking/.unpacked"
     mv "$2.unpacking" "$2"
 }
@@ -205,8 +219,7 @@ for ((i = 0; i < ${#wanted[@]}; i += 3)); do
     if [ -f "$tree/.unpacked" ] && [ ! -s "$tree/.unpacked" ]; then
         # Unpacked before the checksums were kept with a tree: they are
         # those of its files now, as other builds may be reading it.
-        (cd "$tree" && find . -type f ! -name .unpacked -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum) \
-            >"$tree.checksums"
+        checksums "$tree" >"$tree.checksums"
         mv "$tree.checksums" "$tree/.unpacked"
     fi
     if ! intact "$tree"; then
@@ -219,8 +232,7 @@ for ((i = 0; i < ${#wanted[@]}; i += 3)); do
         if ! pinned "$download/$dsc_name" "$sha256" || ! unpack "$download/$dsc_name" "$tree"; then
             fetch "$package" "$version" "$dsc_name" "$download"
             [ -f "$download/$dsc_name" ] || fail 1 "$package" "$version" "no $dsc_name came"
-            got=$(sha256sum "$download/$dsc_name")
-            got=${got%% *}
+            got=$(sha256_of "$download/$dsc_name")
             [ "$got" = "$sha256" ] ||
                 fail 3 "$package" "$version" "the $dsc_name that came has the SHA-256 $got, not the pinned $sha256"
             unpack "$download/$dsc_name" "$tree" ||

@@ -83,32 +83,37 @@ make_prefix() {
     touch "$1/.ready"
 }
 
-# A prefix is made once, under its lock: by copying the template prefix
-# WORDBENCH_WINE_TEMPLATE (made once itself, under its own lock) where that
-# is given, as the test presets and check.sh do, which takes a fraction of
-# wineboot's time, or else by wineboot.
+# made_once DIR COMMAND...: DIR made by COMMAND, once: under the lock DIR.lock,
+# unless DIR/.ready says it is made, before the lock and again under it.
+made_once() {
+    local dir=$1 lock
+    shift
+    [ ! -e "$dir/.ready" ] || return 0
+    mkdir -p "$(dirname "$dir")"
+    exec {lock}>"$dir.lock"
+    flock "$lock"
+    [ -e "$dir/.ready" ] || "$@"
+    exec {lock}>&-
+}
+
+# copy_template: the prefix, a copy of the template, made first where it is
+# not (under its own lock, inside the prefix's).
+copy_template() {
+    made_once "$template" make_prefix "$template"
+    rm -rf "$prefix" "$prefix.copy"
+    cp -a --reflink=auto "$template" "$prefix.copy"
+    mv "$prefix.copy" "$prefix"
+}
+
+# A prefix is made once: by copying the template prefix
+# WORDBENCH_WINE_TEMPLATE (made once itself) where that is given, as the test
+# presets and check.sh do, which takes a fraction of wineboot's time, or else
+# by wineboot.
 template=${WORDBENCH_WINE_TEMPLATE:-}
-if [ ! -e "$prefix/.ready" ]; then
-    mkdir -p "$(dirname "$prefix")"
-    exec 9>"$prefix.lock"
-    flock 9
-    if [ ! -e "$prefix/.ready" ]; then
-        if [ -n "$template" ] && [ "$template" != "$prefix" ]; then
-            if [ ! -e "$template/.ready" ]; then
-                mkdir -p "$(dirname "$template")"
-                exec 8>"$template.lock"
-                flock 8
-                [ -e "$template/.ready" ] || make_prefix "$template"
-                exec 8>&-
-            fi
-            rm -rf "$prefix" "$prefix.copy"
-            cp -a --reflink=auto "$template" "$prefix.copy"
-            mv "$prefix.copy" "$prefix"
-        else
-            make_prefix "$prefix"
-        fi
-    fi
-    exec 9>&-
+if [ -n "$template" ] && [ "$template" != "$prefix" ]; then
+    made_once "$prefix" copy_template
+else
+    made_once "$prefix" make_prefix "$prefix"
 fi
 
 if [ "$report" != 1 ]; then

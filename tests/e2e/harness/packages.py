@@ -13,6 +13,7 @@ import psutil
 
 from .desk import Desk
 from .expected import EXPECTED
+from .pins import pins
 from .processes import command_environment, run
 from .programs import Program
 from .waits import Failure
@@ -24,6 +25,10 @@ WINE_RUN = os.path.join(SOURCE_DIR, "cmake", "wine-run.sh")
 # The umask of the first build, not the usual one, so that a mode the umask
 # gives never passes unseen.
 FIRST_UMASK = 0o002
+# The environment changes of a build with no network: a proxy nothing
+# listens at.
+NO_NETWORK = {"http_proxy": "http://127.0.0.1:9", "https_proxy": "http://127.0.0.1:9",
+              "HTTP_PROXY": None, "HTTPS_PROXY": None}
 
 
 def need(*tools):
@@ -40,6 +45,20 @@ def cache_value(build, name):
             if key.split(":")[0] == name:
                 return value
     raise Failure(f"{name} is not in the cache of {build}")
+
+
+def third_party_cache(build):
+    """The third-party cache the build tree BUILD was built from: where the
+    entries of the libraries it linked are."""
+    entries = cache_value(build, "WORDBENCH_THIRD_PARTY_ENTRIES").split(";")
+    return os.path.dirname(os.path.dirname(entries[0]))
+
+
+def pinned_sources(build, library):
+    """The unpacked sources of the pinned LIBRARY in the third-party cache
+    of the build tree BUILD."""
+    pin = pins()[library]
+    return os.path.join(third_party_cache(build), "sources", f"{pin.package}-{pin.version}")
 
 
 def cpack_value(build, name):

@@ -18,6 +18,7 @@ stops at a file held open, from the previous release or from this one, the
 installation stays where it was; another program's uninstaller in the folder
 chosen is neither run nor overwritten."""
 
+import contextlib
 import hashlib
 import os
 import re
@@ -118,10 +119,9 @@ def new_prefix(windows_packages, tmp_path_factory, name, install=True):
     where INSTALL; the prefix's Wine server ended afterwards."""
     need("wineserver", "file", "strings")
     prefix = str(tmp_path_factory.mktemp(name) / "wineprefix")
-    # Wine would otherwise turn the Start-menu shortcut into a menu entry of
+    # wine-run.sh, through which every program here starts, keeps Wine's
+    # menu builder from turning the Start-menu shortcut into a menu entry of
     # this machine's desktop.
-    saved = os.environ.get("WINEDLLOVERRIDES")
-    os.environ["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d"
     try:
         run([WINE_RUN, prefix, "cmd", "/c", "exit"], env={"DISPLAY": None}, seconds=300, what="making a prefix")
         made = Installation(windows_packages, prefix)
@@ -132,10 +132,6 @@ def new_prefix(windows_packages, tmp_path_factory, name, install=True):
         yield made
     finally:
         run(["wineserver", "-k"], env={"WINEPREFIX": prefix}, check=False)
-        if saved is None:
-            os.environ.pop("WINEDLLOVERRIDES", None)
-        else:
-            os.environ["WINEDLLOVERRIDES"] = saved
 
 
 @pytest.fixture(scope="module")
@@ -496,20 +492,13 @@ def test_an_upgrade_that_fails_part_way_puts_the_installed_version_back(upgrades
     write it, and the earlier version's files come back."""
     install(upgrades, upgrades.earlier, "/D=" + upgrades.windows_folder)
     held = "README.txt"
-    holder = hold_open(upgrades, processes, upgrades.windows_folder, held)
-    try:
+    with held_open(upgrades, processes, upgrades.windows_folder, held):
         before = contents(upgrades.folder)
         # Not waited for to the end of Wine, in which cmd still runs.
         result = upgrades.wine(upgrades.setup, "/S")
         assert result.returncode == FAILED
         after = contents(upgrades.folder)
-    finally:
-        processes.stop(holder)
-        run(["wineserver", "-k"], env={"WINEPREFIX": upgrades.prefix}, check=False)
-    # What cmd writes into it is its own.
-    assert sorted(after) == sorted(before)
-    assert {name: sum for name, sum in after.items() if name != held} == \
-        {name: sum for name, sum in before.items() if name != held}
+    assert_same_but_the_held(after, before, held)
     assert upgrades.entry()["DisplayVersion"] == EARLIER_VERSION
     install(upgrades, upgrades.setup)
     assert sorted(os.listdir(upgrades.folder)) == expected_files()
@@ -631,10 +620,12 @@ def test_another_programs_uninstaller_in_the_folder_is_neither_run_nor_overwritt
         assert upgrades.entry() == entry, step
 
 
-def hold_open(upgrades, processes, folder, name):
-    """FOLDER\\NAME held open by another program, as a console's command
-    holds the file its output goes into: cmd waiting for a line that never
-    comes. Its process."""
+@contextlib.contextmanager
+def held_open(upgrades, processes, folder, name):
+    """FOLDER\\NAME held open by another program while the block runs, as a
+    console's command holds the file its output goes into: cmd waiting for
+    a line that never comes. It and the prefix's Wine server, in which cmd
+    still runs, are ended after the block."""
     path = os.path.join(upgrades.prefix, "drive_c", *folder[len("C:\\"):].split("\\"), name)
     with open(path, "rb") as file:
         installed = file.read()
@@ -648,7 +639,19 @@ def hold_open(upgrades, processes, folder, name):
             return file.read() != installed
 
     wait_for(f"cmd to hold {folder}\\{name} open", lambda: wine_processes(upgrades.prefix, "set /p") and holds(), 60)
-    return holder
+    try:
+        yield
+    finally:
+        processes.stop(holder)
+        run(["wineserver", "-k"], env={"WINEPREFIX": upgrades.prefix}, check=False)
+
+
+def assert_same_but_the_held(after, before, held):
+    """AFTER, the hashes of a folder's files, has the files of BEFORE, each
+    as it was but the file HELD: what cmd writes into it is its own."""
+    assert sorted(after) == sorted(before)
+    assert {name: sum for name, sum in after.items() if name != held} == \
+        {name: sum for name, sum in before.items() if name != held}
 
 
 @pytest.mark.parametrize("installed", ["previous release", "this version"])
@@ -664,19 +667,14 @@ def test_a_move_whose_uninstall_stops_at_a_file_held_open_keeps_the_installation
     setup = upgrades.previous if installed == "previous release" else upgrades.setup
     version = PREVIOUS_VERSION if installed == "previous release" else upgrades.packages.version
     install(upgrades, setup, "/ALLOWDOWNGRADE", "/D=" + held)
-    bench = hold_open(upgrades, processes, held, "README.txt")
-    try:
+    with held_open(upgrades, processes, held, "README.txt"):
         before = contents(first)
         result = upgrades.wine(upgrades.setup, "/S", "/D=" + moved)
         after = contents(first)
         moved_files = sorted(os.listdir(second)) if os.path.isdir(second) else []
-    finally:
-        processes.stop(bench)
-        run(["wineserver", "-k"], env={"WINEPREFIX": upgrades.prefix}, check=False)
     assert result.returncode == FAILED
-    assert sorted(after) == sorted(before) == expected_files()
-    assert {name: sum for name, sum in after.items() if name != "README.txt"} == \
-        {name: sum for name, sum in before.items() if name != "README.txt"}
+    assert_same_but_the_held(after, before, "README.txt")
+    assert sorted(after) == expected_files()
     assert moved_files == [], f"installed into {moved} all the same: {moved_files}"
     entry = upgrades.entry()
     assert (entry["InstallLocation"], entry["DisplayVersion"]) == (held, version), entry

@@ -17,7 +17,8 @@ import tarfile
 
 import pytest
 
-from harness.packages import SOURCE_DIR, cache_value, linux_desk, need, shows_its_window_and_ends
+from harness.packages import SOURCE_DIR, linux_desk, need, pinned_sources, shows_its_window_and_ends
+from harness.pins import pins
 from harness.processes import run
 
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
@@ -322,19 +323,19 @@ def test_lintian_pedantic_finds_only_information(linux_packages):
 
 # --- the code linked in: named where packagers and security tracking look
 
+# The header-only libraries compiled in from this machine's -dev packages:
+# each -dev package with its Debian source package.
+HEADER_PACKAGES = {"nlohmann-json3-dev": "nlohmann-json3", "libfmt-dev": "fmtlib"}
+
+
 def linked_in():
     """The Debian source packages built into the programs, each as
     (source package, version): those the pins name (the window's protocol
     description among them, compiled in as the code generated from it), and
     nlohmann-json and fmt, whose headers are compiled in, at the versions
     installed here."""
-    libraries = []
-    with open(os.path.join(SOURCE_DIR, "cmake", "third-party-pins.txt")) as pins:
-        for line in pins:
-            fields = line.split()
-            if fields and not fields[0].startswith("#"):
-                libraries.append((fields[1], fields[2]))
-    for dev, source in (("nlohmann-json3-dev", "nlohmann-json3"), ("libfmt-dev", "fmtlib")):
+    libraries = [(pin.package, pin.version) for pin in pins().values()]
+    for dev, source in HEADER_PACKAGES.items():
         installed = run(["dpkg-query", "-W", "-f=${source:Package} ${source:Version}", dev],
                         check=False).stdout.decode().split()
         libraries.append(tuple(installed) if len(installed) == 2 else (source, "installed"))
@@ -398,23 +399,23 @@ def licence_names(expression):
     return [name for name in re.split(r"\s+(?:or|and)\s+|\s*,\s*|[()]", expression) if name.strip()]
 
 
-def third_party_cache(linux_packages):
-    """The third-party cache the package was built from: where the entries
-    of the libraries it linked are."""
-    entries = cache_value(linux_packages.build, "WORDBENCH_THIRD_PARTY_ENTRIES").split(";")
-    return os.path.dirname(os.path.dirname(entries[0]))
+def pinned_sources_of(package, linux_packages):
+    """The unpacked sources of the pinned source package PACKAGE that the
+    package was built from."""
+    [library] = [pin.library for pin in pins().values() if pin.package == package]
+    return pinned_sources(linux_packages.build, library)
 
 
-def own_copyright(package, version, linux_packages):
+def own_copyright(package, linux_packages):
     """The library's own copyright file, parsed: of a pinned one, in its
     sources in the third-party cache; of a header-only one, its -dev
     package's on this machine."""
     from debian.copyright import Copyright
-    dev = {"nlohmann-json3": "nlohmann-json3-dev", "fmtlib": "libfmt-dev"}
+    dev = {source: dev for dev, source in HEADER_PACKAGES.items()}
     if package in dev:
         path = f"/usr/share/doc/{dev[package]}/copyright"
     else:
-        path = os.path.join(third_party_cache(linux_packages), "sources", f"{package}-{version}", "debian", "copyright")
+        path = os.path.join(pinned_sources_of(package, linux_packages), "debian", "copyright")
     with open(path) as text:
         return Copyright(text, strict=False)
 
@@ -434,7 +435,7 @@ def test_each_licence_text_of_a_library_is_the_one_its_own_copyright_file_gives(
     prefix = f"third-party/{package}_{version}/"
     ours_by_files = {tuple(files[len(prefix):] for files in paragraph.files): paragraph
                      for paragraph in ours.all_files_paragraphs() if paragraph.files[0].startswith(prefix)}
-    own = own_copyright(package, version, linux_packages)
+    own = own_copyright(package, linux_packages)
     own_texts = licence_texts(own)
     compared = 0
     for paragraph in own.all_files_paragraphs():
@@ -458,8 +459,7 @@ def test_the_data_control_code_is_under_the_licence_its_description_states(deb_t
     need("licensecheck")
     package, version = next(library for library in linked_in() if library[0] == "wlroots")
     xml_name = "wlr-data-control-unstable-v1.xml"
-    description = os.path.join(third_party_cache(linux_packages), "sources", f"{package}-{version}", "protocol",
-                               xml_name)
+    description = os.path.join(pinned_sources_of(package, linux_packages), "protocol", xml_name)
     found = run(["licensecheck", "--lines", "0", "--shortname-scheme=spdx", description]).stdout.decode()
     ours = copyright_of(deb_tree)
     paragraph = next(paragraph for paragraph in ours.all_files_paragraphs()

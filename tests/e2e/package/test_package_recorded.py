@@ -13,7 +13,7 @@ import shutil
 
 import pytest
 
-from harness.packages import SOURCE_DIR, cache_value, cpack_value
+from harness.packages import SOURCE_DIR, cpack_value, pinned_sources
 from harness.processes import run
 
 
@@ -28,9 +28,7 @@ def unrecorded(tmp_path_factory, linux_packages):
     (prefix / "share" / "cmake").mkdir(parents=True)
     shutil.copytree("/usr/include/nlohmann", prefix / "include" / "nlohmann")
     shutil.copytree("/usr/share/cmake/nlohmann_json", prefix / "share" / "cmake" / "nlohmann_json")
-    entries = cache_value(linux_packages.build, "WORDBENCH_THIRD_PARTY_ENTRIES").split(";")
-    cache = os.path.dirname(os.path.dirname(entries[0]))
-    capstone = os.path.join(cache, "sources", "capstone-4.0.2-5")
+    capstone = pinned_sources(linux_packages.build, "capstone")
     build = top / "build"
     run(["cmake", "--preset", "package", "-B", str(build), f"-DWORDBENCH_CAPSTONE_SOURCE_DIR={capstone}",
          f"-DCMAKE_PREFIX_PATH={prefix}"], cwd=SOURCE_DIR, seconds=600, what="configuring the package build")

@@ -24,7 +24,7 @@ import tempfile
 
 import pytest
 
-from harness.packages import SOURCE_DIR, build_workflow, cache_value, need
+from harness.packages import NO_NETWORK, SOURCE_DIR, build_workflow, cache_value, need
 from harness.processes import run
 
 WORKFLOWS = ("package", "package-windows")
@@ -152,8 +152,7 @@ def second_build(second_place, first_configured):
         "NO_FAKE_STAT": "1",
         "WORDBENCH_CACHE_DIR": lent_cache(first_configured, second_place),
         # With no network: the lent cache holds all it needs.
-        "http_proxy": "http://127.0.0.1:9", "https_proxy": "http://127.0.0.1:9",
-        "HTTP_PROXY": None, "HTTPS_PROXY": None,
+        **NO_NETWORK,
         # Every object compiled afresh, not taken from the compiler cache the
         # first build's objects came from, so that the packages cannot
         # depend on what it holds.

@@ -13,11 +13,11 @@ import subprocess
 
 import pytest
 
-from harness.packages import SOURCE_DIR, cache_value, tail
+from harness.packages import NO_NETWORK, SOURCE_DIR, cache_value, pinned_sources, tail
+from harness.pins import pins
 from harness.processes import command_environment
 
-OFFLINE = {"http_proxy": "http://127.0.0.1:9", "https_proxy": "http://127.0.0.1:9",
-           "HTTP_PROXY": None, "HTTPS_PROXY": None, "no_proxy": None}
+OFFLINE = {**NO_NETWORK, "no_proxy": None}
 # The companion alone: the window needs more than the third-party cache.
 BENCH_ONLY = ["-DWORDBENCH_BUILD_GUI=OFF", "-DWORDBENCH_BUILD_TESTS=OFF", "-DWORDBENCH_REQUIRE_BENCH=ON"]
 SETTING = r"WORDBENCH_CACHE_DIR \(-DWORDBENCH_CACHE_DIR=<folder> or the environment variable\)"
@@ -107,7 +107,8 @@ def rebuild(tree, build, log):
 def test_a_tree_and_a_cache_at_paths_with_spaces_build_offline(place, built):
     tree, cache = place
     assert cache_value(built, "WORDBENCH_CACHE_DIR") == str(cache)
-    assert re.search(r"libunwind 1\.6\.2 \(Debian [^)]*\)", version(built)), version(built)
+    libunwind = re.escape(pins()["libunwind"].upstream_version)
+    assert re.search(rf"libunwind {libunwind} \(Debian [^)]*\)", version(built)), version(built)
     for library in os.listdir(cache / "builds"):
         if not library.endswith(".lock"):
             assert os.path.getsize(cache / "builds" / library / ".complete") > 0, library
@@ -126,17 +127,18 @@ def test_what_changed_in_the_cache_is_made_again_from_what_is_verified(change, p
     tree, cache = place
     [entry] = [cache / "builds" / name for name in os.listdir(cache / "builds")
                if name.startswith("libunwind-") and not name.endswith(".lock")]
+    pinned = f"libunwind {pins()['libunwind'].version}"
     if change == "a truncated archive of an entry":
         with open(entry / "lib" / "libunwind.a", "r+b") as archive:
             archive.truncate(1000)
-        remark = (f"libunwind 1.6.2-3: the files in {entry} differ from those built; "
-                  "built again, from the verified sources")
+        remark = f"{pinned}: the files in {entry} differ from those built; built again, from the verified sources"
     else:
-        with open(cache / "sources" / "libunwind-1.6.2-3" / "src" / "mi" / "init.c", "a") as source:
+        sources = pinned_sources(built, "libunwind")
+        assert os.path.dirname(os.path.dirname(sources)) == str(cache), sources
+        with open(os.path.join(sources, "src", "mi", "init.c"), "a") as source:
             source.write("#error an edit\n")
         shutil.rmtree(entry)
-        remark = (f"libunwind 1.6.2-3: the files in {cache}/sources/libunwind-1.6.2-3 differ from those unpacked; "
-                  "unpacked again")
+        remark = f"{pinned}: the files in {sources} differ from those unpacked; unpacked again"
     output = rebuild(tree, built, f"{built}.{change.replace(' ', '-')}.log")
     assert f"-- {remark}\n" in output, output
     assert "libunwind" in version(built)
