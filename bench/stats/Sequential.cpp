@@ -146,9 +146,10 @@ void Look(std::span<const Verdict::LoopTimings> timings, std::vector<Standing>& 
         standing.Look = look;
         standing.Repetitions = judged.First.size();
         standing.LookAlpha = spent;
-        standing.Judgement = Verdict::JudgeAt(judged, pValues.size(), plan.Alpha, levels[h]);
-        // Below alpha exactly when Holm at this look's share finds it.
-        standing.Judgement.AdjustedPValue = std::min(1.0, adjusted[h] * plan.Alpha / spent);
+        // The adjusted p is below alpha exactly when Holm at this look's
+        // share finds it.
+        standing.Judgement = Verdict::JudgeAt(judged, pValues.size(), plan.Alpha, levels[h],
+                                              std::min(1.0, adjusted[h] * plan.Alpha / spent));
         switch (standing.Judgement.Result) {
         case Verdict::Outcome::FirstFaster:
             standing.Result = Outcome::FirstFaster;

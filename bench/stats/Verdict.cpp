@@ -415,7 +415,8 @@ Judgement Judge(const LoopTimings& timings)
     return JudgeRun(std::span<const LoopTimings>(&timings, 1)).front();
 }
 
-Judgement JudgeAt(const LoopTimings& timings, std::size_t comparisons, double alpha, double stepAlpha)
+Judgement JudgeAt(const LoopTimings& timings, std::size_t comparisons, double alpha, double stepAlpha,
+                  double adjustedPValue)
 {
     // Timings that are not times are said as a comparison judged alone says
     // them.
@@ -430,7 +431,7 @@ Judgement JudgeAt(const LoopTimings& timings, std::size_t comparisons, double al
     judgement.Exact = test.Exact;
     judgement.Comparisons = comparisons;
     judgement.Alpha = alpha;
-    judgement.AdjustedPValue = std::min(1.0, *judgement.PValue * alpha / stepAlpha);
+    judgement.AdjustedPValue = adjustedPValue;
     judgement.StepAlpha = stepAlpha;
     // So few that no p can be below this level: nothing found yet, and no
     // interval at it.

@@ -114,7 +114,9 @@ Judgement Judge(const LoopTimings& timings);
 
 // One comparison judged at a level set elsewhere, as each look of a run that
 // goes on until it is sure sets it: its test, intervals, ratio and warnings
-// at stepAlpha, one of comparisons judged together at alpha.
-Judgement JudgeAt(const LoopTimings& timings, std::size_t comparisons, double alpha, double stepAlpha);
+// at stepAlpha, one of comparisons judged together at alpha, its p adjusted
+// over them as the caller's procedure adjusts it.
+Judgement JudgeAt(const LoopTimings& timings, std::size_t comparisons, double alpha, double stepAlpha,
+                  double adjustedPValue);
 
 } // namespace Verdict
