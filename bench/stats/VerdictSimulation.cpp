@@ -203,8 +203,9 @@ void PrintBound()
     std::printf("|---|---|---|---|---|---|---|\n");
     double holm = 0;
     double alone = 0;
+    const Sequential::Plan plan;
     for (std::size_t look = 1; look <= 10; ++look) {
-        const std::size_t n = Sequential::RepetitionsAt(10, look);
+        const std::size_t n = Sequential::RepetitionsAt(plan.FirstLook, look);
         const double spent = Sequential::Spent(RankSum::Alpha, look);
         // Three comparisons with no difference: any one below its share over
         // three.
@@ -318,8 +319,9 @@ void PrintSequential(int runs, unsigned threads)
                   {Truth::Shifted, "5 % faster"},
                   {Truth::AtTheMargin, "2 % apart, the margin"},
                   {Truth::Inside, "1 % apart"}};
+    const Sequential::Plan plan;
     std::printf("%d runs of three comparisons for each row, at most %d looks (%d repetitions of each loop).\n\n", runs,
-                static_cast<int>(MaxLooks), static_cast<int>(Sequential::RepetitionsAt(10, MaxLooks)));
+                static_cast<int>(MaxLooks), static_cast<int>(Sequential::RepetitionsAt(plan.FirstLook, MaxLooks)));
     std::printf("| timings | truth | false \"faster\" over a run | false \"the same\" over a run | faster | the same | "
                 "undecided | repetitions, mean |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
