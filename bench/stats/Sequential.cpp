@@ -1,8 +1,9 @@
 #include "Sequential.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace Sequential {
 
@@ -173,11 +174,8 @@ void Look(std::span<const Verdict::LoopTimings> timings, std::vector<Standing>& 
         const double net = std::min(RankSum::Median(judged.First), RankSum::Median(judged.Second))
                            - RankSum::Median(judged.Empty);
         if (step > 0 && !(step < plan.Margin * net / 2)) {
-            char said[160];
-            std::snprintf(said, sizeof said,
-                          "the clock's step, %.3g ns a call, is coarser than half the margin of the routines' net time",
-                          step);
-            standing.Same.Missing = said;
+            standing.Same.Missing = fmt::format(
+                "the clock's step, {:.3g} ns a call, is coarser than half the margin of the routines' net time", step);
             standing.Same.Low.reset();
             standing.Same.High.reset();
             continue;

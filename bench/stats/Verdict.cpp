@@ -1,8 +1,9 @@
 #include "Verdict.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -172,20 +173,17 @@ Judgement Prepare(const LoopTimings& timings, bool inFamily, double threshold, b
     if (const std::optional<Loop> loop = InvalidLoop(timings)) {
         judgement.Result = Outcome::InvalidTimings;
         judgement.Invalid = *loop;
-        char value[32];
-        std::snprintf(value, sizeof value, "%g", *FirstInvalid(Of(timings, *loop)));
-        judgement.NoTest = "a repetition of " + std::string(LoopName(*loop)) + " is not a time (" + value + ")";
+        judgement.NoTest = fmt::format("a repetition of {} is not a time ({:g})", LoopName(*loop),
+                                       *FirstInvalid(Of(timings, *loop)));
         judgement.Difference.Missing = judgement.NoTest;
         judgement.Ratio.Missing = judgement.NoTest;
         return judgement;
     }
     if (!inFamily) {
-        char reach[32];
-        std::snprintf(reach, sizeof reach, "%.3g", threshold);
-        judgement.NoTest = "too few repetitions: " + std::to_string(timings.First.size()) + " + "
-                           + std::to_string(timings.Second.size()) + " cannot reach p below " + reach
-                           + (among ? ", the most that Holm's step-down over this run could ever allow it"
-                                    : ", the level of a comparison judged alone");
+        judgement.NoTest = fmt::format("too few repetitions: {} + {} cannot reach p below {:.3g}{}",
+                                       timings.First.size(), timings.Second.size(), threshold,
+                                       among ? ", the most that Holm's step-down over this run could ever allow it"
+                                             : ", the level of a comparison judged alone");
         judgement.Difference.Missing = judgement.NoTest;
         judgement.Ratio.Missing = judgement.NoTest;
         return judgement;
