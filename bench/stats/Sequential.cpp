@@ -9,15 +9,9 @@ namespace Sequential {
 
 namespace {
 
-bool IsTime(const Verdict::Timings& values)
-{
-    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v) && v >= 0; });
-}
-
 bool Judgeable(const Verdict::LoopTimings& timings)
 {
-    return IsTime(timings.Empty) && IsTime(timings.First) && IsTime(timings.Second) && !timings.First.empty()
-           && !timings.Second.empty();
+    return !Verdict::InvalidLoop(timings) && !timings.First.empty() && !timings.Second.empty();
 }
 
 // The larger of the two routines' standard deviation over their median.

@@ -100,15 +100,6 @@ Figure FigureOf(const RankSum::Estimate& estimate)
     return figure;
 }
 
-// A repetition of a loop that is not a time, if any: the loop.
-std::optional<Loop> InvalidLoop(const LoopTimings& timings)
-{
-    for (const Loop loop : {Loop::Empty, Loop::First, Loop::Second})
-        if (FirstInvalid(Of(timings, loop)))
-            return loop;
-    return std::nullopt;
-}
-
 // Which comparisons Holm's step-down could ever find a difference in,
 // from their numbers of repetitions alone (so the choice costs no error
 // rate): the family judged together. Of s comparisons whose smallest
@@ -382,6 +373,14 @@ void Conclude(Judgement& judgement, const LoopTimings& timings)
 
 } // namespace
 
+std::optional<Loop> InvalidLoop(const LoopTimings& timings)
+{
+    for (const Loop loop : {Loop::Empty, Loop::First, Loop::Second})
+        if (FirstInvalid(Of(timings, loop)))
+            return loop;
+    return std::nullopt;
+}
+
 std::vector<Judgement> JudgeRun(std::span<const LoopTimings> comparisons)
 {
     const Family family = FamilyOf(comparisons);
@@ -418,7 +417,7 @@ Judgement JudgeAt(const LoopTimings& timings, std::size_t comparisons, double al
 {
     // Timings that are not times are said as a comparison judged alone says
     // them.
-    if (FirstInvalid(timings.Empty) || FirstInvalid(timings.First) || FirstInvalid(timings.Second))
+    if (InvalidLoop(timings))
         return Judge(timings);
     Judgement judgement;
     judgement.Result = Outcome::CannotTell;

@@ -105,6 +105,10 @@ struct Judgement {
     Loop Invalid = Loop::Empty;
 };
 
+// The first loop, in the order empty, first, second, with a repetition that
+// is not a time: not a number, infinite or negative. None when every one is.
+std::optional<Loop> InvalidLoop(const LoopTimings& timings);
+
 // The comparisons of one run, judged together: the chance that any of them
 // is called faster when it is not stays below RankSum::Alpha.
 std::vector<Judgement> JudgeRun(std::span<const LoopTimings> comparisons);
