@@ -39,20 +39,15 @@ double LargerCv(const Verdict::LoopTimings& timings)
 // none: the verdict's own reasons where it has no ratio.
 Verdict::Figure SameInterval(const Verdict::LoopTimings& timings, const Verdict::Judgement& judgement, double level)
 {
-    Verdict::Figure figure;
     if (!judgement.Ratio.Value) {
+        Verdict::Figure figure;
         figure.Missing = judgement.Ratio.Missing;
         return figure;
     }
-    const RankSum::Estimate ratio = RankSum::RatioOf(timings.First, timings.Second, RankSum::Median(timings.Empty),
-                                                     level);
-    figure.Value = ratio.Value;
-    figure.Low = ratio.Low;
-    figure.High = ratio.High;
-    figure.LowOpen = ratio.LowOpen;
-    figure.HighOpen = ratio.HighOpen;
-    if (!ratio.Low || !ratio.High)
-        figure.Missing = "too few repetitions for an interval at this level";
+    Verdict::Figure figure = Verdict::FigureOf(
+        RankSum::RatioOf(timings.First, timings.Second, RankSum::Median(timings.Empty), level));
+    if (!figure.Low || !figure.High)
+        figure.Missing = Verdict::TooFewForAnInterval;
     return figure;
 }
 

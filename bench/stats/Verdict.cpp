@@ -86,18 +86,7 @@ std::string NoInterval(const RankSum::Estimate& estimate, std::string_view what)
     if (estimate.NoneAccepted)
         return "the test rejects every " + std::string(what)
                + " at this level: the repetitions of one routine are not those of the other moved by a constant";
-    return "too few repetitions for an interval at this level";
-}
-
-Figure FigureOf(const RankSum::Estimate& estimate)
-{
-    Figure figure;
-    figure.Value = estimate.Value;
-    figure.Low = estimate.Low;
-    figure.High = estimate.High;
-    figure.LowOpen = estimate.LowOpen;
-    figure.HighOpen = estimate.HighOpen;
-    return figure;
+    return std::string(TooFewForAnInterval);
 }
 
 // Which comparisons Holm's step-down could ever find a difference in,
@@ -373,6 +362,17 @@ void Conclude(Judgement& judgement, const LoopTimings& timings)
 
 } // namespace
 
+Figure FigureOf(const RankSum::Estimate& estimate)
+{
+    Figure figure;
+    figure.Value = estimate.Value;
+    figure.Low = estimate.Low;
+    figure.High = estimate.High;
+    figure.LowOpen = estimate.LowOpen;
+    figure.HighOpen = estimate.HighOpen;
+    return figure;
+}
+
 std::optional<Loop> InvalidLoop(const LoopTimings& timings)
 {
     for (const Loop loop : {Loop::Empty, Loop::First, Loop::Second})
@@ -433,7 +433,7 @@ Judgement JudgeAt(const LoopTimings& timings, std::size_t comparisons, double al
     // So few that no p can be below this level: nothing found yet, and no
     // interval at it.
     if (!(RankSum::SmallestPValue(timings.First.size(), timings.Second.size()) < stepAlpha)) {
-        judgement.Difference.Missing = "too few repetitions for an interval at this level";
+        judgement.Difference.Missing = TooFewForAnInterval;
         judgement.Ratio.Missing = judgement.Difference.Missing;
         return judgement;
     }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Which routine of a comparison is faster, by how much and how clearly, from the
@@ -46,6 +47,13 @@ struct Figure {
 
     bool Holds(double value) const { return RankSum::Holds(Low, High, LowOpen, HighOpen, value); }
 };
+
+// The figure of an estimate with its interval, Missing left empty.
+Figure FigureOf(const RankSum::Estimate& estimate);
+
+// Why a figure has no interval where the repetitions are too few for one at
+// the level asked.
+inline constexpr std::string_view TooFewForAnInterval = "too few repetitions for an interval at this level";
 
 // Something in the repetitions that could change the answer.
 enum class Warning {
