@@ -634,6 +634,15 @@ double Median(std::span<const double> values)
     return SortedMedian(sorted);
 }
 
+double SmallestStep(std::span<const double> sorted)
+{
+    double step = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i] > sorted[i - 1])
+            step = std::min(step, sorted[i] - sorted[i - 1]);
+    return step;
+}
+
 UTest MannWhitney(std::span<const double> first, std::span<const double> second)
 {
     RefuseNaN(first);

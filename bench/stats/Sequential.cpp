@@ -60,15 +60,10 @@ double ClockStep(const Verdict::LoopTimings& timings)
     pooled.insert(pooled.end(), timings.Second.begin(), timings.Second.end());
     std::sort(pooled.begin(), pooled.end());
     std::size_t distinct = pooled.empty() ? 0 : 1;
-    double step = 0;
-    for (std::size_t i = 1; i < pooled.size(); ++i) {
-        if (pooled[i] > pooled[i - 1]) {
-            ++distinct;
-            const double gap = pooled[i] - pooled[i - 1];
-            step = step == 0 ? gap : std::min(step, gap);
-        }
-    }
-    return 2 * distinct < pooled.size() ? step : 0;
+    for (std::size_t i = 1; i < pooled.size(); ++i)
+        distinct += pooled[i] > pooled[i - 1] ? 1u : 0u;
+    const double step = RankSum::SmallestStep(pooled);
+    return 2 * distinct < pooled.size() && std::isfinite(step) ? step : 0;
 }
 
 bool Within(const Verdict::Figure& ratio, double margin)

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 
 namespace Verdict {
@@ -12,8 +11,6 @@ namespace Verdict {
 namespace {
 
 using RankSum::Alpha;
-
-constexpr double Infinity = std::numeric_limits<double>::infinity();
 
 // The warnings' thresholds, tuned on the recorded runs and on the
 // simulation of null, shifted, discretised, two-speed and outlier timings
@@ -251,10 +248,7 @@ std::optional<double> ClusterGap(Timings values)
     const double above = values.back() - values[at];
     // A coarse clock's step between two of its readings is no second speed:
     // the gap must span more than two of the smallest steps seen.
-    double step = gap;
-    for (std::size_t i = 1; i < n; ++i)
-        if (values[i] > values[i - 1])
-            step = std::min(step, values[i] - values[i - 1]);
+    const double step = std::min(gap, RankSum::SmallestStep(values));
     if (gap > below && gap > above && gap > 2 * step && gap > ClusterGapShare * RankSum::Median(values))
         return gap;
     return std::nullopt;
@@ -287,11 +281,7 @@ double ClockStep(const LoopTimings& timings)
     Timings all = timings.First;
     all.insert(all.end(), timings.Second.begin(), timings.Second.end());
     std::sort(all.begin(), all.end());
-    double step = Infinity;
-    for (std::size_t i = 1; i < all.size(); ++i)
-        if (all[i] > all[i - 1])
-            step = std::min(step, all[i] - all[i - 1]);
-    return step;
+    return RankSum::SmallestStep(all);
 }
 
 void Warn(Judgement& judgement, const LoopTimings& timings, const RankSum::Estimate& shift)
