@@ -634,6 +634,20 @@ double Median(std::span<const double> values)
     return SortedMedian(sorted);
 }
 
+std::optional<double> StdDev(std::span<const double> values)
+{
+    if (values.size() < 2)
+        return std::nullopt;
+    const double n = static_cast<double>(values.size());
+    double mean = 0;
+    for (const double v : values)
+        mean += v / n;
+    double squares = 0;
+    for (const double v : values)
+        squares += (v - mean) * (v - mean);
+    return std::sqrt(squares / (n - 1));
+}
+
 double SmallestStep(std::span<const double> sorted)
 {
     double step = std::numeric_limits<double>::infinity();

@@ -84,6 +84,9 @@ Estimate RatioOf(std::span<const double> first, std::span<const double> second, 
 
 double Median(std::span<const double> values);
 
+// The sample standard deviation (over n - 1); none for fewer than two values.
+std::optional<double> StdDev(std::span<const double> values);
+
 // The smallest positive gap between two neighbours of values sorted in
 // increasing order: a clock's step where they are its readings; infinity
 // where no two differ.

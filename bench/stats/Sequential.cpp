@@ -19,18 +19,12 @@ double LargerCv(const Verdict::LoopTimings& timings)
 {
     double cv = 0;
     for (const Verdict::Timings* values : {&timings.First, &timings.Second}) {
-        const double n = static_cast<double>(values->size());
-        if (n < 2)
+        const std::optional<double> deviation = RankSum::StdDev(*values);
+        if (!deviation)
             continue;
-        double mean = 0;
-        for (const double v : *values)
-            mean += v / n;
-        double squares = 0;
-        for (const double v : *values)
-            squares += (v - mean) * (v - mean);
         const double median = RankSum::Median(*values);
         if (median > 0)
-            cv = std::max(cv, std::sqrt(squares / (n - 1)) / median);
+            cv = std::max(cv, *deviation / median);
     }
     return cv;
 }
