@@ -10,10 +10,7 @@ namespace Sequential {
 
 namespace {
 
-// "×" in UTF-8, spelled out so that every compiler's source and execution
-// character sets agree on it.
-constexpr const char* Times = "\xc3\x97";
-
+using Wording::Line;
 using Wording::Percent;
 
 // A ratio as every output prints one, with its "×". An end of an interval is
@@ -23,7 +20,7 @@ using Wording::Percent;
 std::string Ratio(double ratio, int away = 0)
 {
     const double shown = away < 0 ? std::floor(ratio * 100) / 100 : away > 0 ? std::ceil(ratio * 100) / 100 : ratio;
-    return Wording::Ratio(shown) + Times;
+    return Wording::Ratio(shown) + std::string(Wording::Times);
 }
 
 std::string Seconds(double seconds)
@@ -44,7 +41,7 @@ std::string Range(const Verdict::Figure& ratio, bool away)
         return {};
     const auto end = [away](double value, bool open, int side) {
         if (open && value == 1)
-            return std::string(side < 0 ? "just over 1" : "just under 1");
+            return Wording::JustInsideOne(side < 0);
         return Ratio(value, away ? side : 0);
     };
     return " (" + end(*ratio.Low, ratio.LowOpen, -1) + " to " + end(*ratio.High, ratio.HighOpen, 1) + ")";
@@ -54,11 +51,6 @@ std::string Range(const Verdict::Figure& ratio, bool away)
 std::string SameRange(const Verdict::Figure& same)
 {
     return (same.Value ? Ratio(*same.Value) : std::string()) + Range(same, true);
-}
-
-std::string Line(const std::string& text)
-{
-    return "  " + text + "\n";
 }
 
 std::string Reached(const Standing& standing)
