@@ -1,5 +1,6 @@
 #include "SequentialText.h"
 
+#include "VerdictText.h"
 #include "Wording.h"
 
 #include <fmt/format.h>
@@ -99,8 +100,7 @@ std::string Headline(const Standing& standing, const Plan& plan, std::string_vie
         return line + ": " + standing.Same.Missing;
     }
     case Outcome::NoVerdict:
-        return judgement.Result == Verdict::Outcome::InvalidTimings ? "no verdict, a repetition is not a time"
-                                                                    : "no verdict, too few repetitions";
+        return std::string(Verdict::NoVerdictHeadline(judgement.Result));
     case Outcome::Open:
         break;
     }

@@ -106,15 +106,20 @@ Labels RatioLabels(const Judgement& judgement, std::string_view firstLabel, std:
     return {firstLabel, secondLabel};
 }
 
+std::string_view NoVerdictHeadline(Outcome outcome)
+{
+    return outcome == Outcome::InvalidTimings ? "no verdict, a repetition is not a time"
+                                              : "no verdict, too few repetitions";
+}
+
 std::string Headline(const Judgement& judgement, std::string_view name, std::string_view firstLabel,
                      std::string_view secondLabel)
 {
     std::string line = std::string(name) + ": ";
     switch (judgement.Result) {
     case Outcome::InvalidTimings:
-        return line + "no verdict, a repetition is not a time";
     case Outcome::TooFewRepetitions:
-        return line + "no verdict, too few repetitions";
+        return line + std::string(NoVerdictHeadline(judgement.Result));
     case Outcome::CannotTell:
         return line + "cannot be told apart";
     case Outcome::FirstFaster:
