@@ -69,11 +69,10 @@ std::optional<double> FirstInvalid(const Timings& values)
     return std::nullopt;
 }
 
-// Whether a routine's loop takes measurably longer than the empty loop.
+// Whether a routine's loop takes measurably longer than the empty loop; the
+// caller has seen that their repetitions are enough for a p below Alpha.
 bool MeasurablyAbove(const Timings& loop, const Timings& empty)
 {
-    if (RankSum::SmallestPValue(loop.size(), empty.size()) >= Alpha)
-        return false;
     return RankSum::MannWhitney(loop, empty).PValue < Alpha && RankSum::Median(loop) > RankSum::Median(empty);
 }
 
@@ -406,16 +405,10 @@ Judgement JudgeAt(const LoopTimings& timings, std::size_t comparisons, double al
                   double adjustedPValue)
 {
     // Timings that are not times are said as a comparison judged alone says
-    // them.
-    if (InvalidLoop(timings))
-        return Judge(timings);
-    Judgement judgement;
-    judgement.Result = Outcome::CannotTell;
-    judgement.FirstRepetitions = timings.First.size();
-    judgement.SecondRepetitions = timings.Second.size();
-    const RankSum::UTest test = RankSum::MannWhitney(timings.First, timings.Second);
-    judgement.PValue = test.PValue;
-    judgement.Exact = test.Exact;
+    // them; the others are all in the family the caller judges together.
+    Judgement judgement = Prepare(timings, true, alpha, false);
+    if (judgement.Result == Outcome::InvalidTimings)
+        return judgement;
     judgement.Comparisons = comparisons;
     judgement.Alpha = alpha;
     judgement.AdjustedPValue = adjustedPValue;
