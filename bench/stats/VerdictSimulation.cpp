@@ -35,6 +35,15 @@ namespace {
 
 enum class Kind { Continuous, Discretised, TwoSpeeds, Outliers };
 
+// The kinds by name, in the order of the rows of both tables.
+constexpr struct {
+    Kind What;
+    const char* Name;
+} Kinds[] = {{Kind::Continuous, "continuous"},
+             {Kind::Discretised, "discretised"},
+             {Kind::TwoSpeeds, "two speeds"},
+             {Kind::Outliers, "outliers"}};
+
 constexpr double EmptyNs = 0.2;
 constexpr double RoutineNs = 1.0;
 constexpr double Effect = 0.05;
@@ -306,13 +315,6 @@ void SimulateRun(std::mt19937_64& random, Kind kind, Truth truth, SequentialCoun
 void PrintSequential(int runs, unsigned threads)
 {
     const struct {
-        Kind What;
-        const char* Name;
-    } kinds[] = {{Kind::Continuous, "continuous"},
-                 {Kind::Discretised, "discretised"},
-                 {Kind::TwoSpeeds, "two speeds"},
-                 {Kind::Outliers, "outliers"}};
-    const struct {
         Truth What;
         const char* Name;
     } truths[] = {{Truth::Null, "no difference"},
@@ -326,7 +328,7 @@ void PrintSequential(int runs, unsigned threads)
                 "undecided | repetitions, mean |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
     unsigned seed = 1000;
-    for (const auto& kind : kinds) {
+    for (const auto& kind : Kinds) {
         for (const auto& truth : truths) {
             SequentialCounts counts;
             std::atomic<int> next{0};
@@ -372,19 +374,12 @@ int main(int argc, char** argv)
         PrintSequential(runs, std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
         return 0;
     }
-    const struct {
-        Kind What;
-        const char* Name;
-    } kinds[] = {{Kind::Continuous, "continuous"},
-                 {Kind::Discretised, "discretised"},
-                 {Kind::TwoSpeeds, "two speeds"},
-                 {Kind::Outliers, "outliers"}};
     std::printf("%d runs of three comparisons each, for each row and column.\n\n", runs);
     std::printf("| timings | repetitions | false \"faster\" over a run | 5 %% difference found | ratio's interval "
                 "agrees | warned, no difference | warned, 5 %% difference |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     unsigned seed = 1;
-    for (const auto& kind : kinds) {
+    for (const auto& kind : Kinds) {
         for (const std::size_t repetitions : {5u, 10u, 30u}) {
             Simulation simulation(seed++);
             Counts counts;
