@@ -3,8 +3,6 @@
 #include "RankSum.h"
 #include "RunContext.h"
 
-#include <cmath>
-
 namespace {
 
 std::optional<LoopRepetitions> PerCall(const std::map<std::string, LoopRepetitions, std::less<>>& collected,
@@ -98,14 +96,7 @@ void CollectingReporter::NextRound()
 void CollectingReporter::OverAll(LoopRepetitions& loop)
 {
     loop.Median = RankSum::Median(loop.Each);
-    const double n = static_cast<double>(loop.Each.size());
-    double mean = 0;
-    for (const double ns : loop.Each)
-        mean += ns / n;
-    double squares = 0;
-    for (const double ns : loop.Each)
-        squares += (ns - mean) * (ns - mean);
-    loop.StdDev = loop.Each.size() > 1 ? std::optional<double>(std::sqrt(squares / (n - 1))) : std::nullopt;
+    loop.StdDev = RankSum::StdDev(loop.Each);
 }
 
 std::optional<Verdict::LoopTimings> CollectingReporter::Timings(const ComparisonLoops& loops) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Defaults.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <optional>
@@ -31,8 +33,8 @@ struct Options {
     // decided, the routines the same within Margin (a share) or the Budget
     // (seconds) runs out; the repetitions are then those of the first look.
     bool UntilSure = false;
-    double Margin = 0.02;
-    double Budget = 60;
+    double Margin = Defaults::Margin;
+    double Budget = Defaults::Budget;
     int Repetitions = 0;
     double MinTime = 0;
     double MinWarmupTime = 0;

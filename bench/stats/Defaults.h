@@ -3,15 +3,20 @@
 // What every part of wordbench-bench agrees on: a run's defaults and what its
 // exit status says.
 
-// The run's defaults for the library's flags, read by the command line, its
-// help and the verdicts' advice alike: they make a whole run take about ten
-// seconds. The level of the verdicts is RankSum::Alpha.
+// The run's defaults for its flags, read by the command line, its help, the
+// verdicts' advice and the run until sure's plan alike: the library's make a
+// whole run take about ten seconds. The level of the verdicts is
+// RankSum::Alpha.
 namespace Defaults {
 
 // Of every loop.
 inline constexpr int Repetitions = 10;
 // Seconds each repetition runs at least.
 inline constexpr double MinTime = 0.08;
+// Run until sure: "the same" when the two routines' net times are within
+// this share of each other, and the seconds the whole run may take.
+inline constexpr double Margin = 0.02;
+inline constexpr double Budget = 60;
 
 } // namespace Defaults
 

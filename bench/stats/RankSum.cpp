@@ -622,6 +622,16 @@ double GeometricMiddle(double a, double b)
     return std::clamp(std::sqrt(a) * std::sqrt(b), a, b);
 }
 
+// The comparisons in increasing order of their p-values, ties in the run's
+// order: the order of Holm's steps.
+std::vector<std::size_t> Ascending(std::span<const double> pValues)
+{
+    std::vector<std::size_t> order(pValues.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return pValues[a] < pValues[b]; });
+    return order;
+}
+
 } // namespace
 
 double Median(std::span<const double> values)
@@ -632,6 +642,29 @@ double Median(std::span<const double> values)
     std::vector<double> sorted(values.begin(), values.end());
     std::sort(sorted.begin(), sorted.end());
     return SortedMedian(sorted);
+}
+
+std::optional<double> StdDev(std::span<const double> values)
+{
+    if (values.size() < 2)
+        return std::nullopt;
+    const double n = static_cast<double>(values.size());
+    double mean = 0;
+    for (const double v : values)
+        mean += v / n;
+    double squares = 0;
+    for (const double v : values)
+        squares += (v - mean) * (v - mean);
+    return std::sqrt(squares / (n - 1));
+}
+
+double SmallestStep(std::span<const double> sorted)
+{
+    double step = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i] > sorted[i - 1])
+            step = std::min(step, sorted[i] - sorted[i - 1]);
+    return step;
 }
 
 UTest MannWhitney(std::span<const double> first, std::span<const double> second)
@@ -694,9 +727,7 @@ bool Holds(std::optional<double> low, std::optional<double> high, bool lowOpen, 
 
 std::vector<double> Holm(std::span<const double> pValues)
 {
-    std::vector<std::size_t> order(pValues.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return pValues[a] < pValues[b]; });
+    const std::vector<std::size_t> order = Ascending(pValues);
     std::vector<double> adjusted(pValues.size());
     double previous = 0;
     for (std::size_t rank = 0; rank < order.size(); ++rank) {
@@ -709,9 +740,7 @@ std::vector<double> Holm(std::span<const double> pValues)
 
 std::vector<double> HolmLevels(std::span<const double> pValues, double alpha)
 {
-    std::vector<std::size_t> order(pValues.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return pValues[a] < pValues[b]; });
+    const std::vector<std::size_t> order = Ascending(pValues);
     std::vector<double> levels(pValues.size());
     bool stopped = false;
     double level = alpha;

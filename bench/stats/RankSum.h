@@ -84,6 +84,14 @@ Estimate RatioOf(std::span<const double> first, std::span<const double> second, 
 
 double Median(std::span<const double> values);
 
+// The sample standard deviation (over n - 1); none for fewer than two values.
+std::optional<double> StdDev(std::span<const double> values);
+
+// The smallest positive gap between two neighbours of values sorted in
+// increasing order: a clock's step where they are its readings; infinity
+// where no two differ.
+double SmallestStep(std::span<const double> sorted);
+
 // Holm's step-down adjustment of the p-values of one run's comparisons: each
 // multiplied by the number of comparisons not yet judged when it is, in
 // increasing order, and never smaller than the one before it; at most 1. A

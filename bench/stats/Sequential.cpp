@@ -1,22 +1,17 @@
 #include "Sequential.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace Sequential {
 
 namespace {
 
-bool IsTime(const Verdict::Timings& values)
-{
-    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v) && v >= 0; });
-}
-
 bool Judgeable(const Verdict::LoopTimings& timings)
 {
-    return IsTime(timings.Empty) && IsTime(timings.First) && IsTime(timings.Second) && !timings.First.empty()
-           && !timings.Second.empty();
+    return !Verdict::InvalidLoop(timings) && !timings.First.empty() && !timings.Second.empty();
 }
 
 // The larger of the two routines' standard deviation over their median.
@@ -24,18 +19,12 @@ double LargerCv(const Verdict::LoopTimings& timings)
 {
     double cv = 0;
     for (const Verdict::Timings* values : {&timings.First, &timings.Second}) {
-        const double n = static_cast<double>(values->size());
-        if (n < 2)
+        const std::optional<double> deviation = RankSum::StdDev(*values);
+        if (!deviation)
             continue;
-        double mean = 0;
-        for (const double v : *values)
-            mean += v / n;
-        double squares = 0;
-        for (const double v : *values)
-            squares += (v - mean) * (v - mean);
         const double median = RankSum::Median(*values);
         if (median > 0)
-            cv = std::max(cv, std::sqrt(squares / (n - 1)) / median);
+            cv = std::max(cv, *deviation / median);
     }
     return cv;
 }
@@ -44,20 +33,15 @@ double LargerCv(const Verdict::LoopTimings& timings)
 // none: the verdict's own reasons where it has no ratio.
 Verdict::Figure SameInterval(const Verdict::LoopTimings& timings, const Verdict::Judgement& judgement, double level)
 {
-    Verdict::Figure figure;
     if (!judgement.Ratio.Value) {
+        Verdict::Figure figure;
         figure.Missing = judgement.Ratio.Missing;
         return figure;
     }
-    const RankSum::Estimate ratio = RankSum::RatioOf(timings.First, timings.Second, RankSum::Median(timings.Empty),
-                                                     level);
-    figure.Value = ratio.Value;
-    figure.Low = ratio.Low;
-    figure.High = ratio.High;
-    figure.LowOpen = ratio.LowOpen;
-    figure.HighOpen = ratio.HighOpen;
-    if (!ratio.Low || !ratio.High)
-        figure.Missing = "too few repetitions for an interval at this level";
+    Verdict::Figure figure = Verdict::FigureOf(
+        RankSum::RatioOf(timings.First, timings.Second, RankSum::Median(timings.Empty), level));
+    if (!figure.Low || !figure.High)
+        figure.Missing = Verdict::TooFewForAnInterval;
     return figure;
 }
 
@@ -70,15 +54,10 @@ double ClockStep(const Verdict::LoopTimings& timings)
     pooled.insert(pooled.end(), timings.Second.begin(), timings.Second.end());
     std::sort(pooled.begin(), pooled.end());
     std::size_t distinct = pooled.empty() ? 0 : 1;
-    double step = 0;
-    for (std::size_t i = 1; i < pooled.size(); ++i) {
-        if (pooled[i] > pooled[i - 1]) {
-            ++distinct;
-            const double gap = pooled[i] - pooled[i - 1];
-            step = step == 0 ? gap : std::min(step, gap);
-        }
-    }
-    return 2 * distinct < pooled.size() ? step : 0;
+    for (std::size_t i = 1; i < pooled.size(); ++i)
+        distinct += pooled[i] > pooled[i - 1] ? 1u : 0u;
+    const double step = RankSum::SmallestStep(pooled);
+    return 2 * distinct < pooled.size() && std::isfinite(step) ? step : 0;
 }
 
 bool Within(const Verdict::Figure& ratio, double margin)
@@ -146,9 +125,10 @@ void Look(std::span<const Verdict::LoopTimings> timings, std::vector<Standing>& 
         standing.Look = look;
         standing.Repetitions = judged.First.size();
         standing.LookAlpha = spent;
-        standing.Judgement = Verdict::JudgeAt(judged, pValues.size(), plan.Alpha, levels[h]);
-        // Below alpha exactly when Holm at this look's share finds it.
-        standing.Judgement.AdjustedPValue = std::min(1.0, adjusted[h] * plan.Alpha / spent);
+        // The adjusted p is below alpha exactly when Holm at this look's
+        // share finds it.
+        standing.Judgement = Verdict::JudgeAt(judged, pValues.size(), plan.Alpha, levels[h],
+                                              std::min(1.0, adjusted[h] * plan.Alpha / spent));
         switch (standing.Judgement.Result) {
         case Verdict::Outcome::FirstFaster:
             standing.Result = Outcome::FirstFaster;
@@ -172,11 +152,8 @@ void Look(std::span<const Verdict::LoopTimings> timings, std::vector<Standing>& 
         const double net = std::min(RankSum::Median(judged.First), RankSum::Median(judged.Second))
                            - RankSum::Median(judged.Empty);
         if (step > 0 && !(step < plan.Margin * net / 2)) {
-            char said[160];
-            std::snprintf(said, sizeof said,
-                          "the clock's step, %.3g ns a call, is coarser than half the margin of the routines' net time",
-                          step);
-            standing.Same.Missing = said;
+            standing.Same.Missing = fmt::format(
+                "the clock's step, {:.3g} ns a call, is coarser than half the margin of the routines' net time", step);
             standing.Same.Low.reset();
             standing.Same.High.reset();
             continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Defaults.h"
 #include "Verdict.h"
 
 #include <cstddef>
@@ -33,9 +34,10 @@ namespace Sequential {
 
 // The run's plan, fixed before it starts.
 struct Plan {
-    std::size_t FirstLook = 10; // repetitions of every loop at the first look
-    double Margin = 0.02;       // "the same": the two routines' net times within this share of each other
-    double Budget = 60;         // seconds the whole run may take
+    // Repetitions of every loop at the first look.
+    std::size_t FirstLook = static_cast<std::size_t>(Defaults::Repetitions);
+    double Margin = Defaults::Margin; // "the same": the two routines' net times within this share of each other
+    double Budget = Defaults::Budget; // seconds the whole run may take
     double Alpha = RankSum::Alpha;
 };
 

@@ -1,38 +1,17 @@
 #include "SequentialText.h"
 
+#include "VerdictText.h"
 #include "Wording.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
-#include <vector>
 
 namespace Sequential {
 
 namespace {
 
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
-#endif
-std::string
-Format(const char* format, ...)
-{
-    std::va_list args;
-    va_start(args, format);
-    std::va_list again;
-    va_copy(again, args);
-    const int size = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 0) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, again);
-    va_end(again);
-    return buffer.data();
-}
-
-// "×" in UTF-8, spelled out so that every compiler's source and execution
-// character sets agree on it.
-constexpr const char* Times = "\xc3\x97";
-
+using Wording::Line;
 using Wording::Percent;
 
 // A ratio as every output prints one, with its "×". An end of an interval is
@@ -42,16 +21,16 @@ using Wording::Percent;
 std::string Ratio(double ratio, int away = 0)
 {
     const double shown = away < 0 ? std::floor(ratio * 100) / 100 : away > 0 ? std::ceil(ratio * 100) / 100 : ratio;
-    return Wording::Ratio(shown) + Times;
+    return Wording::Ratio(shown) + std::string(Wording::Times);
 }
 
 std::string Seconds(double seconds)
 {
     if (seconds < 120)
-        return Format("%.0f s", std::max(1.0, std::round(seconds)));
+        return fmt::format("{:.0f} s", std::max(1.0, std::round(seconds)));
     if (seconds < 2 * 3600)
-        return Format("%.0f min", std::round(seconds / 60));
-    return Format("%.0f h", std::round(seconds / 3600));
+        return fmt::format("{:.0f} min", std::round(seconds / 60));
+    return fmt::format("{:.0f} h", std::round(seconds / 3600));
 }
 
 // An interval of a ratio, " (low× to high×)": the verdict's as its lines
@@ -63,7 +42,7 @@ std::string Range(const Verdict::Figure& ratio, bool away)
         return {};
     const auto end = [away](double value, bool open, int side) {
         if (open && value == 1)
-            return std::string(side < 0 ? "just over 1" : "just under 1");
+            return Wording::JustInsideOne(side < 0);
         return Ratio(value, away ? side : 0);
     };
     return " (" + end(*ratio.Low, ratio.LowOpen, -1) + " to " + end(*ratio.High, ratio.HighOpen, 1) + ")";
@@ -75,15 +54,10 @@ std::string SameRange(const Verdict::Figure& same)
     return (same.Value ? Ratio(*same.Value) : std::string()) + Range(same, true);
 }
 
-std::string Line(const std::string& text)
-{
-    return "  " + text + "\n";
-}
-
 std::string Reached(const Standing& standing)
 {
-    return Format("look %d, after %d repetitions of each loop", static_cast<int>(standing.Look),
-                  static_cast<int>(standing.Repetitions));
+    return fmt::format("look {}, after {} repetitions of each loop", static_cast<int>(standing.Look),
+                       static_cast<int>(standing.Repetitions));
 }
 
 } // namespace
@@ -93,14 +67,13 @@ std::string Preamble(const Plan& plan, std::size_t looks, double seconds)
     std::string looksAt;
     for (std::size_t k = 1; k <= 4; ++k)
         looksAt += std::to_string(RepetitionsAt(plan.FirstLook, k)) + ", ";
-    return Format("Run until sure: %d look%s in %s of a %s budget. The looks come after\n"
-                  "%s... repetitions of each loop, every comparison still open judged\n"
-                  "again at each. Look k spends %s / (k (k + 1)) of the error rate, so that all\n"
-                  "looks together keep the chance of a false \"faster\", and that of a false \"the\n"
-                  "same within %s\", below %s.\n",
-                  static_cast<int>(looks), looks == 1 ? "" : "s", Seconds(seconds).c_str(),
-                  Seconds(plan.Budget).c_str(), looksAt.c_str(), Percent(plan.Alpha).c_str(),
-                  Percent(plan.Margin).c_str(), Percent(plan.Alpha).c_str());
+    return fmt::format("Run until sure: {} look{} in {} of a {} budget. The looks come after\n"
+                       "{}... repetitions of each loop, every comparison still open judged\n"
+                       "again at each. Look k spends {} / (k (k + 1)) of the error rate, so that all\n"
+                       "looks together keep the chance of a false \"faster\", and that of a false \"the\n"
+                       "same within {}\", below {}.\n",
+                       static_cast<int>(looks), looks == 1 ? "" : "s", Seconds(seconds), Seconds(plan.Budget), looksAt,
+                       Percent(plan.Alpha), Percent(plan.Margin), Percent(plan.Alpha));
 }
 
 std::string Headline(const Standing& standing, const Plan& plan, std::string_view firstLabel,
@@ -122,13 +95,12 @@ std::string Headline(const Standing& standing, const Plan& plan, std::string_vie
         std::string line = "undecided after " + Seconds(seconds);
         if (standing.HiddenUnder)
             return line
-                   + Format(": the machine's noise (cv %.0f %%) hides differences under %s",
-                            100 * standing.Cv.value_or(0), Ratio(*standing.HiddenUnder, 1).c_str());
+                   + fmt::format(": the machine's noise (cv {:.0f} %) hides differences under {}",
+                                 100 * standing.Cv.value_or(0), Ratio(*standing.HiddenUnder, 1));
         return line + ": " + standing.Same.Missing;
     }
     case Outcome::NoVerdict:
-        return judgement.Result == Verdict::Outcome::InvalidTimings ? "no verdict, a repetition is not a time"
-                                                                    : "no verdict, too few repetitions";
+        return std::string(Verdict::NoVerdictHeadline(judgement.Result));
     case Outcome::Open:
         break;
     }
@@ -139,8 +111,8 @@ std::string Describe(const Standing& standing, const Plan& plan, std::string_vie
                      std::string_view secondLabel, double minTime)
 {
     const std::string ratioOf = std::string(firstLabel) + " / " + std::string(secondLabel);
-    const std::string level = Format("look %d spent %.2g of the %s", static_cast<int>(standing.Look),
-                                     standing.LookAlpha, Percent(plan.Alpha).c_str());
+    const std::string level = fmt::format("look {} spent {:.2g} of the {}", static_cast<int>(standing.Look),
+                                          standing.LookAlpha, Percent(plan.Alpha));
     switch (standing.Result) {
     case Outcome::FirstFaster:
     case Outcome::SecondFaster:
@@ -149,8 +121,8 @@ std::string Describe(const Standing& standing, const Plan& plan, std::string_vie
         return Line("run until sure: the same within " + Percent(plan.Margin) + " at " + Reached(standing) + "; "
                     + level)
                + Line(ratioOf + " net of the empty loop: " + SameRange(standing.Same) + ", a "
-                      + Percent(1 - standing.SameLevel) + " interval inside " + Format("%.3f", 1 / (1 + plan.Margin))
-                      + " to " + Format("%.3f", 1 + plan.Margin));
+                      + Percent(1 - standing.SameLevel) + " interval inside "
+                      + fmt::format("{:.3f}", 1 / (1 + plan.Margin)) + " to " + fmt::format("{:.3f}", 1 + plan.Margin));
     case Outcome::OutOfTime: {
         std::string out = Line("run until sure: undecided when the " + Seconds(plan.Budget) + " budget ran out, at "
                                + Reached(standing));
@@ -168,10 +140,10 @@ std::string Describe(const Standing& standing, const Plan& plan, std::string_vie
             const double more = 3 * minTime
                                 * static_cast<double>(*standing.RepetitionsNeeded
                                                       - std::min(*standing.RepetitionsNeeded, standing.Repetitions));
-            out += Line(Format("about %d repetitions of each loop, some %s more, would bring it inside %s: "
-                               "--wordbench_budget=%.0f, or a quieter machine",
-                               static_cast<int>(*standing.RepetitionsNeeded), Seconds(more).c_str(),
-                               Percent(plan.Margin).c_str(), std::ceil(plan.Budget + more)));
+            out += Line(fmt::format("about {} repetitions of each loop, some {} more, would bring it inside {}: "
+                                    "--wordbench_budget={:.0f}, or a quieter machine",
+                                    static_cast<int>(*standing.RepetitionsNeeded), Seconds(more), Percent(plan.Margin),
+                                    std::ceil(plan.Budget + more)));
         }
         return out;
     }

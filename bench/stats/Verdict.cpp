@@ -1,9 +1,9 @@
 #include "Verdict.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <limits>
 #include <string>
 
 namespace Verdict {
@@ -11,8 +11,6 @@ namespace Verdict {
 namespace {
 
 using RankSum::Alpha;
-
-constexpr double Infinity = std::numeric_limits<double>::infinity();
 
 // The warnings' thresholds, tuned on the recorded runs and on the
 // simulation of null, shifted, discretised, two-speed and outlier timings
@@ -71,11 +69,10 @@ std::optional<double> FirstInvalid(const Timings& values)
     return std::nullopt;
 }
 
-// Whether a routine's loop takes measurably longer than the empty loop.
+// Whether a routine's loop takes measurably longer than the empty loop; the
+// caller has seen that their repetitions are enough for a p below Alpha.
 bool MeasurablyAbove(const Timings& loop, const Timings& empty)
 {
-    if (RankSum::SmallestPValue(loop.size(), empty.size()) >= Alpha)
-        return false;
     return RankSum::MannWhitney(loop, empty).PValue < Alpha && RankSum::Median(loop) > RankSum::Median(empty);
 }
 
@@ -85,27 +82,7 @@ std::string NoInterval(const RankSum::Estimate& estimate, std::string_view what)
     if (estimate.NoneAccepted)
         return "the test rejects every " + std::string(what)
                + " at this level: the repetitions of one routine are not those of the other moved by a constant";
-    return "too few repetitions for an interval at this level";
-}
-
-Figure FigureOf(const RankSum::Estimate& estimate)
-{
-    Figure figure;
-    figure.Value = estimate.Value;
-    figure.Low = estimate.Low;
-    figure.High = estimate.High;
-    figure.LowOpen = estimate.LowOpen;
-    figure.HighOpen = estimate.HighOpen;
-    return figure;
-}
-
-// A repetition of a loop that is not a time, if any: the loop.
-std::optional<Loop> InvalidLoop(const LoopTimings& timings)
-{
-    for (const Loop loop : {Loop::Empty, Loop::First, Loop::Second})
-        if (FirstInvalid(Of(timings, loop)))
-            return loop;
-    return std::nullopt;
+    return std::string(TooFewForAnInterval);
 }
 
 // Which comparisons Holm's step-down could ever find a difference in,
@@ -172,20 +149,17 @@ Judgement Prepare(const LoopTimings& timings, bool inFamily, double threshold, b
     if (const std::optional<Loop> loop = InvalidLoop(timings)) {
         judgement.Result = Outcome::InvalidTimings;
         judgement.Invalid = *loop;
-        char value[32];
-        std::snprintf(value, sizeof value, "%g", *FirstInvalid(Of(timings, *loop)));
-        judgement.NoTest = "a repetition of " + std::string(LoopName(*loop)) + " is not a time (" + value + ")";
+        judgement.NoTest = fmt::format("a repetition of {} is not a time ({:g})", LoopName(*loop),
+                                       *FirstInvalid(Of(timings, *loop)));
         judgement.Difference.Missing = judgement.NoTest;
         judgement.Ratio.Missing = judgement.NoTest;
         return judgement;
     }
     if (!inFamily) {
-        char reach[32];
-        std::snprintf(reach, sizeof reach, "%.3g", threshold);
-        judgement.NoTest = "too few repetitions: " + std::to_string(timings.First.size()) + " + "
-                           + std::to_string(timings.Second.size()) + " cannot reach p below " + reach
-                           + (among ? ", the most that Holm's step-down over this run could ever allow it"
-                                    : ", the level of a comparison judged alone");
+        judgement.NoTest = fmt::format("too few repetitions: {} + {} cannot reach p below {:.3g}{}",
+                                       timings.First.size(), timings.Second.size(), threshold,
+                                       among ? ", the most that Holm's step-down over this run could ever allow it"
+                                             : ", the level of a comparison judged alone");
         judgement.Difference.Missing = judgement.NoTest;
         judgement.Ratio.Missing = judgement.NoTest;
         return judgement;
@@ -273,10 +247,7 @@ std::optional<double> ClusterGap(Timings values)
     const double above = values.back() - values[at];
     // A coarse clock's step between two of its readings is no second speed:
     // the gap must span more than two of the smallest steps seen.
-    double step = gap;
-    for (std::size_t i = 1; i < n; ++i)
-        if (values[i] > values[i - 1])
-            step = std::min(step, values[i] - values[i - 1]);
+    const double step = std::min(gap, RankSum::SmallestStep(values));
     if (gap > below && gap > above && gap > 2 * step && gap > ClusterGapShare * RankSum::Median(values))
         return gap;
     return std::nullopt;
@@ -309,11 +280,7 @@ double ClockStep(const LoopTimings& timings)
     Timings all = timings.First;
     all.insert(all.end(), timings.Second.begin(), timings.Second.end());
     std::sort(all.begin(), all.end());
-    double step = Infinity;
-    for (std::size_t i = 1; i < all.size(); ++i)
-        if (all[i] > all[i - 1])
-            step = std::min(step, all[i] - all[i - 1]);
-    return step;
+    return RankSum::SmallestStep(all);
 }
 
 void Warn(Judgement& judgement, const LoopTimings& timings, const RankSum::Estimate& shift)
@@ -384,6 +351,25 @@ void Conclude(Judgement& judgement, const LoopTimings& timings)
 
 } // namespace
 
+Figure FigureOf(const RankSum::Estimate& estimate)
+{
+    Figure figure;
+    figure.Value = estimate.Value;
+    figure.Low = estimate.Low;
+    figure.High = estimate.High;
+    figure.LowOpen = estimate.LowOpen;
+    figure.HighOpen = estimate.HighOpen;
+    return figure;
+}
+
+std::optional<Loop> InvalidLoop(const LoopTimings& timings)
+{
+    for (const Loop loop : {Loop::Empty, Loop::First, Loop::Second})
+        if (FirstInvalid(Of(timings, loop)))
+            return loop;
+    return std::nullopt;
+}
+
 std::vector<Judgement> JudgeRun(std::span<const LoopTimings> comparisons)
 {
     const Family family = FamilyOf(comparisons);
@@ -415,27 +401,22 @@ Judgement Judge(const LoopTimings& timings)
     return JudgeRun(std::span<const LoopTimings>(&timings, 1)).front();
 }
 
-Judgement JudgeAt(const LoopTimings& timings, std::size_t comparisons, double alpha, double stepAlpha)
+Judgement JudgeAt(const LoopTimings& timings, std::size_t comparisons, double alpha, double stepAlpha,
+                  double adjustedPValue)
 {
     // Timings that are not times are said as a comparison judged alone says
-    // them.
-    if (FirstInvalid(timings.Empty) || FirstInvalid(timings.First) || FirstInvalid(timings.Second))
-        return Judge(timings);
-    Judgement judgement;
-    judgement.Result = Outcome::CannotTell;
-    judgement.FirstRepetitions = timings.First.size();
-    judgement.SecondRepetitions = timings.Second.size();
-    const RankSum::UTest test = RankSum::MannWhitney(timings.First, timings.Second);
-    judgement.PValue = test.PValue;
-    judgement.Exact = test.Exact;
+    // them; the others are all in the family the caller judges together.
+    Judgement judgement = Prepare(timings, true, alpha, false);
+    if (judgement.Result == Outcome::InvalidTimings)
+        return judgement;
     judgement.Comparisons = comparisons;
     judgement.Alpha = alpha;
-    judgement.AdjustedPValue = std::min(1.0, *judgement.PValue * alpha / stepAlpha);
+    judgement.AdjustedPValue = adjustedPValue;
     judgement.StepAlpha = stepAlpha;
     // So few that no p can be below this level: nothing found yet, and no
     // interval at it.
     if (!(RankSum::SmallestPValue(timings.First.size(), timings.Second.size()) < stepAlpha)) {
-        judgement.Difference.Missing = "too few repetitions for an interval at this level";
+        judgement.Difference.Missing = TooFewForAnInterval;
         judgement.Ratio.Missing = judgement.Difference.Missing;
         return judgement;
     }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Which routine of a comparison is faster, by how much and how clearly, from the
@@ -46,6 +47,13 @@ struct Figure {
 
     bool Holds(double value) const { return RankSum::Holds(Low, High, LowOpen, HighOpen, value); }
 };
+
+// The figure of an estimate with its interval, Missing left empty.
+Figure FigureOf(const RankSum::Estimate& estimate);
+
+// Why a figure has no interval where the repetitions are too few for one at
+// the level asked.
+inline constexpr std::string_view TooFewForAnInterval = "too few repetitions for an interval at this level";
 
 // Something in the repetitions that could change the answer.
 enum class Warning {
@@ -105,6 +113,10 @@ struct Judgement {
     Loop Invalid = Loop::Empty;
 };
 
+// The first loop, in the order empty, first, second, with a repetition that
+// is not a time: not a number, infinite or negative. None when every one is.
+std::optional<Loop> InvalidLoop(const LoopTimings& timings);
+
 // The comparisons of one run, judged together: the chance that any of them
 // is called faster when it is not stays below RankSum::Alpha.
 std::vector<Judgement> JudgeRun(std::span<const LoopTimings> comparisons);
@@ -114,7 +126,9 @@ Judgement Judge(const LoopTimings& timings);
 
 // One comparison judged at a level set elsewhere, as each look of a run that
 // goes on until it is sure sets it: its test, intervals, ratio and warnings
-// at stepAlpha, one of comparisons judged together at alpha.
-Judgement JudgeAt(const LoopTimings& timings, std::size_t comparisons, double alpha, double stepAlpha);
+// at stepAlpha, one of comparisons judged together at alpha, its p adjusted
+// over them as the caller's procedure adjusts it.
+Judgement JudgeAt(const LoopTimings& timings, std::size_t comparisons, double alpha, double stepAlpha,
+                  double adjustedPValue);
 
 } // namespace Verdict

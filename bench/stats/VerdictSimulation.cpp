@@ -35,6 +35,15 @@ namespace {
 
 enum class Kind { Continuous, Discretised, TwoSpeeds, Outliers };
 
+// The kinds by name, in the order of the rows of both tables.
+constexpr struct {
+    Kind What;
+    const char* Name;
+} Kinds[] = {{Kind::Continuous, "continuous"},
+             {Kind::Discretised, "discretised"},
+             {Kind::TwoSpeeds, "two speeds"},
+             {Kind::Outliers, "outliers"}};
+
 constexpr double EmptyNs = 0.2;
 constexpr double RoutineNs = 1.0;
 constexpr double Effect = 0.05;
@@ -203,8 +212,9 @@ void PrintBound()
     std::printf("|---|---|---|---|---|---|---|\n");
     double holm = 0;
     double alone = 0;
+    const Sequential::Plan plan;
     for (std::size_t look = 1; look <= 10; ++look) {
-        const std::size_t n = Sequential::RepetitionsAt(10, look);
+        const std::size_t n = Sequential::RepetitionsAt(plan.FirstLook, look);
         const double spent = Sequential::Spent(RankSum::Alpha, look);
         // Three comparisons with no difference: any one below its share over
         // three.
@@ -305,26 +315,20 @@ void SimulateRun(std::mt19937_64& random, Kind kind, Truth truth, SequentialCoun
 void PrintSequential(int runs, unsigned threads)
 {
     const struct {
-        Kind What;
-        const char* Name;
-    } kinds[] = {{Kind::Continuous, "continuous"},
-                 {Kind::Discretised, "discretised"},
-                 {Kind::TwoSpeeds, "two speeds"},
-                 {Kind::Outliers, "outliers"}};
-    const struct {
         Truth What;
         const char* Name;
     } truths[] = {{Truth::Null, "no difference"},
                   {Truth::Shifted, "5 % faster"},
                   {Truth::AtTheMargin, "2 % apart, the margin"},
                   {Truth::Inside, "1 % apart"}};
+    const Sequential::Plan plan;
     std::printf("%d runs of three comparisons for each row, at most %d looks (%d repetitions of each loop).\n\n", runs,
-                static_cast<int>(MaxLooks), static_cast<int>(Sequential::RepetitionsAt(10, MaxLooks)));
+                static_cast<int>(MaxLooks), static_cast<int>(Sequential::RepetitionsAt(plan.FirstLook, MaxLooks)));
     std::printf("| timings | truth | false \"faster\" over a run | false \"the same\" over a run | faster | the same | "
                 "undecided | repetitions, mean |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
     unsigned seed = 1000;
-    for (const auto& kind : kinds) {
+    for (const auto& kind : Kinds) {
         for (const auto& truth : truths) {
             SequentialCounts counts;
             std::atomic<int> next{0};
@@ -370,19 +374,12 @@ int main(int argc, char** argv)
         PrintSequential(runs, std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
         return 0;
     }
-    const struct {
-        Kind What;
-        const char* Name;
-    } kinds[] = {{Kind::Continuous, "continuous"},
-                 {Kind::Discretised, "discretised"},
-                 {Kind::TwoSpeeds, "two speeds"},
-                 {Kind::Outliers, "outliers"}};
     std::printf("%d runs of three comparisons each, for each row and column.\n\n", runs);
     std::printf("| timings | repetitions | false \"faster\" over a run | 5 %% difference found | ratio's interval "
                 "agrees | warned, no difference | warned, 5 %% difference |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     unsigned seed = 1;
-    for (const auto& kind : kinds) {
+    for (const auto& kind : Kinds) {
         for (const std::size_t repetitions : {5u, 10u, 30u}) {
             Simulation simulation(seed++);
             Counts counts;

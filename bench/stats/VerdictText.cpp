@@ -13,6 +13,7 @@ namespace Verdict {
 
 namespace {
 
+using Wording::Line;
 using Wording::Ns;
 using Wording::Percent;
 using Wording::PValue;
@@ -28,11 +29,6 @@ std::string End(double ns, bool open, bool lower, bool marked = false)
     if (ns == 0)
         return lower ? "just over 0" : "just under 0";
     return (lower ? "just over " : "just under ") + Ns(ns);
-}
-
-std::string Line(std::string_view text)
-{
-    return "  " + std::string(text) + "\n";
 }
 
 std::string Label(Loop loop, std::string_view firstLabel, std::string_view secondLabel)
@@ -54,7 +50,7 @@ std::string RatioRange(const Figure& ratio)
     // An open end is not the value itself.
     const auto end = [](double value, bool open, bool lower) {
         if (open && value == 1)
-            return std::string(lower ? "just over 1" : "just under 1");
+            return Wording::JustInsideOne(lower);
         return Wording::Ratio(value);
     };
     if (!ratio.Low || !ratio.High)
@@ -110,18 +106,20 @@ Labels RatioLabels(const Judgement& judgement, std::string_view firstLabel, std:
     return {firstLabel, secondLabel};
 }
 
+std::string_view NoVerdictHeadline(Outcome outcome)
+{
+    return outcome == Outcome::InvalidTimings ? "no verdict, a repetition is not a time"
+                                              : "no verdict, too few repetitions";
+}
+
 std::string Headline(const Judgement& judgement, std::string_view name, std::string_view firstLabel,
                      std::string_view secondLabel)
 {
-    // "×" in UTF-8, spelled out so that every compiler's source and
-    // execution character sets agree on it.
-    constexpr std::string_view Times = "\xc3\x97";
     std::string line = std::string(name) + ": ";
     switch (judgement.Result) {
     case Outcome::InvalidTimings:
-        return line + "no verdict, a repetition is not a time";
     case Outcome::TooFewRepetitions:
-        return line + "no verdict, too few repetitions";
+        return line + std::string(NoVerdictHeadline(judgement.Result));
     case Outcome::CannotTell:
         return line + "cannot be told apart";
     case Outcome::FirstFaster:
@@ -131,7 +129,7 @@ std::string Headline(const Judgement& judgement, std::string_view name, std::str
     line += std::string(judgement.Result == Outcome::FirstFaster ? firstLabel : secondLabel) + " is faster";
     // The verdict's own ratio, printed as its lines print it.
     if (judgement.Ratio.Value)
-        line += ", " + Wording::Ratio(*judgement.Ratio.Value) + std::string(Times);
+        line += ", " + Wording::Ratio(*judgement.Ratio.Value) + std::string(Wording::Times);
     // The p the decision was taken on: over the comparisons judged together.
     if (judgement.AdjustedPValue)
         line += " (" + PValue(*judgement.AdjustedPValue) + ")";

@@ -21,6 +21,12 @@ std::string Preamble(std::span<const Judgement> judgements);
 std::string Headline(const Judgement& judgement, std::string_view name, std::string_view firstLabel,
                      std::string_view secondLabel);
 
+// The headline's outcome where there is no verdict, the same for a
+// comparison judged alone and a run until sure: "no verdict, a repetition is
+// not a time" for InvalidTimings, "no verdict, too few repetitions" for the
+// rest.
+std::string_view NoVerdictHeadline(Outcome outcome);
+
 // The ratio as the verdict gives it, with its interval where it has one:
 // "4.20 (4.11 to 4.28)". The slower routine's net time over the faster's,
 // first over second when they cannot be told apart: RatioLabels says which.

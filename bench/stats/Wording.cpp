@@ -45,4 +45,14 @@ std::string Quoted(std::string_view text)
     return fmt::format("'{}'", text);
 }
 
+std::string JustInsideOne(bool lower)
+{
+    return lower ? "just over 1" : "just under 1";
+}
+
+std::string Line(std::string_view text)
+{
+    return "  " + std::string(text) + "\n";
+}
+
 } // namespace Wording

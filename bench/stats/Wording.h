@@ -27,4 +27,15 @@ std::string Ratio(double ratio);
 // A name or a path given by the user, in single quotes: 'report.html'.
 std::string Quoted(std::string_view text);
 
+// "×" in UTF-8, spelled out so that every compiler's source and execution
+// character sets agree on it.
+inline constexpr std::string_view Times = "\xc3\x97";
+
+// An open end of a ratio's interval at 1: not 1 itself, but every ratio just
+// inside it, "just over 1" for the lower end, "just under 1" for the upper.
+std::string JustInsideOne(bool lower);
+
+// A line under a comparison's headline, indented: "  text\n".
+std::string Line(std::string_view text);
+
 } // namespace Wording

@@ -223,7 +223,7 @@ TEST(SequentialWords, TheSameShownHoldsTheOneFoundFasterIsTheVerdicts)
 // just short of 100 %, and said so, never as 100 %.
 TEST(SequentialWords, ALateLooksIntervalsAreNotCalledCertain)
 {
-    const Verdict::Judgement judgement = Verdict::JudgeAt(Pair(1.0, 1.0, 0.3, 40), 3, 0.05, 0.05 / 132 / 3);
+    const Verdict::Judgement judgement = Verdict::JudgeAt(Pair(1.0, 1.0, 0.3, 40), 3, 0.05, 0.05 / 132 / 3, 1.0);
     const std::string text = Verdict::Describe(judgement, "Sign Test 2", "a", "b", false);
     EXPECT_NE(text.find("99.98 % intervals"), std::string::npos) << text;
     EXPECT_EQ(text.find("100 % intervals"), std::string::npos) << text;
