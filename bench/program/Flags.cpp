@@ -70,7 +70,7 @@ constexpr const char* Always[] = {
 // One flag as given, and how a line refusing it names it.
 struct Given {
     std::string Arg;
-    std::string Said;     // empty for a default
+    std::string Said;                             // empty for a default
     std::pair<std::string, std::string> Variable; // the name and value of one from the environment
 };
 
