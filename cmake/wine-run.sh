@@ -57,6 +57,16 @@ export WINEARCH=win64
 # The 64-bit loader itself: the "wine" front end complains on every start
 # where no 32-bit Wine is installed.
 wine=$(command -v wine64 || command -v /usr/lib/wine/wine64 || command -v wine)
+# Wine needs a few fixed addresses, the shared user data at 0x7ffe0000 among
+# them. With the address space laid out at random, something of the loader's
+# now and then lands there first, and the program ends at once with status 1
+# ("failed to map the shared user data", said on Wine's err channel only).
+# Without the randomisation the layout is the same at every start. Where
+# the process may not change its personality (some containers forbid it),
+# Wine starts as it is.
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+    wine=(setarch "$(uname -m)" -R "$wine")
+fi
 
 # make_prefix DIR: a new prefix in DIR. Its user's folders (Desktop,
 # Documents...), which Wine links to the home it is made in, are folders of
@@ -68,7 +78,7 @@ make_prefix() {
     local said
     # Without a display Wine cannot show its "updating" window; it does not
     # need to.
-    said=$(WINEPREFIX=$1 env -u DISPLAY "$wine" wineboot --init 2>&1) || {
+    said=$(WINEPREFIX=$1 env -u DISPLAY "${wine[@]}" wineboot --init 2>&1) || {
         echo "wine-run.sh: wineboot --init failed in $1: $said" >&2
         exit 1
     }
@@ -117,16 +127,16 @@ else
 fi
 
 if [ "$report" != 1 ]; then
-    exec "$wine" "$@"
+    exec "${wine[@]}" "$@"
 fi
 start=${EPOCHREALTIME/[.,]/}
 status=0
-"$wine" "$@" || status=$?
+"${wine[@]}" "$@" || status=$?
 if [ $status -ne 0 ]; then
     how="status $status"
     [ $status -le 128 ] || how="$how (signal $(kill -l $((status - 128)) 2>/dev/null || echo $((status - 128))))"
     took=$(( (${EPOCHREALTIME/[.,]/} - start) / 1000 ))
     echo "wine-run.sh: $1 ended with $how after $took ms under Wine" \
-         "($wine, prefix $prefix, WINEDEBUG=$WINEDEBUG)" >&2
+         "(${wine[*]}, prefix $prefix, WINEDEBUG=$WINEDEBUG)" >&2
 fi
 exit $status
